@@ -1,0 +1,48 @@
+// The keyword prompt: every question the programs ask.
+//
+// A question is a line of prompt text, then the keyword ("ITEST=") on the
+// next line; the user types one line (its first 80 characters are the
+// answer), which is echoed to the dialogue log (unit 7), recorded in the
+// save file (unit 49), decoded by the type letter and stored in the value
+// area.  Modes: 0 an answer is required; 1 an empty answer keeps the
+// default (echoed); 3 as 1, default not echoed on the terminal; 2 and 4 ask
+// nothing (the default stays; 2 echoes it).
+//
+// Numeric answers are lists of values and ranges first:last[:step]; a list
+// shorter than the area is closed with an end marker.  Text answers are
+// copied to the area and the rest of it is filled with NUL characters.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace support {
+
+// Named global record: the text of the current answer (4096 characters).
+extern std::string bkey;
+
+// The general entry: `area` holds nelem elements of `len` bytes each; `type`
+// is "F", "I", "L" or "A" (any other letter is "F").
+void usrinp(std::span<std::byte> area, int nelem, std::string_view type, int len, int mode,
+            std::string_view keyword, std::string_view text);
+void usrinp_char(int nelem, std::string_view type, int len, int mode, std::string_view keyword,
+                 std::string_view text, std::span<char> area);
+
+// Typed forms of the common cases (element count = values.size()).
+void usrinp(std::span<float> values, int mode, std::string_view keyword, std::string_view text);
+void usrinp(std::span<double> values, int mode, std::string_view keyword, std::string_view text);
+void usrinp(std::span<std::int32_t> values, int mode, std::string_view keyword,
+            std::string_view text);
+void usrinp(std::span<std::int16_t> values, int mode, std::string_view keyword,
+            std::string_view text);
+// One 32-bit logical (1 true, 0 false).
+void usrinp_logical(std::int32_t& value, int mode, std::string_view keyword,
+                    std::string_view text);
+// One text of `area.size()` characters (one element), NUL-filled after the
+// answer.
+void usrinp_char(std::span<char> area, int mode, std::string_view keyword, std::string_view text);
+
+}  // namespace support

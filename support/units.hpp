@@ -1,0 +1,141 @@
+// Logical units: the one owner of every file the programs open.
+//
+// A unit number (0-99) names a connection to a file.  Unit 5 is the
+// terminal's input and unit 6 its output; every other unit is a file.  A
+// unit that is written or opened before any name was given for it connects
+// the file "fort.N" in the working directory.  Opening a connected unit
+// closes the old connection first.  Closing may keep or delete the file.
+//
+// Four ways to use a connected file:
+//   - sequential text lines (write_line / read_line / rewind_unit),
+//   - framed binary records: a 4-byte big-endian length before and after
+//     each record (write_record / read_record),
+//   - fixed-length direct records numbered from 1 (read_direct/write_direct),
+//   - raw positioned bytes (read_at / write_at / extend_unit / truncate_unit)
+//     for the FITS library.
+//
+// Every change to a file's bytes passes through one seam (write, extend,
+// truncate), which tests can make fail at its Nth call.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace support {
+
+namespace lu {
+inline constexpr int terminal_in = 5;
+inline constexpr int terminal_out = 6;
+inline constexpr int log = 7;
+inline constexpr int fits_first = 11;
+inline constexpr int fits_last = 20;
+inline constexpr int colplot_data_first = 21;
+inline constexpr int setup_file = 36;
+inline constexpr int save_file = 49;
+inline constexpr int print_file = 53;
+inline constexpr int availability = 61;
+inline constexpr int plot_records = 79;
+inline constexpr int coded_messages = 99;
+inline constexpr int max_unit = 99;
+}  // namespace lu
+
+// What the file must be when it is opened.
+enum class FileStatus {
+  old,      // must exist
+  fresh,    // must not exist; created
+  unknown,  // opened if it exists (kept), created if not
+  replace,  // created, or truncated to nothing if it exists
+};
+
+enum class AccessMode { read_write, read_only };
+
+struct OpenRequest {
+  std::string name;  // empty: "fort.N"
+  FileStatus status = FileStatus::unknown;
+  AccessMode access = AccessMode::read_write;
+  int record_length = 0;  // bytes, for direct records
+};
+
+// Identity of an open file (device and inode), to tell whether two names
+// are the same file.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// The default name of a unit: "fort.N".
+std::string default_unit_name(int unit);
+
+// Connects `unit` to a file.  A unit that is already connected is closed
+// (kept) first.  Returns the system's error on failure; the unit is then
+// not connected.
+std::error_code open_unit(int unit, const OpenRequest& request);
+
+bool is_connected(int unit) noexcept;
+// The name the unit was opened under ("" when not connected).
+std::string unit_name(int unit);
+std::optional<FileIdentity> unit_identity(int unit);
+// Identity of a file on disk by name (nullopt when it does not exist).
+std::optional<FileIdentity> file_identity(const std::string& path);
+// The lowest unit connected to the same file as `path`, if any.
+std::optional<int> unit_connected_to(const std::string& path);
+
+enum class CloseMode { keep, remove };
+
+// Closes the unit (flushing it).  CloseMode::remove deletes the file.
+// Closing a unit that is not connected does nothing.
+std::error_code close_unit(int unit, CloseMode mode = CloseMode::keep);
+// The file is deleted when the unit is closed by close_all_units.
+void mark_delete_on_close(int unit, bool on = true);
+// Flushes and closes every unit; called by stop_program.
+void close_all_units() noexcept;
+
+// --- sequential text lines ---------------------------------------------
+// Writes `line` and a line feed.  Unit 6 is the terminal.  A unit that is
+// not connected is connected to "fort.N" (created or truncated) first.
+std::error_code write_line(int unit, std::string_view line);
+// Reads the next line without its line feed; nullopt at end of file (and on
+// error, which is then stored in *ec when ec is given).  Unit 5 is the
+// terminal.
+std::optional<std::string> read_line(int unit, std::error_code* ec = nullptr);
+// Back to the start of the file for the next read or write.
+std::error_code rewind_unit(int unit);
+
+// --- framed binary records (big-endian 4-byte length before and after) ----
+std::error_code write_record(int unit, std::span<const std::byte> record);
+// nullopt at end of file or on a malformed frame (then *ec is set).
+std::optional<std::vector<std::byte>> read_record(int unit, std::error_code* ec = nullptr);
+
+// --- fixed-length direct records, numbered from 1 -------------------------
+std::error_code read_direct(int unit, std::int64_t record, std::span<std::byte> out);
+std::error_code write_direct(int unit, std::int64_t record, std::span<const std::byte> in);
+
+// --- raw positioned bytes ------------------------------------------------
+// Reads exactly out.size() bytes at `offset`; a short read is an error
+// (std::errc::io_error for end of file) and `out` may then be partly filled.
+std::error_code read_at(int unit, std::int64_t offset, std::span<std::byte> out);
+std::error_code write_at(int unit, std::int64_t offset, std::span<const std::byte> in);
+std::error_code unit_size(int unit, std::int64_t& size);
+// Grows the file to `size` bytes of zeros beyond the old end and checks that
+// the space could be had (so that a full disk is found before anything is
+// moved); on failure the file keeps its old length.
+std::error_code extend_unit(int unit, std::int64_t size);
+std::error_code truncate_unit(int unit, std::int64_t size);
+// Pushes the unit's written bytes to the file system.
+std::error_code flush_unit(int unit);
+
+// --- test seam -------------------------------------------------------------
+// Makes the nth call (counting from 1) of the write seam fail with ENOSPC;
+// `persistent` keeps failing after it.  0 disarms.  Returns nothing.
+void inject_write_failure(int nth, bool persistent = false);
+// How many calls the write seam has seen since the last injection.
+int write_seam_calls() noexcept;
+
+}  // namespace support
