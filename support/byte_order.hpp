@@ -23,7 +23,8 @@ void ieee2unix64(void* a, int n, int f1, int f2) noexcept;
 void unix2ieee64(void* a, int n, int f1, int f2) noexcept;
 
 // Fast whole-array reversal of the bytes of every `width`-byte element
-// (width 2, 4 or 8) of `bytes`, in place; loops the compiler vectorises.
+// (width 2, 4 or 8; any other width is reversed plainly) of `bytes`, in
+// place; a trailing partial element is left alone.
 void reverse_each(std::span<std::byte> bytes, std::size_t width) noexcept;
 
 }  // namespace support

@@ -11,6 +11,15 @@
 // Numeric answers are lists of values and ranges first:last[:step]; a list
 // shorter than the area is closed with an end marker.  Text answers are
 // copied to the area and the rest of it is filled with NUL characters.
+//
+// A numeric answer the program cannot use is refused with a message and the
+// question is asked again, the value area left as it was: a token that is
+// not a number ("$" and "&" stand for the current do-loop values, and only
+// while a do-loop step is current), a colon without a number on each side
+// or a third colon ("ERROR IN DO-LOOP"), more than 10 ranges, a value out of
+// the element's range, more values than elements ("NUMBER OF ARRAYELEMENTS
+// EXCEEDED").  An answer of only blanks and commas is an empty answer.  End
+// of input at a prompt is fatal (" FATAL ERROR:  END OF INPUT", status 1).
 #pragma once
 
 #include <cstddef>
@@ -44,5 +53,9 @@ void usrinp_logical(std::int32_t& value, int mode, std::string_view keyword,
 // One text of `area.size()` characters (one element), NUL-filled after the
 // answer.
 void usrinp_char(std::span<char> area, int mode, std::string_view keyword, std::string_view text);
+
+// Writes one line to the dialogue log (unit 7) or the save file (unit 49).
+// The first failure to write a unit is reported once, as a warning.
+void write_dialogue_line(int unit, std::string_view line);
 
 }  // namespace support

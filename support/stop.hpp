@@ -10,6 +10,11 @@ namespace support {
 inline constexpr int exit_normal = 0;
 inline constexpr int exit_fatal = 1;  // level -4 errors and end of input at a prompt
 
+// Called first by every program's main: a closed pipe or a file-size limit
+// then makes the write fail with an error the program reports, instead of
+// killing the process silently (SIGPIPE and SIGXFSZ are ignored).
+void start_program();
+
 // Ends the program.  Clean-ups run in the reverse order of registration,
 // then the units are closed.  Never returns.
 [[noreturn]] void stop_program(int status);

@@ -16,6 +16,15 @@
 //
 // Every change to a file's bytes passes through one seam (write, extend,
 // truncate), which tests can make fail at its Nth call.
+//
+// File names lose their trailing blanks (names arrive as blank-padded
+// fixed-length text).  Sequential output (text lines, framed records) is
+// buffered in the unit and written when the buffer grows large, before any
+// other operation on the unit, at flush_unit, at close and at stop; as with
+// the old run-time library, the file then ends after the last sequential
+// write (writing after reading part of a file cuts off the rest).  A write
+// that fails keeps its bytes pending, so a later flush may still succeed,
+// and the error goes to the caller of the operation that triggered it.
 #pragma once
 
 #include <cstddef>
@@ -89,31 +98,48 @@ std::optional<int> unit_connected_to(const std::string& path);
 
 enum class CloseMode { keep, remove };
 
-// Closes the unit (flushing it).  CloseMode::remove deletes the file.
-// Closing a unit that is not connected does nothing.
+// Closes the unit (flushing it).  CloseMode::remove deletes the file;
+// CloseMode::keep keeps it even when it was marked for deletion.  Closing a
+// unit that is not connected does nothing.  The unit is not connected
+// afterwards even when an error is returned (the pending bytes are lost).
 std::error_code close_unit(int unit, CloseMode mode = CloseMode::keep);
 // The file is deleted when the unit is closed by close_all_units.
 void mark_delete_on_close(int unit, bool on = true);
 // Flushes and closes every unit; called by stop_program.
 void close_all_units() noexcept;
+// As close_all_units, and tells which files lost bytes: one text
+// "NAME: reason" for each unit whose pending bytes could not be written or
+// whose file could not be closed or deleted.
+std::vector<std::string> close_all_units_checked();
 
 // --- sequential text lines ---------------------------------------------
 // Writes `line` and a line feed.  Unit 6 is the terminal.  A unit that is
 // not connected is connected to "fort.N" (created or truncated) first.
 std::error_code write_line(int unit, std::string_view line);
-// Reads the next line without its line feed; nullopt at end of file (and on
-// error, which is then stored in *ec when ec is given).  Unit 5 is the
-// terminal.
+// Reads the next line without its line feed (a carriage return before it
+// is dropped too; a last line without a line feed is still a line); nullopt
+// at end of file (and on error, which is then stored in *ec when ec is
+// given; end of file clears *ec).  Unit 5 is the terminal.  A unit that is
+// not connected is connected to an existing "fort.N" for reading; when
+// there is none the error is ENOENT and no file is created.
 std::optional<std::string> read_line(int unit, std::error_code* ec = nullptr);
 // Back to the start of the file for the next read or write.
 std::error_code rewind_unit(int unit);
 
 // --- framed binary records (big-endian 4-byte length before and after) ----
 std::error_code write_record(int unit, std::span<const std::byte> record);
-// nullopt at end of file or on a malformed frame (then *ec is set).
+// nullopt at end of file (a clean end between records: *ec cleared) or on a
+// malformed frame (*ec = bad_message; the position stays at that frame).
+// A length word claiming more bytes than the file holds is malformed, so a
+// damaged file never makes the reader allocate a huge record.
 std::optional<std::vector<std::byte>> read_record(int unit, std::error_code* ec = nullptr);
 
 // --- fixed-length direct records, numbered from 1 -------------------------
+// The record length is OpenRequest::record_length (a unit opened without one
+// refuses direct access with invalid_argument).  A record written shorter
+// than the length is completed with zero bytes; a longer one, and a record
+// number below 1, are refused with invalid_argument.  Reading a record
+// beyond the end of the file gives io_error.
 std::error_code read_direct(int unit, std::int64_t record, std::span<std::byte> out);
 std::error_code write_direct(int unit, std::int64_t record, std::span<const std::byte> in);
 

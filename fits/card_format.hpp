@@ -1,0 +1,102 @@
+// Header cards as the library writes them: 80 columns, built in memory
+// without any file access.
+//
+//   columns 1-8   keyword (upper case, FITS keyword characters only)
+//   column  9-10  "= " on value and string cards
+//   columns 11-30 value field: logical in column 30, integers right-aligned,
+//                 reals in exponent form (R4: columns 16-30, 7 decimals;
+//                 R8: columns 11-30, 13 decimals)
+//   columns 31-33 " / " and the comment from column 34
+//
+// String values are quoted from column 11 with the closing quote in column
+// 20, 30, 40, 50, 60 or 80 by the length of the text; quotes inside the
+// text are doubled.  COMMENT and HISTORY cards carry 72 characters of text
+// from column 9.  Every text byte outside 32-126 is written as a blank.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fits {
+
+inline constexpr std::size_t card_length = 80;
+inline constexpr std::size_t cards_per_record = 36;
+inline constexpr std::size_t record_length = 2880;
+
+// The keyword as it goes into columns 1-8: the first 8 characters of
+// `keyword`, NULs taken as blanks, trailing blanks removed, upper case.
+// nullopt when the result is empty or holds a character other than A-Z,
+// 0-9, '-' and '_' (an embedded blank included).
+std::optional<std::string> fits_keyword(std::string_view keyword);
+
+// Whether `keyword` (normalised as above) names one of the cards that give
+// a header its structure: SIMPLE, XTENSION, BITPIX, NAXIS, NAXISn, PCOUNT,
+// GCOUNT, END, EXTEND.  Users' card edits must not write or blank these.
+// An invalid keyword is not structural (fits_keyword refuses it anyway).
+bool is_structural_keyword(std::string_view keyword);
+
+// Whether a user may write, replace or blank the card `keyword`: a valid
+// keyword that is not structural.
+bool is_user_keyword(std::string_view keyword);
+
+// `text` with every byte outside 32-126 replaced by a blank.
+std::string printable_text(std::string_view text);
+
+// The 80 bytes of `card` with every byte below 32 taken as a blank, as the
+// cards are compared when headers are searched.
+std::string blanked_card(std::string_view card);
+
+// Whether columns 1-8 of `card` (control bytes taken as blanks) equal the
+// keyword `key` blank-padded to 8.
+bool card_has_keyword(std::string_view card, std::string_view key);
+
+// Whether `card` is an END card: "END" followed by 77 blanks (control bytes
+// taken as blanks).
+bool is_end_card(std::string_view card);
+
+// The value forms of value cards.
+enum class ValueForm { logical, int16, int32, real32, real64 };
+
+// "L", "I2", "I4", "R4", "R8" (compared blank-padded); nullopt otherwise.
+std::optional<ValueForm> value_form(std::string_view format);
+
+// The 20 columns 11-30 of a value card.  Integers are the nearest integer
+// of `value` (halves away from zero), limited to the range of the form;
+// logicals are T when that integer is not 0.  nullopt when the value
+// cannot be written as a FITS number: not finite, or beyond the 32-bit
+// floating-point range for R4.
+std::optional<std::string> value_field(double value, ValueForm form);
+
+// The real number `value` in exponent form 0.ddd...E+ee with `decimals`
+// digits after the point, right-aligned in `width` columns; a three-digit
+// exponent is written as E+eee (the leading zero dropped when needed).
+// nullopt when it does not fit.
+std::optional<std::string> exponent_field(double value, int width, int decimals);
+
+// A value card: keyword (already normalised) in 1-8, "= ", the 20-column
+// field, " / " and the comment (cut to 47 characters) from column 34.
+std::string value_card(std::string_view keyword, std::string_view field,
+                       std::string_view comment);
+
+// A string card for `text` (trailing blanks not significant).  A text that
+// already is a quoted FITS string of at most 20 columns is placed as it
+// stands in columns 11-30.
+std::string string_card(std::string_view keyword, std::string_view text,
+                        std::string_view comment);
+
+// A COMMENT or HISTORY card: the keyword in 1-8 and 72 characters of text
+// from column 9.
+std::string commentary_card(std::string_view keyword, std::string_view text);
+
+// Whether `keyword` (normalised) is COMMENT or HISTORY.
+bool is_commentary_keyword(std::string_view keyword);
+
+// "END" and 77 blanks.
+std::string end_card();
+
+// 80 blanks.
+std::string blank_card();
+
+}  // namespace fits

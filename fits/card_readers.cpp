@@ -1,0 +1,170 @@
+#include "fits/card_readers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <optional>
+
+#include "fits/card_parse.hpp"
+#include "fits/header_records.hpp"
+#include "fits/index.hpp"
+#include "support/messages.hpp"
+
+namespace fits {
+namespace {
+
+namespace ct = card_text;
+
+// The range checks every reader makes first.  Returns false (after the
+// fatal error, which stops the program) when the call cannot go on.
+bool in_range(int lu, int mapn, std::string_view routine) {
+  if (!valid_unit(lu)) {
+    support::error(-4, "LU out of range in " + std::string(routine));
+    return false;
+  }
+  if (mapn < 0 || mapn > fitsfacts_integer4[lu].map_count) {
+    support::error(-4, "MAP_NUMBER out of range in " + std::string(routine));
+    return false;
+  }
+  return true;
+}
+
+// The header records of map `mapn` per the index, or nullopt when the unit
+// holds no indexed header for it.
+std::optional<RecordRange> header_range(int lu, int mapn) {
+  const auto& f4 = fitsfacts_integer4[lu];
+  if (f4.state != IndexState::ok) return std::nullopt;
+  RecordRange range = f4.header_records[mapn];
+  if (range.first < 1) return std::nullopt;
+  range.last = std::max(range.last, range.first);
+  return range;
+}
+
+// The last card of the map's header whose first characters equal `keyword`.
+std::optional<ct::Card> last_match(int lu, int mapn, std::string_view keyword) {
+  const auto range = header_range(lu, mapn);
+  if (!range) return std::nullopt;
+  std::optional<ct::Card> found;
+  RecordBuffer buffer;
+  for (std::int64_t r = range->first; r <= range->last; ++r) {
+    if (read_fits_record(lu, r, buffer)) {
+      support::error(-3, "Error in reading physical record");
+      return found;
+    }
+    for (std::size_t slot = 0; slot < ct::cards_in_record; ++slot) {
+      const auto card = ct::clean(std::span<const std::byte>(buffer.data() + slot * ct::columns,
+                                                             ct::columns));
+      if (ct::is_end(ct::view(card))) return found;
+      if (ct::starts_with_key(ct::view(card), keyword)) found = card;
+    }
+  }
+  return found;
+}
+
+void put_padded(std::span<char> out, std::string_view text) {
+  const std::size_t n = std::min(out.size(), text.size());
+  std::copy_n(text.data(), n, out.data());
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), ' ');
+}
+
+void unreadable(std::string_view keyword, int mapn) {
+  support::error(0, "Cannot read the value of " + std::string(support::trim_right(keyword)) +
+                        " in the header of map " + std::to_string(mapn) +
+                        "; the default is used");
+}
+
+}  // namespace
+
+void chfitsmhv(std::span<char> value, int lu, int mapn, std::string_view keyword,
+               std::string_view default_value) {
+  if (!in_range(lu, mapn, "CHFITSMHV")) return;
+  if (support::equal_padded(keyword, "BITPIX")) {
+    const auto f = map_format(lu, mapn);
+    put_padded(value, f ? format_info(*f).code : default_value);
+    return;
+  }
+  const auto card = last_match(lu, mapn, keyword);
+  if (card) {
+    const auto v = ct::parse_value(ct::view(*card));
+    if (v.kind == ct::ValueKind::string && v.text.size() <= value.size()) {
+      put_padded(value, v.text);
+      return;
+    }
+  }
+  put_padded(value, default_value);
+}
+
+std::string chfitsmhc(int lu, int mapn, std::string_view keyword, std::string_view default_value,
+                      std::size_t length) {
+  if (!in_range(lu, mapn, "CHFITSMHC")) return support::padded(default_value, length);
+  const auto card = last_match(lu, mapn, keyword);
+  if (card) {
+    if (auto comment = ct::comment_of(ct::view(*card))) return support::padded(*comment, length);
+  }
+  return support::padded(default_value, length);
+}
+
+std::int32_t i4fitsmhv(int lu, int mapn, std::string_view keyword, std::int32_t default_value) {
+  if (!in_range(lu, mapn, "I4FITSMHV")) return default_value;
+  const auto& f4 = fitsfacts_integer4[lu];
+  if (support::equal_padded(keyword, "NAXIS")) return f4.naxis[mapn];
+  if (support::equal_padded(keyword, "NAXIS1")) return f4.naxis1[mapn];
+  if (support::equal_padded(keyword, "NAXIS2")) return f4.naxis2[mapn];
+  if (support::equal_padded(keyword, "NAXIS3")) return f4.naxis3[mapn];
+  const auto card = last_match(lu, mapn, keyword);
+  if (!card) return default_value;
+  const auto v = ct::parse_value(ct::view(*card));
+  if (v.kind == ct::ValueKind::none) return default_value;
+  if (v.kind == ct::ValueKind::other) {
+    const auto n = ct::integer_value(v.text);
+    if (n && *n >= std::numeric_limits<std::int32_t>::min() &&
+        *n <= std::numeric_limits<std::int32_t>::max())
+      return static_cast<std::int32_t>(*n);
+  }
+  unreadable(keyword, mapn);
+  return default_value;
+}
+
+float r4fitsmhv(int lu, int mapn, std::string_view keyword, float default_value) {
+  if (!in_range(lu, mapn, "R4FITSMHV")) return default_value;
+  const auto card = last_match(lu, mapn, keyword);
+  if (!card) return default_value;
+  const auto v = ct::parse_value(ct::view(*card));
+  if (v.kind == ct::ValueKind::none) return default_value;
+  if (v.kind == ct::ValueKind::other) {
+    if (const auto x = ct::real_value(v.text)) {
+      const auto f = static_cast<float>(*x);
+      if (std::isfinite(f)) return f;
+    }
+  }
+  unreadable(keyword, mapn);
+  return default_value;
+}
+
+void mhfitscrd(std::span<char> card, int lu, int mapn, std::int32_t n,
+               std::string_view default_value) {
+  if (!in_range(lu, mapn, "MHFITSCRD")) return;
+  const auto range = header_range(lu, mapn);
+  const std::int64_t cards = range ? range->count() * static_cast<std::int64_t>(ct::cards_in_record) : 0;
+  if (n < 1 || n > cards) {
+    put_padded(card, default_value);
+    return;
+  }
+  const std::int64_t index = n - 1;
+  RecordBuffer buffer;
+  if (read_fits_record(lu, range->first + index / 36, buffer)) {
+    support::error(-3, "Error in reading physical record");
+    put_padded(card, default_value);
+    return;
+  }
+  const auto slot = static_cast<std::size_t>(index % 36);
+  const auto c =
+      ct::clean(std::span<const std::byte>(buffer.data() + slot * ct::columns, ct::columns));
+  if (ct::is_end(ct::view(c))) {
+    put_padded(card, default_value);
+    return;
+  }
+  put_padded(card, ct::view(c));
+}
+
+}  // namespace fits

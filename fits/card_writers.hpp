@@ -1,0 +1,28 @@
+// Writing one header card into the header of one map of an open FITS unit,
+// directly in the file.
+//
+// `wrfitsmhst` writes string cards (format "C"), COMMENT and HISTORY cards
+// and blank cards (format "X"); `wrfitsmhv` writes value cards (formats
+// "L", "I2", "I4", "R4", "R8") and, for the keyword END, the END card.
+// DUPLICATE 0 replaces the card of the same keyword (and adds it when there
+// is none); any other value adds the card in front of END.  A header whose
+// last record is full grows by one record: the file is extended first and
+// every later record moved one record on, and any failure leaves the file
+// byte-identical to before.  The header index is kept current.
+//
+// Both return 0 on success and 2 when the file could not be changed (the
+// failure has been reported through `error`); callers may ignore it.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace fits {
+
+int wrfitsmhst(int lu, int map_number, std::string_view keyword, std::string_view string,
+               std::string_view format, std::string_view comment, int duplicate);
+
+int wrfitsmhv(int lu, int map_number, std::string_view keyword, double value,
+              std::string_view format, std::string_view comment, int duplicate);
+
+}  // namespace fits

@@ -1,0 +1,465 @@
+#include "fits/index.hpp"
+
+#include <limits>
+#include <stdexcept>
+#include <string>
+
+#include "fits/card_parse.hpp"
+#include "fits/header_records.hpp"
+#include "support/edit_forms.hpp"
+#include "support/messages.hpp"
+#include "support/units.hpp"
+
+namespace fits {
+
+PerUnit<UnitIntegers> fitsfacts_integer4;
+PerUnit<UnitLogicals> fitsfacts_logicals;
+PerUnit<UnitReals> fitsfacts_real8;
+PerUnit<support::FixedText<80>> fitsfacts_character;
+std::int32_t mapn = 0;
+std::int32_t planen = 0;
+LastFile dfile;
+
+void unit_out_of_range(int lu) {
+  support::error(-4, "FITS unit " + std::to_string(lu) + " out of range (11-20)");
+  throw std::out_of_range("FITS unit out of range");  // not reached: level -4 stops
+}
+
+// ---------------------------------------------------------------------------
+// Data formats.
+
+const DataFormatInfo& format_info(DataFormat f) noexcept {
+  return data_formats[static_cast<std::size_t>(f)];
+}
+
+std::string_view padded_code(DataFormat f) noexcept {
+  switch (f) {
+    case DataFormat::I1: return "I1 ";
+    case DataFormat::I2: return "I2 ";
+    case DataFormat::I4: return "I4 ";
+    case DataFormat::R4: return "R4 ";
+    case DataFormat::R8: return "R8 ";
+    case DataFormat::C8: return "C8 ";
+    case DataFormat::C16: return "C16";
+  }
+  return "?  ";
+}
+
+std::optional<DataFormat> format_from_code(std::string_view code) noexcept {
+  for (const auto& info : data_formats)
+    if (support::equal_padded(code, info.code)) return info.format;
+  return std::nullopt;
+}
+
+std::optional<DataFormat> format_from_bitpix(std::int32_t bitpix, bool complex) noexcept {
+  switch (bitpix) {
+    case 8: return DataFormat::I1;
+    case 16: return DataFormat::I2;
+    case 32: return DataFormat::I4;
+    case -32: return complex ? DataFormat::C8 : DataFormat::R4;
+    case -64: return complex ? DataFormat::C16 : DataFormat::R8;
+    default: return std::nullopt;
+  }
+}
+
+int bitpix_bytes(std::int32_t bitpix) noexcept {
+  switch (bitpix) {
+    case 8: return 1;
+    case 16: return 2;
+    case 32:
+    case -32: return 4;
+    case 64:
+    case -64: return 8;
+    default: return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The scan.
+
+namespace {
+
+namespace ct = card_text;
+
+constexpr int max_axes = 999;
+
+std::string map_text(int m) { return std::to_string(m); }
+
+// "the primary header" or "the header of map m".
+std::string header_text(int m) {
+  return m == 0 ? std::string("the primary header") : "the header of map " + map_text(m);
+}
+
+void bad_value(std::string_view keyword, int m) {
+  support::error(0, "Cannot read the value of " + std::string(keyword) + " in " + header_text(m) +
+                        "; the default is used");
+}
+
+// What one header says about the size of its data.
+struct SizeFacts {
+  std::int64_t bitpix = 0;
+  std::int64_t naxis = 0;
+  std::array<std::int64_t, max_axes + 1> axis{};  // axis[n] = NAXISn, 0 when absent
+  std::int64_t pcount = 0;
+  std::int64_t gcount = 1;
+  bool groups = false;
+};
+
+// Bytes of data the header declares; nullopt when the header does not tell
+// (a BITPIX without a data format and a nonzero axis product) or the size
+// overflows.
+std::optional<std::int64_t> declared_bytes(const SizeFacts& f, bool primary) {
+  if (f.naxis <= 0) return 0;
+  const int bytes = (f.bitpix == 64) ? 8 : bitpix_bytes(static_cast<std::int32_t>(f.bitpix));
+  // Random groups: NAXIS1 = 0 and GROUPS = T in a primary header.
+  const bool random_groups = primary && f.groups && f.axis[1] == 0;
+  std::int64_t product = 1;
+  const auto last = std::min<std::int64_t>(f.naxis, max_axes);
+  for (std::int64_t n = random_groups ? 2 : 1; n <= last; ++n) {
+    const std::int64_t a = f.axis[static_cast<std::size_t>(n)] < 0 ? 0 : f.axis[static_cast<std::size_t>(n)];
+    if (__builtin_mul_overflow(product, a, &product)) return std::nullopt;
+  }
+  if (product == 0 && !random_groups && f.pcount <= 0) return 0;
+  if (bytes == 0) return std::nullopt;
+  std::int64_t total = 0;
+  const std::int64_t pcount = f.pcount < 0 ? 0 : f.pcount;
+  const std::int64_t gcount = f.gcount < 0 ? 0 : f.gcount;
+  if (__builtin_add_overflow(product, pcount, &total)) return std::nullopt;
+  if (__builtin_mul_overflow(total, gcount, &total)) return std::nullopt;
+  if (__builtin_mul_overflow(total, static_cast<std::int64_t>(bytes), &total)) return std::nullopt;
+  return total;
+}
+
+HduType extension_type(std::string_view value) {
+  if (value == "IMAGE") return HduType::image;
+  if (value == "TABLE") return HduType::table;
+  if (value == "BINTABLE") return HduType::bintable;
+  return HduType::other;
+}
+
+// The default facts of one map.
+void reset_map(int lu, int m) {
+  auto& f4 = fitsfacts_integer4[lu];
+  auto& fl = fitsfacts_logicals[lu];
+  auto& f8 = fitsfacts_real8[lu];
+  f4.header_card_count[m] = 0;
+  f4.header_records[m] = {};
+  f4.data_records[m] = {};
+  f4.bitpix[m] = 0;
+  f4.naxis[m] = 0;
+  f4.naxis1[m] = 0;
+  f4.naxis2[m] = 1;
+  f4.naxis3[m] = 1;
+  f4.hdu_type[m] = HduType::primary;
+  f4.data_bytes[m] = 0;
+  fl.complex[m] = false;
+  fl.truncated[m] = false;
+  f8.bscale[m] = 1.0;
+  f8.bzero[m] = 0.0;
+}
+
+// The reset of step 1: every map gets its default facts.
+void reset_unit(int lu) {
+  auto& f4 = fitsfacts_integer4[lu];
+  f4.record_count = 0;
+  f4.hdu_count = 0;
+  f4.map_count = 0;
+  f4.extend_state = ExtendState::none;
+  f4.state = IndexState::none;
+  f4.form = FileForm::none;
+  fitsfacts_logicals[lu].simple = false;
+  for (int m = 0; m < map_slots; ++m) reset_map(lu, m);
+}
+
+// Reads one integer fact: a value that is not an integer (or does not fit
+// `lo`..`hi`) is a warning and leaves `current`; an empty value leaves it
+// silently.
+std::optional<std::int64_t> integer_fact(const ct::CardValue& v, std::string_view keyword, int m,
+                                         std::int64_t lo, std::int64_t hi) {
+  if (v.kind == ct::ValueKind::none) return std::nullopt;
+  std::optional<std::int64_t> n;
+  if (v.kind == ct::ValueKind::other) n = ct::integer_value(v.text);
+  if (!n || *n < lo || *n > hi) {
+    bad_value(keyword, m);
+    return std::nullopt;
+  }
+  return n;
+}
+
+std::optional<double> real_fact(const ct::CardValue& v, std::string_view keyword, int m) {
+  if (v.kind == ct::ValueKind::none) return std::nullopt;
+  std::optional<double> x;
+  if (v.kind == ct::ValueKind::other) x = ct::real_value(v.text);
+  if (!x) {
+    bad_value(keyword, m);
+    return std::nullopt;
+  }
+  return x;
+}
+
+constexpr std::int64_t i32_max = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t i32_min = std::numeric_limits<std::int32_t>::min();
+
+// Applies one card of the header of map m.  Returns true for the END card.
+bool apply_card(int lu, int m, std::string_view card, SizeFacts& size) {
+  auto& f4 = fitsfacts_integer4[lu];
+  auto& fl = fitsfacts_logicals[lu];
+  auto& f8 = fitsfacts_real8[lu];
+
+  if (ct::is_end(card)) return true;
+  // Only cards with a value indicator carry the facts below.
+  if (card[8] != '=') return false;
+  const std::string_view key = card.substr(0, 8);
+  const auto v = ct::parse_value(card);
+
+  if (ct::keyword_is(key, "SIMPLE")) {
+    if (auto b = ct::logical_value(v.text); b && v.kind == ct::ValueKind::other) fl.simple = *b;
+  } else if (ct::keyword_is(key, "XTENSION")) {
+    f4.hdu_type[m] = v.kind == ct::ValueKind::string ? extension_type(v.text) : HduType::other;
+  } else if (ct::keyword_is(key, "BITPIX")) {
+    if (auto n = integer_fact(v, "BITPIX", m, i32_min, i32_max)) {
+      f4.bitpix[m] = static_cast<std::int32_t>(*n);
+      size.bitpix = *n;
+    }
+    if (f4.bitpix[m] == 0) support::error(-3, "BITPIX not defined");
+  } else if (ct::keyword_is(key, "NAXIS")) {
+    if (auto n = integer_fact(v, "NAXIS", m, 0, max_axes)) {
+      f4.naxis[m] = static_cast<std::int32_t>(*n);
+      size.naxis = *n;
+    }
+  } else if (key.substr(0, 5) == "NAXIS" && key[5] >= '1' && key[5] <= '9') {
+    // NAXISn, n = 1..999
+    const auto digits = ct::integer_value(key.substr(5));
+    if (!digits || *digits < 1 || *digits > max_axes) return false;
+    const std::string keyword(ct::view(ct::clean(key)).substr(0, key.find_last_not_of(' ') + 1));
+    if (auto n = integer_fact(v, keyword, m, 0, std::numeric_limits<std::int64_t>::max())) {
+      size.axis[static_cast<std::size_t>(*digits)] = *n;
+      if (*digits <= 3) {
+        if (*n > i32_max) {
+          bad_value(keyword, m);
+        } else {
+          auto& field = *digits == 1 ? f4.naxis1 : *digits == 2 ? f4.naxis2 : f4.naxis3;
+          field[m] = static_cast<std::int32_t>(*n);
+        }
+      }
+    }
+  } else if (ct::keyword_is(key, "PCOUNT")) {
+    if (auto n = integer_fact(v, "PCOUNT", m, 0, std::numeric_limits<std::int64_t>::max()))
+      size.pcount = *n;
+  } else if (ct::keyword_is(key, "GCOUNT")) {
+    if (auto n = integer_fact(v, "GCOUNT", m, 0, std::numeric_limits<std::int64_t>::max()))
+      size.gcount = *n;
+  } else if (ct::keyword_is(key, "GROUPS")) {
+    size.groups = ct::logical_value(v.text).value_or(false);
+  } else if (ct::keyword_is(key, "EXTEND")) {
+    if (auto b = ct::logical_value(v.text); b && v.kind == ct::ValueKind::other)
+      f4.extend_state = *b ? ExtendState::yes : ExtendState::no;
+  } else if (ct::keyword_is(key, "BZERO")) {
+    if (auto x = real_fact(v, "BZERO", m)) f8.bzero[m] = *x;
+  } else if (ct::keyword_is(key, "BSCALE")) {
+    if (auto x = real_fact(v, "BSCALE", m)) f8.bscale[m] = *x;
+  } else if (ct::keyword_is(key, "CTYPE3")) {
+    if (v.kind == ct::ValueKind::string && v.text == "COMPLEX") {
+      fl.complex[m] = true;
+      if (f4.naxis3[m] != 2) support::error(-2, "Inconsistent keyword values for COMPLEX data");
+    }
+  }
+  return false;
+}
+
+// The outcome of reading one header.
+struct HeaderScan {
+  bool ended = false;           // its END card was found
+  std::int64_t last_record = 0;  // the record holding END
+  std::int64_t card_count = 0;  // END's position from card 1 of the first record
+};
+
+HeaderScan scan_header(int lu, int m, std::int64_t first, const RecordBuffer& first_record,
+                       std::int64_t record_count, SizeFacts& size) {
+  HeaderScan out;
+  RecordBuffer buffer = first_record;
+  for (std::int64_t r = first; r <= record_count; ++r) {
+    if (r != first && read_fits_record(lu, r, buffer)) return out;
+    for (int slot = 1; slot <= static_cast<int>(ct::cards_in_record); ++slot) {
+      const auto card = ct::clean(std::span<const std::byte>(
+          buffer.data() + (slot - 1) * static_cast<std::ptrdiff_t>(ct::columns), ct::columns));
+      if (apply_card(lu, m, ct::view(card), size)) {
+        out.ended = true;
+        out.last_record = r;
+        out.card_count = 36 * (r - first) + slot;
+        return out;
+      }
+    }
+  }
+  return out;
+}
+
+// Whether record r begins with an XTENSION card.
+bool starts_extension(const RecordBuffer& buffer) {
+  const auto card = ct::clean(std::span<const std::byte>(buffer.data(), ct::columns));
+  return ct::keyword_is(ct::view(card), "XTENSION");
+}
+
+}  // namespace
+
+void get_fits_info(int lu) {
+  auto& f4 = fitsfacts_integer4[lu];
+  auto& fl = fitsfacts_logicals[lu];
+  auto& f8 = fitsfacts_real8[lu];
+  reset_unit(lu);
+
+  std::int64_t record_count = 0;
+  if (fits_record_count(lu, record_count)) record_count = 0;
+  f4.record_count = record_count;
+
+  int simple_headers = 0;
+  int extensions = 0;
+  bool unusable = false;
+  std::int64_t r = 1;
+  RecordBuffer buffer{};
+  while (r <= record_count) {
+    if (read_fits_record(lu, r, buffer)) break;
+    const bool primary = simple_headers == 0;
+    if (primary) {
+      const auto card = ct::clean(std::span<const std::byte>(buffer.data(), ct::columns));
+      if (!ct::keyword_is(ct::view(card), "SIMPLE")) break;
+    } else {
+      // Past the last header's data: only an extension header may follow;
+      // anything else is trailing bytes that belong to no map.
+      if (!starts_extension(buffer)) break;
+      if (extensions == max_maps) {
+        support::error(0, "Only the first " + std::to_string(max_maps) +
+                              " maps of the file are used");
+        break;
+      }
+    }
+    const int m = primary ? 0 : extensions + 1;
+    if (!primary) f4.hdu_type[m] = HduType::other;  // until its XTENSION value is read
+
+    SizeFacts size;
+    const auto scan = scan_header(lu, m, r, buffer, record_count, size);
+    if (!scan.ended) {
+      support::error(-3, "The file ends inside " + header_text(m));
+      if (primary) unusable = true;
+      reset_map(lu, m);
+      break;
+    }
+    if (primary) {
+      simple_headers = 1;
+      f4.hdu_type[0] = HduType::primary;
+    } else {
+      extensions += 1;
+    }
+    f4.header_records[m] = {r, scan.last_record};
+    f4.header_card_count[m] = scan.card_count;
+
+    const auto bytes = declared_bytes(size, primary);
+    std::int64_t next = 0;
+    if (bytes) {
+      f4.data_bytes[m] = *bytes;
+      const std::int64_t data_records = (*bytes + record_bytes - 1) / record_bytes;
+      next = scan.last_record + 1 + data_records;
+      if (data_records > record_count - scan.last_record) next = record_count + 1;
+      if (scan.last_record + data_records > record_count) fl.truncated[m] = true;
+    } else {
+      // The header does not tell its data size: the data run to the next
+      // record that begins an extension header.
+      f4.data_bytes[m] = 0;
+      next = scan.last_record + 1;
+      RecordBuffer probe{};
+      while (next <= record_count) {
+        if (read_fits_record(lu, next, probe) || starts_extension(probe)) break;
+        ++next;
+      }
+    }
+    r = next;
+  }
+
+  if (simple_headers == 0 || unusable) {
+    if (!unusable) support::error(-3, "The file is not a FITS file");
+    f4.state = IndexState::not_fits;
+    f4.map_count = 0;
+    f4.hdu_count = 0;
+    return;
+  }
+  f4.state = IndexState::ok;
+  f4.hdu_count = simple_headers + extensions;
+
+  // Map count and form.
+  if (extensions > 0) {
+    f4.map_count = extensions;
+    f4.form = FileForm::extensions;
+  } else {
+    f4.form = FileForm::plain_image;
+    f4.map_count = (f4.naxis[0] >= 1 && f4.naxis[0] <= 3) ? 1 : 0;
+    if (f4.map_count == 0) {
+      support::error(-2, "The file contained no maps");
+      support::message("Forcing number of maps to be 1");
+      f4.map_count = 1;
+      f4.naxis3[0] = 0;
+    }
+  }
+
+  // Data record ranges: each map's data run from the record after its END
+  // card to the record before the next header; the last map's to the end of
+  // the file.
+  const int headers_last = extensions;  // highest map number holding a header
+  for (int m = 0; m <= headers_last; ++m) {
+    const std::int64_t first = f4.header_records[m].last + 1;
+    const std::int64_t last =
+        m < headers_last ? f4.header_records[m + 1].first - 1 : record_count;
+    f4.data_records[m] = {first, last};
+  }
+
+  // A plain image: map 1 is the primary image itself.
+  if (f4.form == FileForm::plain_image) {
+    f4.bitpix[1] = f4.bitpix[0];
+    f4.naxis[1] = f4.naxis[0];
+    f4.naxis1[1] = f4.naxis1[0];
+    f4.naxis2[1] = f4.naxis2[0];
+    f4.naxis3[1] = f4.naxis3[0];
+    f8.bzero[1] = f8.bzero[0];
+    f8.bscale[1] = f8.bscale[0];
+    f4.header_records[1] = f4.header_records[0];
+    f4.header_card_count[1] = f4.header_card_count[0];
+    fl.complex[1] = fl.complex[0];
+    f4.data_records[1] = f4.data_records[0];
+    f4.data_bytes[1] = f4.data_bytes[0];
+    fl.truncated[1] = fl.truncated[0];
+    f4.hdu_type[1] = HduType::primary;
+  }
+
+  for (int m = f4.form == FileForm::plain_image ? 1 : 0; m <= f4.map_count; ++m)
+    if (fl.truncated[m]) support::error(-3, "The file ends before the data of map " + map_text(m));
+}
+
+std::int32_t no_of_fits_maps(int lu) {
+  if (!valid_unit(lu)) support::error(-4, "LU out of range in NO_FITS_MAPS");
+  if (!valid_unit(lu)) return 0;
+  return fitsfacts_integer4[lu].map_count;
+}
+
+void closefits(int lu) {
+  if (!valid_unit(lu)) return;
+  support::close_unit(lu, support::CloseMode::keep);
+  fitsfacts_character[lu] = "";
+  fitsfacts_logicals[lu].quiet = false;
+}
+
+bool map_holds_pixels(int lu, int map) {
+  if (!valid_unit(lu)) return false;
+  const auto& f4 = fitsfacts_integer4[lu];
+  if (f4.state != IndexState::ok || map < 0 || map > f4.map_count) return false;
+  const auto type = f4.hdu_type[map];
+  if (type != HduType::primary && type != HduType::image) return false;
+  if (f4.naxis[map] < 1) return false;
+  return format_from_bitpix(f4.bitpix[map], fitsfacts_logicals[lu].complex[map]).has_value();
+}
+
+std::optional<DataFormat> map_format(int lu, int map) {
+  if (!valid_unit(lu) || map < 0 || map >= map_slots) return std::nullopt;
+  return format_from_bitpix(fitsfacts_integer4[lu].bitpix[map],
+                            fitsfacts_logicals[lu].complex[map]);
+}
+
+}  // namespace fits

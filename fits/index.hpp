@@ -1,0 +1,223 @@
+// The FITS header index: for each of the ten FITS units (11-20) and each map
+// (0-256) of the file connected to it, where the map's header and data
+// records lie and the header facts that pixel access and the operations
+// need.  The index is static: every unit and map has its entries at all
+// times and nothing is allocated.
+//
+// Records are the file's 2880-byte blocks, numbered from 1; record n holds
+// the bytes 2880*(n-1) .. 2880*n-1.  A header record holds 36 cards of 80
+// characters.  Map 0 is the primary header with its data; maps 1 to the map
+// count are the extensions in file order.  A file without extensions whose
+// primary header has 1-3 axes has exactly one map, map 1, which is the
+// primary image itself (maps 0 and 1 then hold the same facts).  A file whose
+// only extension follows an empty primary header is one map too: map 1 is
+// that extension.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "support/fixed_text.hpp"
+
+namespace fits {
+
+inline constexpr int first_unit = 11;
+inline constexpr int last_unit = 20;
+inline constexpr int unit_count = last_unit - first_unit + 1;
+inline constexpr int max_maps = 256;                // maps 1..256
+inline constexpr int map_slots = max_maps + 1;      // maps 0..256
+inline constexpr std::int64_t record_bytes = 2880;  // one FITS record (36 cards of 80)
+
+inline constexpr bool valid_unit(int lu) noexcept { return lu >= first_unit && lu <= last_unit; }
+
+// Byte offset of the first byte of record `record` (counted from 1).
+inline constexpr std::int64_t record_offset(std::int64_t record) noexcept {
+  return (record - 1) * record_bytes;
+}
+
+// ---------------------------------------------------------------------------
+// Data format codes: the one table of the whole system.
+
+enum class DataFormat { I1, I2, I4, R4, R8, C8, C16 };
+
+struct DataFormatInfo {
+  DataFormat format;
+  std::string_view code;  // "I1" .. "C16" (without padding)
+  std::int32_t bitpix;
+  int bytes_per_pixel;
+  bool complex;  // two planes: real parts, imaginary parts
+};
+
+inline constexpr std::array<DataFormatInfo, 7> data_formats{{
+    {DataFormat::I1, "I1", 8, 1, false},
+    {DataFormat::I2, "I2", 16, 2, false},
+    {DataFormat::I4, "I4", 32, 4, false},
+    {DataFormat::R4, "R4", -32, 4, false},
+    {DataFormat::R8, "R8", -64, 8, false},
+    {DataFormat::C8, "C8", -32, 4, true},
+    {DataFormat::C16, "C16", -64, 8, true},
+}};
+
+const DataFormatInfo& format_info(DataFormat f) noexcept;
+// The code blank-padded to three characters ("I2 ", "C16").
+std::string_view padded_code(DataFormat f) noexcept;
+// A code as typed or passed: compared blank-padded and case-sensitive
+// ("R4", "R4 " and "R4" followed by blanks match; "r4" does not).
+std::optional<DataFormat> format_from_code(std::string_view code) noexcept;
+// BITPIX 8, 16, 32, -32, -64 (and the COMPLEX flag for -32 and -64); any
+// other BITPIX has no code.
+std::optional<DataFormat> format_from_bitpix(std::int32_t bitpix, bool complex) noexcept;
+// Bytes of one stored pixel for a BITPIX of the table; 0 for any other.
+int bitpix_bytes(std::int32_t bitpix) noexcept;
+
+// ---------------------------------------------------------------------------
+// The named global records of the index.
+
+template <class T>
+using PerMap = std::array<T, map_slots>;
+
+// A range of records, first..last, counted from 1 (empty when last < first).
+struct RecordRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::int64_t count() const noexcept { return last >= first ? last - first + 1 : 0; }
+};
+
+enum class ExtendState : std::int32_t { none = 0, yes = 1, no = 2 };
+
+// What kind of header a map has.  Pixel rows and areas are only read and
+// written on primary and IMAGE maps.
+enum class HduType : std::int32_t {
+  primary = 0,   // the primary header (map 0, or map 1 of a plain image)
+  image = 1,     // XTENSION = 'IMAGE'
+  table = 2,     // XTENSION = 'TABLE'
+  bintable = 3,  // XTENSION = 'BINTABLE'
+  other = 4,     // any other extension type
+};
+
+// How the file is laid out.
+enum class FileForm : std::int32_t {
+  none = 0,         // not indexed (yet)
+  plain_image = 1,  // a primary header only (no XTENSION): one map, map 1 = map 0
+  extensions = 2,   // a primary header followed by extensions: maps 1.. are extensions
+};
+
+// What the last scan of the unit made of the file.
+enum class IndexState : std::int32_t {
+  none = 0,      // never indexed
+  ok = 1,        // a FITS file; the map facts below describe it
+  not_fits = 2,  // the file does not begin with a SIMPLE header (or is empty):
+                 // map count 0; no routine may read or write maps of it
+};
+
+// fitsfacts_integer4: the integer facts of one unit.
+struct UnitIntegers {
+  std::int64_t record_count = 0;  // records in the file (a final partial record counts)
+  std::int32_t hdu_count = 0;     // SIMPLE and XTENSION headers found
+  // Position of the map's END card counted from card 1 of its first header
+  // record (36 * (last - first header record) + slot of END); 0 until found.
+  PerMap<std::int64_t> header_card_count{};
+  std::int32_t map_count = 0;
+  PerMap<RecordRange> header_records{};  // the records holding the SIMPLE/XTENSION .. END cards
+  // The map's data records: first = last header record + 1; last = the
+  // record before the next header, or for the last map the record count.
+  // Slot 0 holds the primary header's own data range.
+  PerMap<RecordRange> data_records{};
+  PerMap<std::int32_t> bitpix{};
+  PerMap<std::int32_t> naxis{};
+  PerMap<std::int32_t> naxis1{};
+  PerMap<std::int32_t> naxis2{};
+  PerMap<std::int32_t> naxis3{};
+  ExtendState extend_state = ExtendState::none;
+
+  // Additions of this implementation.
+  IndexState state = IndexState::none;
+  FileForm form = FileForm::none;
+  PerMap<HduType> hdu_type{};
+  // Bytes of data the map's header declares (|BITPIX|/8 * GCOUNT *
+  // (PCOUNT + NAXIS1 * ... * NAXISn)); the data records cover at least
+  // this many bytes unless the map is marked truncated.
+  PerMap<std::int64_t> data_bytes{};
+};
+
+// fitsfacts_logicals: the truth values of one unit.
+struct UnitLogicals {
+  bool simple = false;            // value of the last SIMPLE card found
+  PerMap<bool> complex{};         // the map's header has CTYPE3 = 'COMPLEX'
+  bool quiet = false;             // openfits leaves out its informational lines
+  PerMap<bool> truncated{};       // the file ends before the map's declared data does
+};
+
+// fitsfacts_real8: BSCALE and BZERO of each map.
+struct UnitReals {
+  PerMap<double> bscale{};
+  PerMap<double> bzero{};
+};
+
+// A per-unit table indexed by the unit number 11-20.  A unit outside that
+// range is a programming error: it stops the program with a fatal error.
+[[noreturn]] void unit_out_of_range(int lu);
+
+template <class Unit>
+class PerUnit {
+ public:
+  Unit& operator[](int lu) { return units_[slot(lu)]; }
+  const Unit& operator[](int lu) const { return units_[slot(lu)]; }
+
+ private:
+  static std::size_t slot(int lu) {
+    if (!valid_unit(lu)) unit_out_of_range(lu);
+    return static_cast<std::size_t>(lu - first_unit);
+  }
+  std::array<Unit, unit_count> units_{};
+};
+
+extern PerUnit<UnitIntegers> fitsfacts_integer4;
+extern PerUnit<UnitLogicals> fitsfacts_logicals;
+extern PerUnit<UnitReals> fitsfacts_real8;
+// The file name of each unit, 80 characters blank-padded; set by openfits,
+// blanked by closefits.
+extern PerUnit<support::FixedText<80>> fitsfacts_character;
+
+// The map and plane chosen at the last map/plane question of openfits (one
+// pair for the whole program, not one per unit).
+extern std::int32_t mapn;
+extern std::int32_t planen;
+
+// The last file name given to openfits (default of its next file question).
+struct LastFile {
+  support::FixedText<80> name;
+  std::int32_t flag = 0;  // written by openfits, read by nobody
+};
+extern LastFile dfile;
+
+// ---------------------------------------------------------------------------
+// Routines.
+
+// Rebuilds the index of unit `lu` (which must be connected) from its file.
+// Reads the headers only: after each header's END card the records of that
+// header's data are skipped.  Reports through error and message.
+void get_fits_info(int lu);
+
+// The unit's map count.  A unit outside 11-20 is the fatal error
+// "LU out of range in NO_FITS_MAPS".
+std::int32_t no_of_fits_maps(int lu);
+
+// Closes the unit (keeping the file), blanks its file name and clears its
+// quiet flag.  The rest of the unit's index stays until the next
+// get_fits_info.  A unit that is not connected: only the name and flag.
+void closefits(int lu);
+
+// Convenience questions on the index (no file access).
+// True when pixel rows and areas may be read and written on the map: the
+// unit is indexed, the map lies within 0..map count, its header is the
+// primary header or an IMAGE extension, it has at least one axis and its
+// BITPIX has a data format.
+bool map_holds_pixels(int lu, int map);
+// The data format of a map from its BITPIX and COMPLEX flag.
+std::optional<DataFormat> map_format(int lu, int map);
+
+}  // namespace fits

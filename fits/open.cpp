@@ -1,0 +1,220 @@
+#include "fits/open.hpp"
+
+#include <cerrno>
+#include <span>
+#include <string>
+
+#include "fits/card_readers.hpp"
+#include "fits/index.hpp"
+#include "fits/open_write.hpp"
+#include "support/dialogue.hpp"
+#include "support/edit_forms.hpp"
+#include "support/messages.hpp"
+#include "support/text_utilities.hpp"
+#include "support/units.hpp"
+
+namespace fits {
+namespace {
+
+bool all_blank(std::string_view s) noexcept {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The usable part of the prompt keyword: up to and including its first "=".
+std::string_view prompt_keyword(std::string_view keyword) noexcept {
+  const auto eq = keyword.find('=');
+  return eq == std::string_view::npos ? std::string_view{} : keyword.substr(0, eq + 1);
+}
+
+std::string default_file_name(int lu) { return "fits0" + support::format_i(lu, 2) + ".fits"; }
+
+// Asks "MAP=" or "PLANE=" until the answer lies in lo..hi.
+std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t lo,
+                        std::int32_t hi, std::string_view refusal) {
+  for (;;) {
+    std::int32_t value = 1;
+    support::usrinp(std::span<std::int32_t>(&value, 1), 1, keyword, text);
+    if (value >= lo && value <= hi) return value;
+    support::error(-1, refusal);
+  }
+}
+
+// The file name step of the frame.
+std::string settle_file_name(int lu, std::string_view keyword,
+                             support::FixedText<80>& filename) {
+  if (!all_blank(filename.view())) {
+    fitsfacts_character[lu] = filename.view();
+  } else {
+    const bool dfile_unset = dfile.name[0] == '\0' || all_blank(dfile.name.view());
+    const std::string fallback = dfile_unset ? default_file_name(lu) : std::string(dfile.name.view());
+    support::FixedText<80> answer;
+    do {
+      answer = fallback;
+      support::usrinp_char(std::span<char>(answer.data(), answer.size()), 1,
+                           prompt_keyword(keyword), "Enter the filename:  (<CR> for default)");
+      int nchar = 0, nout = 0, nrem = 0;
+      support::alpha(std::span<char>(answer.data(), answer.size()), 1, 80, nchar, nout, nrem, 2);
+    } while (all_blank(answer.view()));
+    filename = answer.view();
+    fitsfacts_character[lu] = answer.view();
+  }
+  dfile.name = filename.view();
+  return std::string(filename.trimmed());
+}
+
+// Connects the existing file: for reading and writing, or for reading only
+// when the file may not be written.
+std::error_code connect_existing(int lu, const std::string& name) {
+  support::OpenRequest request{name, support::FileStatus::old, support::AccessMode::read_write,
+                               static_cast<int>(record_bytes)};
+  auto ec = support::open_unit(lu, request);
+  if (ec == std::errc::permission_denied || ec == std::errc::read_only_file_system ||
+      ec == std::errc::operation_not_permitted) {
+    request.access = support::AccessMode::read_only;
+    ec = support::open_unit(lu, request);
+  }
+  return ec;
+}
+
+void read_path(int lu, const std::string& name, bool exists, bool connected, std::int32_t mapn_in,
+               std::int32_t planen_in, std::int32_t& nmaps, std::int32_t& nplanes,
+               std::int32_t& ncols, std::int32_t& nrows, support::FixedText<3>& format,
+               std::int32_t& ierr) {
+  if (!exists) {
+    support::error(-3, "The chosen file does not exist");
+    ierr = 1;
+    return;
+  }
+  if (connected) {
+    support::error(-3, "The file is already open");
+    ierr = 1;
+    return;
+  }
+  if (const auto ec = connect_existing(lu, name)) {
+    support::error(-3, "Cannot open the file " + name + ": " + ec.message());
+    ierr = 1;
+    return;
+  }
+
+  get_fits_info(lu);
+  const auto& f4 = fitsfacts_integer4[lu];
+  const auto& fl = fitsfacts_logicals[lu];
+  if (f4.state != IndexState::ok) {
+    // get_fits_info has said why; the file is left as it was.
+    support::close_unit(lu, support::CloseMode::keep);
+    ierr = 1;
+    return;
+  }
+  const bool quiet = fl.quiet;
+  nmaps = f4.map_count;
+  mapn = 1;
+
+  if (nmaps == 1) {
+    if (!quiet) support::message("There is one map in the file");
+  } else if (nmaps < 1) {
+    support::error(-3, "Error in obtaining number of maps from file");
+    ierr = 2;
+  } else {
+    if (!quiet) support::message("There are" + support::format_i(nmaps, 4) + " maps in the file");
+    if (mapn_in == 0) {
+      mapn = ask_number("MAP=", "Enter the map number:  (default = 1)", 0, nmaps,
+                        "Requested map does not exist");
+    } else {
+      mapn = mapn_in;
+    }
+  }
+
+  if (mapn > nmaps || mapn < 0) {
+    support::error(-1, "Requested map does not exist");
+    mapn = 1;
+    ierr = 2;
+    return;
+  }
+
+  nplanes = f4.naxis3[mapn];
+  nrows = f4.naxis2[mapn];
+  ncols = f4.naxis1[mapn];
+
+  support::FixedText<3> code;
+  chfitsmhv(code, lu, mapn, "BITPIX", "?");
+  format = code.view();
+  if (code == "?") {
+    support::error(-3, "Error getting data format");
+    ierr = 2;
+  }
+  const auto type = f4.hdu_type[mapn];
+  if (type != HduType::primary && type != HduType::image) {
+    support::error(-3, "The chosen map is not an image: its pixels cannot be read or written");
+    ierr = 2;
+  }
+  if (fl.truncated[mapn]) ierr = 2;  // get_fits_info has reported it
+
+  if (!quiet) {
+    support::message("Reading from the file");
+    support::message(support::format_i(nrows, 4) + " rows of " + support::format_i(ncols, 4) +
+                     " pixels in " + std::string(code.view()) + " format for map number " +
+                     support::format_i(mapn, 4));
+  }
+
+  planen = 1;
+  if (nplanes == 1) {
+    if (!quiet) support::message("There is one plane in this map");
+  } else if (nplanes < 1) {
+    support::error(-3, "Error in obtaining number of planes in the map");
+    ierr = 2;
+  } else {
+    if (!quiet)
+      support::message("There are " + support::format_i(nplanes, 4) + " planes in this map");
+    const bool complex = fl.complex[mapn];
+    if (planen_in != 0) {
+      if (planen_in >= 1 && planen_in <= nplanes) {
+        planen = planen_in;
+      } else {
+        support::error(-1, "Requested plane does not exist");
+        ierr = 2;
+      }
+    } else if (complex && nplanes == 2) {
+      planen = ask_number("PLANE=",
+                          "Enter the plane number (real = 1, imaginary =2):  (default = 1)", 1,
+                          nplanes, "Requested plane does not exist");
+    } else if (!complex) {
+      planen = ask_number("PLANE=", "Enter the plane number:  (default = 1)", 1, nplanes,
+                          "Requested plane does not exist");
+    } else {
+      support::error(-2, "Inconsistent number of planes for COMPLEX data");
+    }
+  }
+}
+
+}  // namespace
+
+void openfits(int lu, std::int32_t& old, std::string_view keyword,
+              support::FixedText<80>& filename, std::int32_t mapn_in, std::int32_t planen_in,
+              std::int32_t& nmaps, std::int32_t& nplanes, std::int32_t& ncols,
+              std::int32_t& nrows, support::FixedText<3>& format, std::int32_t& ierr) {
+  if (!valid_unit(lu)) {
+    support::error(-4, "LU outof range in OPENFITS");
+    return;
+  }
+  ierr = 0;
+  if (old == 0) dfile.flag = 0;
+
+  const std::string name = settle_file_name(lu, keyword, filename);
+  const bool exists = support::file_identity(name).has_value();
+  const bool connected = exists && support::unit_connected_to(name).has_value();
+
+  if (old != 0) {
+    read_path(lu, name, exists, connected, mapn_in, planen_in, nmaps, nplanes, ncols, nrows,
+              format, ierr);
+    return;
+  }
+  if (connected) {
+    support::error(-3, "The file is already open");
+    ierr = 1;
+    return;
+  }
+  openfits_write(lu, old, name, exists, mapn_in, planen_in, nmaps, nplanes, ncols, nrows, format,
+                 ierr);
+}
+
+}  // namespace fits

@@ -1,0 +1,426 @@
+#include "fits/pixels.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <type_traits>
+#include <vector>
+
+#include "fits/index.hpp"
+#include "fits/pixel_convert.hpp"
+#include "support/messages.hpp"
+#include "support/units.hpp"
+
+namespace fits {
+namespace {
+
+// Reads and writes through a staging buffer go in pieces of about this size
+// so that a huge area does not need a staging buffer as large as itself.
+constexpr std::int64_t piece_bytes = std::int64_t{8} << 20;
+
+// The one staging buffer of both families: grows to the largest piece seen
+// and is kept (the routines are not reentrant; the programs are
+// single-threaded).
+std::span<std::byte> staging(std::size_t bytes) {
+  static std::vector<std::byte> buffer;
+  if (buffer.size() < bytes) buffer.resize(bytes);
+  return {buffer.data(), bytes};
+}
+
+void report(std::string_view routine, std::string text) {
+  text += " in ";
+  text += routine;
+  support::error(-3, text);
+}
+
+std::string num(std::int64_t v) { return std::to_string(v); }
+
+// What the pixel routines need to know of one map, checked against the
+// index.
+struct MapGeometry {
+  int lu = 0;
+  int map = 0;
+  std::int32_t bitpix = 0;
+  std::int64_t pixel = 0;  // bytes of one stored pixel
+  std::int64_t naxis1 = 0;
+  std::int64_t naxis2 = 0;
+  std::int64_t naxis3 = 0;
+  std::int64_t row_bytes = 0;
+  std::int64_t plane_bytes = 0;
+  std::int64_t data_start = 0;  // byte offset of the map's first data byte
+  bool truncated = false;       // the file may end before the map's data
+  Scaling scaling;
+
+  std::int64_t offset(int plane, std::int64_t row, std::int64_t column) const noexcept {
+    return data_start + (plane - 1) * plane_bytes + (row - 1) * row_bytes + (column - 1) * pixel;
+  }
+};
+
+// Unit, map and plane.
+std::optional<MapGeometry> check_map(std::string_view routine, int lu, int map, int plane) {
+  if (!valid_unit(lu)) {
+    report(routine, "LU " + num(lu) + " out of range");
+    return std::nullopt;
+  }
+  const UnitIntegers& facts = fitsfacts_integer4[lu];
+  if (!support::is_connected(lu) || facts.state != IndexState::ok) {
+    report(routine, "No FITS file open on unit " + num(lu));
+    return std::nullopt;
+  }
+  if (map < 1 || map > facts.map_count || map > max_maps) {
+    report(routine, "Map " + num(map) + " out of range (1 to " + num(facts.map_count) + ")");
+    return std::nullopt;
+  }
+  const HduType type = facts.hdu_type[map];
+  if (type != HduType::primary && type != HduType::image) {
+    report(routine, "Map " + num(map) + " is a table, not an image");
+    return std::nullopt;
+  }
+  MapGeometry g;
+  g.lu = lu;
+  g.map = map;
+  g.bitpix = facts.bitpix[map];
+  g.pixel = static_cast<std::int64_t>(stored_pixel_bytes(g.bitpix));
+  if (g.pixel == 0) {
+    report(routine, "Map " + num(map) + " has no pixel format (BITPIX " + num(g.bitpix) + ")");
+    return std::nullopt;
+  }
+  g.naxis1 = facts.naxis1[map];
+  g.naxis2 = facts.naxis2[map];
+  g.naxis3 = facts.naxis3[map];
+  if (facts.naxis[map] < 1 || g.naxis1 < 1 || g.naxis2 < 1 || g.naxis3 < 1) {
+    report(routine, "Map " + num(map) + " has no pixels");
+    return std::nullopt;
+  }
+  // Sizes in 64 bits; a header whose sizes overflow them is refused.
+  constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max() / 2;
+  if (g.naxis1 > top / g.pixel || g.naxis2 > top / (g.naxis1 * g.pixel) ||
+      g.naxis3 > top / (g.naxis1 * g.pixel * g.naxis2)) {
+    report(routine, "Map " + num(map) + " is too large");
+    return std::nullopt;
+  }
+  g.row_bytes = g.naxis1 * g.pixel;
+  g.plane_bytes = g.row_bytes * g.naxis2;
+  const RecordRange data = facts.data_records[map];
+  if (data.first < 1 || data.first > top / record_bytes) {
+    report(routine, "Map " + num(map) + " has no data records");
+    return std::nullopt;
+  }
+  g.data_start = record_offset(data.first);
+  g.truncated = fitsfacts_logicals[lu].truncated[map];
+  g.scaling = {fitsfacts_real8[lu].bscale[map], fitsfacts_real8[lu].bzero[map]};
+  if (plane < 1 || plane > g.naxis3) {
+    report(routine, "Plane " + num(plane) + " out of range (1 to " + num(g.naxis3) + ")");
+    return std::nullopt;
+  }
+  return g;
+}
+
+bool check_rows(std::string_view routine, const MapGeometry& g, std::int64_t first, std::int64_t count) {
+  if (first < 1 || count < 1 || first > g.naxis2 || count > g.naxis2 - first + 1) {
+    const std::string rows = count == 1 ? "Row " + num(first)
+                                        : "Rows " + num(first) + " to " + num(first + count - 1);
+    report(routine, rows + " out of range (1 to " + num(g.naxis2) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool check_columns(std::string_view routine, const MapGeometry& g, std::int64_t first, std::int64_t count) {
+  if (count < 1) {
+    report(routine, "Column count " + num(count) + " below 1");
+    return false;
+  }
+  if (first < 1 || first > g.naxis1 || count > g.naxis1 - first + 1) {
+    report(routine, "Columns " + num(first) + " to " + num(first + count - 1) + " out of range (1 to " +
+                        num(g.naxis1) + ")");
+    return false;
+  }
+  return true;
+}
+
+bool check_writable(std::string_view routine, const MapGeometry& g) {
+  const double bscale = g.scaling.bscale;
+  if (bscale == 0.0 || !std::isfinite(bscale)) {
+    report(routine, "BSCALE of map " + num(g.map) + " is " + (bscale == 0.0 ? "0" : "not a number") +
+                        ": pixels cannot be written");
+    return false;
+  }
+  return true;
+}
+
+// A write must not lengthen the file: a map whose data the file does not
+// hold in full is a damaged file, and is left as it is.
+bool check_room(std::string_view routine, const MapGeometry& g, std::int64_t end) {
+  if (!g.truncated) return true;
+  std::int64_t size = 0;
+  if (const std::error_code ec = support::unit_size(g.lu, size)) {
+    report(routine, "Cannot find the size of the file on unit " + num(g.lu) + ": " + ec.message());
+    return false;
+  }
+  if (end > size) {
+    report(routine, "The file on unit " + num(g.lu) + " ends before these pixels of map " +
+                        num(g.map) + ": nothing written");
+    return false;
+  }
+  return true;
+}
+
+// Reads bytes [offset, offset + out.size()) of the unit.  Bytes beyond the
+// end of the file read as zeros; that, and any other failure, is reported.
+// Returns 0 when every byte was read.
+int fetch(std::string_view routine, const MapGeometry& g, std::int64_t offset, std::span<std::byte> out) {
+  const std::error_code ec = support::read_at(g.lu, offset, out);
+  if (!ec) return 0;
+  std::int64_t size = 0;
+  std::error_code size_ec = support::unit_size(g.lu, size);
+  std::size_t available = 0;
+  if (!size_ec && size > offset)
+    available = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(out.size())));
+  if (available > 0) size_ec = support::read_at(g.lu, offset, out.first(available));
+  if (size_ec) {
+    std::fill(out.begin(), out.end(), std::byte{0});
+    report(routine, "Cannot read the pixels of map " + num(g.map) + " on unit " + num(g.lu) + ": " +
+                        ec.message());
+    return 1;
+  }
+  std::fill(out.begin() + static_cast<std::ptrdiff_t>(available), out.end(), std::byte{0});
+  if (available == out.size()) return 0;  // the file had grown back: all read
+  report(routine, "The file on unit " + num(g.lu) + " ends within map " + num(g.map) +
+                      ": missing pixels read as zeros");
+  return 1;
+}
+
+int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, std::span<const std::byte> in) {
+  if (const std::error_code ec = support::write_at(g.lu, offset, in)) {
+    report(routine, "Cannot write the pixels of map " + num(g.map) + " on unit " + num(g.lu) + ": " +
+                        ec.message());
+    return 1;
+  }
+  return 0;
+}
+
+// --- reading ---------------------------------------------------------------
+
+// n = out.size() consecutive stored pixels from `offset` into `out`: one
+// read, straight into the caller's array when the stored pixel is not wider
+// than the value.
+template <class Value>
+int read_run(std::string_view routine, const MapGeometry& g, std::int64_t offset, std::span<Value> out) {
+  const std::size_t n = out.size();
+  const std::size_t bytes = n * static_cast<std::size_t>(g.pixel);
+  if (static_cast<std::size_t>(g.pixel) <= sizeof(Value)) {
+    auto* base = reinterpret_cast<std::byte*>(out.data());
+    const std::size_t at = in_place_stored_offset(g.bitpix, sizeof(Value), n);
+    const int status = fetch(routine, g, offset, {base + at, bytes});
+    decode_pixels_in_place(g.bitpix, g.scaling, out);
+    return status;
+  }
+  int status = 0;
+  const std::size_t per_piece = std::max<std::size_t>(1, piece_bytes / g.pixel);
+  for (std::size_t first = 0; first < n; first += per_piece) {
+    const std::size_t count = std::min(per_piece, n - first);
+    const auto stage = staging(count * static_cast<std::size_t>(g.pixel));
+    status |= fetch(routine, g, offset + static_cast<std::int64_t>(first) * g.pixel, stage);
+    decode_pixels(g.bitpix, g.scaling, stage, out.subspan(first, count));
+  }
+  return status;
+}
+
+template <class Value>
+int read_row(std::string_view routine, int lu, int mapn, int planen, std::span<Value> row, int irow) {
+  const auto g = check_map(routine, lu, mapn, planen);
+  if (!g || !check_rows(routine, *g, irow, 1)) return 1;
+  if (static_cast<std::uint64_t>(row.size()) < static_cast<std::uint64_t>(g->naxis1)) {
+    report(routine, "Row array of " + num(static_cast<std::int64_t>(row.size())) +
+                        " values too small for " + num(g->naxis1) + " columns");
+    return 1;
+  }
+  return read_run(routine, *g, g->offset(planen, irow, 1), row.first(static_cast<std::size_t>(g->naxis1)));
+}
+
+// Checks of an area request common to reading and writing.
+template <class Span>
+bool check_area(std::string_view routine, const MapGeometry& g, const Span& area, int ndim1, int icol,
+                int ncol, int irow, int nrow) {
+  if (!check_columns(routine, g, icol, ncol) || !check_rows(routine, g, irow, nrow)) return false;
+  if (ndim1 < ncol) {
+    report(routine, "Leading dimension " + num(ndim1) + " below the column count " + num(ncol));
+    return false;
+  }
+  const std::int64_t needed = std::int64_t{ndim1} * (nrow - 1) + ncol;
+  if (static_cast<std::uint64_t>(area.size()) < static_cast<std::uint64_t>(needed)) {
+    report(routine, "Area array of " + num(static_cast<std::int64_t>(area.size())) +
+                        " values too small for " + num(needed));
+    return false;
+  }
+  return true;
+}
+
+template <class Value>
+int read_area(std::string_view routine, int lu, int mapn, int planen, std::span<Value> area, int ndim1,
+              int icol, int ncol, int irow, int nrow) {
+  if (nrow < 1) return 0;
+  const auto g = check_map(routine, lu, mapn, planen);
+  if (!g || !check_area(routine, *g, area, ndim1, icol, ncol, irow, nrow)) return 1;
+  const std::int64_t first = g->offset(planen, irow, icol);
+  const auto width = static_cast<std::size_t>(ncol);
+  const auto stride = static_cast<std::size_t>(ndim1);
+  const auto rows = static_cast<std::size_t>(nrow);
+
+  // One row, or whole rows into a packed array: one run.
+  if (nrow == 1 || (ncol == g->naxis1 && ndim1 == ncol))
+    return read_run(routine, *g, first, area.first(width * rows));
+
+  int status = 0;
+  const std::int64_t run_bytes = std::int64_t{ncol} * g->pixel;
+  if (2 * run_bytes >= g->row_bytes) {
+    // Rows lying close together: one read for as many rows as a piece
+    // holds, then each row converted into its place.
+    const std::size_t per_piece =
+        static_cast<std::size_t>(std::max<std::int64_t>(1, piece_bytes / g->row_bytes));
+    for (std::size_t j = 0; j < rows; j += per_piece) {
+      const std::size_t count = std::min(per_piece, rows - j);
+      const std::int64_t span_bytes = static_cast<std::int64_t>(count - 1) * g->row_bytes + run_bytes;
+      const auto stage = staging(static_cast<std::size_t>(span_bytes));
+      status |= fetch(routine, *g, first + static_cast<std::int64_t>(j) * g->row_bytes, stage);
+      for (std::size_t k = 0; k < count; ++k)
+        decode_pixels(g->bitpix, g->scaling,
+                      stage.subspan(k * static_cast<std::size_t>(g->row_bytes),
+                                    static_cast<std::size_t>(run_bytes)),
+                      area.subspan((j + k) * stride, width));
+    }
+    return status;
+  }
+  // Short pieces of rows far apart: one read per row, into its place.
+  for (std::size_t j = 0; j < rows; ++j)
+    status |= read_run(routine, *g, first + static_cast<std::int64_t>(j) * g->row_bytes,
+                       area.subspan(j * stride, width));
+  return status;
+}
+
+// --- writing ---------------------------------------------------------------
+
+// n = in.size() consecutive pixels from `offset`: encoded into the staging
+// buffer and written in one write (in pieces for very large runs).
+template <class Value>
+int write_run(std::string_view routine, const MapGeometry& g, std::int64_t offset, std::span<const Value> in) {
+  const std::size_t n = in.size();
+  const std::size_t per_piece = std::max<std::size_t>(1, piece_bytes / g.pixel);
+  for (std::size_t first = 0; first < n; first += per_piece) {
+    const std::size_t count = std::min(per_piece, n - first);
+    const auto stage = staging(count * static_cast<std::size_t>(g.pixel));
+    encode_pixels(g.bitpix, g.scaling, in.subspan(first, count), stage);
+    if (store(routine, g, offset + static_cast<std::int64_t>(first) * g.pixel, stage)) return 1;
+  }
+  return 0;
+}
+
+template <class Value>
+int write_row(std::string_view routine, int lu, int mapn, int planen, std::span<const Value> row, int irow) {
+  const auto g = check_map(routine, lu, mapn, planen);
+  if (!g || !check_rows(routine, *g, irow, 1) || !check_writable(routine, *g)) return 1;
+  if (static_cast<std::uint64_t>(row.size()) < static_cast<std::uint64_t>(g->naxis1)) {
+    report(routine, "Row array of " + num(static_cast<std::int64_t>(row.size())) +
+                        " values too small for " + num(g->naxis1) + " columns");
+    return 1;
+  }
+  const std::int64_t offset = g->offset(planen, irow, 1);
+  if (!check_room(routine, *g, offset + g->row_bytes)) return 1;
+  return write_run(routine, *g, offset, row.first(static_cast<std::size_t>(g->naxis1)));
+}
+
+template <class Value>
+int write_area(std::string_view routine, int lu, int mapn, int planen, std::span<const Value> area,
+               int ndim1, int icol, int ncol, int irow, int nrow) {
+  if (nrow < 1) return 0;
+  const auto g = check_map(routine, lu, mapn, planen);
+  if (!g || !check_area(routine, *g, area, ndim1, icol, ncol, irow, nrow) || !check_writable(routine, *g))
+    return 1;
+  const std::int64_t first = g->offset(planen, irow, icol);
+  const std::int64_t run_bytes = std::int64_t{ncol} * g->pixel;
+  if (!check_room(routine, *g, first + std::int64_t{nrow - 1} * g->row_bytes + run_bytes)) return 1;
+  const auto width = static_cast<std::size_t>(ncol);
+  const auto stride = static_cast<std::size_t>(ndim1);
+  const auto rows = static_cast<std::size_t>(nrow);
+
+  if (nrow == 1 || (ncol == g->naxis1 && ndim1 == ncol))
+    return write_run(routine, *g, first, area.first(width * rows));
+
+  if (ncol == g->naxis1) {
+    // Whole rows from a wider array: packed into the staging buffer, one
+    // write per piece.
+    const std::size_t per_piece =
+        static_cast<std::size_t>(std::max<std::int64_t>(1, piece_bytes / g->row_bytes));
+    for (std::size_t j = 0; j < rows; j += per_piece) {
+      const std::size_t count = std::min(per_piece, rows - j);
+      const auto stage = staging(count * static_cast<std::size_t>(run_bytes));
+      for (std::size_t k = 0; k < count; ++k)
+        encode_pixels(g->bitpix, g->scaling, area.subspan((j + k) * stride, width),
+                      stage.subspan(k * static_cast<std::size_t>(run_bytes)));
+      if (store(routine, *g, first + static_cast<std::int64_t>(j) * g->row_bytes, stage)) return 1;
+    }
+    return 0;
+  }
+  // Parts of rows: one write per row, leaving the pixels between untouched.
+  for (std::size_t j = 0; j < rows; ++j)
+    if (write_run(routine, *g, first + static_cast<std::int64_t>(j) * g->row_bytes,
+                  area.subspan(j * stride, width)))
+      return 1;
+  return 0;
+}
+
+}  // namespace
+
+int rdfitsrow(int lu, int mapn, int planen, std::span<float> row, int irow) {
+  return read_row("RDFITSROW", lu, mapn, planen, row, irow);
+}
+
+int rwfitsrow(int lu, int mapn, int planen, std::span<float> row, int irow) {
+  return read_row("RWFITSROW", lu, mapn, planen, row, irow);
+}
+
+int rddpfitsrow(int lu, int mapn, int planen, std::span<double> row, int irow) {
+  return read_row("RDDPFITSROW", lu, mapn, planen, row, irow);
+}
+
+int wrfitsrow(int lu, int mapn, int planen, std::span<const float> row, int irow) {
+  return write_row("WRFITSROW", lu, mapn, planen, row, irow);
+}
+
+int wrdpfitsrow(int lu, int mapn, int planen, std::span<const double> row, int irow) {
+  return write_row("WRDPFITSROW", lu, mapn, planen, row, irow);
+}
+
+int rdfitsxy(int lu, int mapn, int planen, std::span<float> area, int ndim1, int icol, int ncol, int irow,
+             int nrow) {
+  return read_area("RDFITSXY", lu, mapn, planen, area, ndim1, icol, ncol, irow, nrow);
+}
+
+int rwfitsxy(int lu, int mapn, int planen, std::span<float> area, int ndim1, int icol, int ncol, int irow,
+             int nrow) {
+  return read_area("RWFITSXY", lu, mapn, planen, area, ndim1, icol, ncol, irow, nrow);
+}
+
+int rddpfitsxy(int lu, int mapn, int planen, std::span<double> area, int ndim1, int icol, int ncol,
+               int irow, int nrow) {
+  return read_area("RDDPFITSXY", lu, mapn, planen, area, ndim1, icol, ncol, irow, nrow);
+}
+
+int wrfitsxy(int lu, int mapn, int planen, std::span<const float> area, int ndim1, int icol, int ncol,
+             int irow, int nrow) {
+  return write_area("WRFITSXY", lu, mapn, planen, area, ndim1, icol, ncol, irow, nrow);
+}
+
+int wrdpfitsxy(int lu, int mapn, int planen, std::span<const double> area, int ndim1, int icol, int ncol,
+               int irow, int nrow) {
+  return write_area("WRDPFITSXY", lu, mapn, planen, area, ndim1, icol, ncol, irow, nrow);
+}
+
+}  // namespace fits

@@ -1,0 +1,157 @@
+#include "fitstool/header_tests.hpp"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "fits/card_format.hpp"
+#include "fits/card_readers.hpp"
+#include "fits/card_writers.hpp"
+#include "fits/index.hpp"
+#include "fitstool/listing.hpp"
+#include "support/dialogue.hpp"
+#include "support/edit_forms.hpp"
+#include "support/fixed_text.hpp"
+#include "support/messages.hpp"
+#include "support/text_utilities.hpp"
+
+namespace fitstool {
+namespace {
+
+constexpr std::string_view end_of_listing = "That's all";
+
+bool all_blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
+
+// Whether the current map is one of the file's maps; the card routines stop
+// the program for any other.
+bool map_in_file(int lu) {
+  if (fits::mapn >= 0 && fits::mapn <= fits::no_of_fits_maps(lu)) return true;
+  support::error(-3, "The chosen map is not in the file");
+  return false;
+}
+
+// Asks a text question that needs an answer; the NULs after the answer
+// become blanks.
+template <std::size_t N>
+support::FixedText<N> ask_text(std::string_view keyword, std::string_view text) {
+  support::FixedText<N> answer;
+  support::usrinp_char(std::span<char>(answer.data(), N), 0, keyword, text);
+  int nchar = 0, nout = 0, nrem = 0;
+  support::alpha(std::span<char>(answer.data(), N), 1, static_cast<int>(N), nchar, nout, nrem, 2);
+  return answer;
+}
+
+// Asks "KEYWORD=" until the answer is a keyword that a user may write or
+// blank: a valid keyword that does not give the header its structure.
+support::FixedText<8> ask_user_keyword() {
+  for (;;) {
+    support::FixedText<8> keyword =
+        ask_text<8>("KEYWORD=", "Enter the desired keyword:");
+    const auto normal = fits::fits_keyword(keyword.view());
+    if (!normal) {
+      support::error(-1, "\"" + std::string(keyword.trimmed()) + "\" is not a valid keyword");
+    } else if (!fits::is_user_keyword(*normal)) {
+      support::error(-1, "The keyword " + *normal +
+                             " gives the header its structure and cannot be changed");
+    } else {
+      return keyword;
+    }
+  }
+}
+
+std::int32_t ask_duplicate(std::string_view text) {
+  std::int32_t duplicate = 1;
+  support::usrinp_logical(duplicate, 1, "DUPLICATE=", text);
+  return duplicate;
+}
+
+// Lists the cards of one map up to its END card, which shows as the line
+// "That's all", then the two count lines.
+void list_header(int lu, int map, std::string_view heading, std::string_view where) {
+  support::message(heading);
+  const support::FixedText<80> done(end_of_listing);
+  // A header always ends within its own records; a damaged one ends there.
+  const std::int64_t last_card =
+      36 * fits::fitsfacts_integer4[lu].header_records[static_cast<std::size_t>(map)].count();
+  support::FixedText<80> card;
+  std::int32_t number = 1;
+  std::int32_t nonblank = 1;
+  while (!(card == done)) {
+    if (number > last_card) {
+      card = done;
+    } else {
+      fits::mhfitscrd(card, lu, map, number, end_of_listing);
+    }
+    support::message(card.view());
+    ++number;
+    if (!all_blank(card.view())) ++nonblank;
+  }
+  --number;
+  --nonblank;
+  print_line(" There are " + support::format_i(number, 4) +
+             " keycards, including the END keycard, in the " + std::string(where) + " header");
+  print_line(" Of these, " + support::format_i(nonblank, 4) + " are nonblank");
+}
+
+}  // namespace
+
+void print_headers(int lu) {
+  if (!map_in_file(lu)) return;
+  if (fits::no_of_fits_maps(lu) > 1) list_header(lu, 0, "*** Primary Header ***", "primary");
+  list_header(lu, fits::mapn, "*** Map Header ***", "map");
+}
+
+void write_commentary_card(int lu) {
+  if (!map_in_file(lu)) return;
+  char choice = 'C';
+  support::message("Enter a keyword choice:");
+  support::message("     C = COMMENT (default)");
+  support::message("     H = HISTORY");
+  support::usrinp_char(std::span<char>(&choice, 1), 1, "KEYWORD_CHOICE=", " ");
+  const std::int32_t duplicate = ask_duplicate(
+      "Do you want to create/duplicate (T = default) or replace (F) a keycard?");
+  const auto text = ask_text<80>("STRING=", "Enter the text (up to 72 characters):");
+  const support::FixedText<80> comment;
+  std::string_view keyword;
+  if (choice == 'C') keyword = "COMMENT";
+  if (choice == 'H') keyword = "HISTORY";
+  if (keyword.empty() || !fits::is_user_keyword(keyword)) return;
+  fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(), duplicate);
+}
+
+void write_string_card(int lu) {
+  if (!map_in_file(lu)) return;
+  const auto keyword = ask_user_keyword();
+  const std::int32_t duplicate =
+      ask_duplicate("Do you want to create (T = default) or update (F) a keycard?");
+  const auto value = ask_text<80>("STRING_VALUE=", "Enter a value (up to 20 characters):");
+  const auto comment = ask_text<80>("STRING_COMMENT=", "Enter a comment (up to 47 characters):");
+  fits::wrfitsmhst(lu, fits::mapn, keyword.view(), value.view(), "C", comment.view(), duplicate);
+}
+
+void write_scaling_cards(int lu) {
+  if (!map_in_file(lu)) return;
+  double scale = 1.0;
+  for (;;) {
+    scale = 1.0;
+    support::usrinp(std::span<double>(&scale, 1), 1, "BSCALE=",
+                    "Enter a value for BSCALE (default = 1.0)");
+    if (scale != 0.0) break;
+    support::error(-1, "BSCALE must not be 0");
+  }
+  fits::wrfitsmhv(lu, fits::mapn, "BSCALE", scale, "R8", "Scaling factor", 0);
+  double offset = 0.0;
+  support::usrinp(std::span<double>(&offset, 1), 1, "BZERO=",
+                  "Enter a value for BZERO (default = 0.0)");
+  fits::wrfitsmhv(lu, fits::mapn, "BZERO", offset, "R8", "Zero offset", 0);
+}
+
+void blank_card(int lu) {
+  if (!map_in_file(lu)) return;
+  const auto keyword = ask_user_keyword();
+  const support::FixedText<80> blanks;
+  fits::wrfitsmhst(lu, fits::mapn, keyword.view(), blanks.view(), "X", blanks.view(), 0);
+}
+
+}  // namespace fitstool

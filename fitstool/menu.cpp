@@ -1,0 +1,129 @@
+#include "fitstool/menu.hpp"
+
+#include <span>
+#include <string>
+
+#include "fits/card_readers.hpp"
+#include "fits/index.hpp"
+#include "fits/open.hpp"
+#include "fitstool/header_tests.hpp"
+#include "fitstool/row_area_tests.hpp"
+#include "plot/availability.hpp"
+#include "support/byte_order.hpp"
+#include "support/dialogue.hpp"
+#include "support/fixed_text.hpp"
+#include "support/messages.hpp"
+#include "support/stop.hpp"
+
+namespace fitstool {
+namespace {
+
+// Tests carried out on the file that the start-up opens on the file unit.
+bool opens_file(std::int32_t itest) {
+  return itest == 1 || itest == 3 || itest == 5 || itest == 6 || (itest >= 12 && itest <= 16);
+}
+
+// Tests that open their own files (or none): the start-up leaves the file
+// unit alone.
+bool owns_units(std::int32_t itest) { return itest == 2 || itest == 4 || (itest >= 7 && itest <= 11); }
+
+// The operations that later versions of the program add.
+[[noreturn]] void not_available(std::int32_t itest) {
+  support::error(-4, "Test " + std::to_string(itest) + " is not available yet");
+  support::stop_program(support::exit_fatal);  // not reached: level -4 stops
+}
+
+// Opens the file of a file test on the file unit.  Returns the data format
+// code of the chosen map.  Stops the program when the file cannot be used.
+support::FixedText<3> open_test_file(std::int32_t itest) {
+  const support::FixedText<40> keyword("FILE=");
+  support::FixedText<80> name;
+  std::int32_t old = 1;
+  const std::int32_t map_preset = 0;
+  const std::int32_t plane_preset = itest >= 12 ? 1 : 0;
+  std::int32_t nmaps = 0, nplanes = 0, ncols = 0, nrows = 0, ierr = 0;
+  support::FixedText<3> format;
+  if (itest == 5 || itest == 6) {
+    std::int32_t storage = 1;
+    support::usrinp_logical(storage, 1, "IOFL=", "Does the map storage exist?  (default = Y)");
+    old = storage;
+  }
+  fits::openfits(file_unit, old, keyword.view(), name, map_preset, plane_preset, nmaps, nplanes,
+                 ncols, nrows, format, ierr);
+  if (itest != 12) {
+    const auto& facts = fits::fitsfacts_integer4[file_unit];
+    for (std::int32_t k = 1; k <= nmaps && k <= fits::max_maps; ++k) {
+      const std::int32_t naxis = facts.naxis[static_cast<std::size_t>(k)];
+      if (naxis < 1 || naxis > 3) support::error(-4, "Sorry, NAXIS must be 1, 2, or 3!");
+    }
+  }
+  // openfits has said why: the file does not exist, cannot be opened or is
+  // already open.  No test can work without it.
+  if (ierr == 1) support::stop_program(support::exit_normal);
+
+  support::FixedText<3> code("R4 ");
+  if (fits::mapn >= 0 && fits::mapn <= fits::no_of_fits_maps(file_unit)) {
+    fits::chfitsmhv(code, file_unit, fits::mapn, "BITPIX", "R4");
+  }
+  return code;
+}
+
+}  // namespace
+
+void show_menu() {
+  using support::message;
+  message("Enter the number of the FITS file test to perform:");
+  message("     1 = Reads all or part of a row (default)");
+  message("     2 = Plots a cut through a file");
+  message("     3 = Reads an xy area");
+  message("     4 = Displays an image on SAOimage (Enhanced version)");
+  message("     5 = Writes all or part of a row for a new or existing file");
+  message("     6 = Writes an xy area for a new or existing file");
+  message("     7 = Performs simple rotations on a file");
+  message("     8 = Performs simple arithmetic on a file");
+  message("     9 = Performs a simple crop on a file");
+  message("    10 = Copies one or more maps (image extensions) from one file to another");
+  message("    11 = Copies a set of maps from one file to a set of planes in another file");
+  message("    12 = Prints the header");
+  message("    13 = Writes a COMMENT or HISTORY keycard to the header of an existing file");
+  message("    14 = Updates or creates a keycard with a string value, e.g., AUTHOR,");
+  message("         CTYPEn, BUNIT, DATE, DATE-OBS, etc.");
+  message("    15 = Updates or creates the BSCALE and BZERO keycards for an existing file");
+  message("    16 = Replaces a keycard with blanks");
+  message("    17 = Quits");
+}
+
+void run_fitstool() {
+  support::get_endian();
+  show_menu();
+  std::int32_t itest = 1;
+  support::usrinp(std::span<std::int32_t>(&itest, 1), 1, "ITEST=", " ");
+  run_test(itest);
+}
+
+void run_test(std::int32_t itest) {
+  support::FixedText<3> code("R4 ");
+  if (opens_file(itest)) code = open_test_file(itest);
+  if (itest == 2 || itest == 4) plot::get_dp_availability();
+
+  const int lu = file_unit;
+  switch (itest) {
+    case 1: read_row_test(lu, code.view()); break;
+    case 3: read_area_test(lu, code.view()); break;
+    case 5: write_row_test(lu, code.view()); break;
+    case 6: write_area_test(lu, code.view()); break;
+    case 12: print_headers(lu); break;
+    case 13: write_commentary_card(lu); break;
+    case 14: write_string_card(lu); break;
+    case 15: write_scaling_cards(lu); break;
+    case 16: blank_card(lu); break;
+    case 17: support::stop_program(support::exit_normal);
+    default:
+      if (owns_units(itest)) not_available(itest);
+      break;
+  }
+  if (!owns_units(itest)) fits::closefits(lu);
+  support::stop_program(support::exit_normal);
+}
+
+}  // namespace fitstool

@@ -1,0 +1,251 @@
+#include "fitstool/row_area_tests.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fits/index.hpp"
+#include "fits/pixels.hpp"
+#include "fitstool/listing.hpp"
+#include "support/dialogue.hpp"
+#include "support/edit_forms.hpp"
+#include "support/messages.hpp"
+
+namespace fitstool {
+namespace {
+
+// Areas are moved in bands of whole rows of at most this many values, so
+// that a large map never needs one buffer of its full size.
+constexpr std::int64_t band_values = std::int64_t{1} << 22;
+
+struct MapSize {
+  std::int32_t columns = 0;
+  std::int32_t rows = 0;
+};
+
+// The size of the current map, or nothing (after a message) when it holds
+// no pixels that the tests could move.
+bool current_map(int lu, MapSize& size) {
+  const int map = fits::mapn;
+  if (!fits::map_holds_pixels(lu, map)) {
+    support::error(-3, "The chosen map holds no image pixels");
+    return false;
+  }
+  const auto& facts = fits::fitsfacts_integer4[lu];
+  size.columns = facts.naxis1[map];
+  size.rows = std::max<std::int32_t>(facts.naxis2[map], 1);
+  if (facts.naxis[map] < 1 || size.columns < 1) {
+    support::error(-3, "The chosen map holds no image pixels");
+    return false;
+  }
+  return true;
+}
+
+// A column or row range as typed: first and last.
+struct Range {
+  std::int32_t first = 0;
+  std::int32_t last = 0;
+  std::int64_t count() const { return std::int64_t{last} - first + 1; }
+  bool empty() const { return count() <= 0; }
+};
+
+std::string limits_text(std::int32_t limit) {
+  return "between 1 and " + std::to_string(limit);
+}
+
+std::int32_t ask_row_number(std::int32_t rows) {
+  for (;;) {
+    std::int32_t row = 1;
+    support::usrinp(std::span<std::int32_t>(&row, 1), 1, "IROW=",
+                    "Enter the row number:  (default = 1)");
+    if (row >= 1 && row <= rows) return row;
+    support::error(-1, "The row number must lie " + limits_text(rows));
+  }
+}
+
+// Asks for a range until it is empty or lies within 1..limit.
+Range ask_range(std::string_view keyword, std::string_view text, std::int32_t limit,
+                std::string_view what) {
+  for (;;) {
+    std::array<std::int32_t, 2> typed{0, 0};
+    support::usrinp(std::span<std::int32_t>(typed), 0, keyword, text);
+    const Range r{typed[0], typed[1]};
+    if (r.empty() || (r.first >= 1 && r.last <= limit)) return r;
+    support::error(-1, std::string(what) + " must lie " + limits_text(limit));
+  }
+}
+
+Range ask_columns(const MapSize& size) {
+  return ask_range("COLUMNS=", "Enter the start column and end column:", size.columns, "Columns");
+}
+
+Range ask_rows(const MapSize& size) {
+  return ask_range("ROWS=", "Enter the start row and end row:", size.rows, "Rows");
+}
+
+template <class T>
+T ask_value() {
+  T value = 0;
+  support::usrinp(std::span<T>(&value, 1), 0, "VALUE=", "Enter the value:");
+  return value;
+}
+
+// The row and area routines of one precision.
+int read_row(int lu, std::span<float> row, int irow) {
+  return fits::rdfitsrow(lu, fits::mapn, fits::planen, row, irow);
+}
+int read_row(int lu, std::span<double> row, int irow) {
+  return fits::rddpfitsrow(lu, fits::mapn, fits::planen, row, irow);
+}
+int read_area(int lu, std::span<float> area, int ndim1, int icol, int ncol, int irow, int nrow) {
+  return fits::rdfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
+}
+int read_area(int lu, std::span<double> area, int ndim1, int icol, int ncol, int irow, int nrow) {
+  return fits::rddpfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
+}
+int write_area(int lu, std::span<const float> area, int ndim1, int icol, int ncol, int irow,
+               int nrow) {
+  return fits::wrfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
+}
+int write_area(int lu, std::span<const double> area, int ndim1, int icol, int ncol, int irow,
+               int nrow) {
+  return fits::wrdpfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
+}
+
+// Rows per band of an area `columns` wide.
+std::int32_t band_rows(std::int64_t columns, std::int64_t rows) {
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(band_values / columns, 1, rows));
+}
+
+template <class T>
+void list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns,
+              std::int32_t width) {
+  std::vector<T> row(static_cast<std::size_t>(width));
+  const int status = read_row(lu, std::span<T>(row), irow);
+  support::message("COLUMN       VALUE");
+  if (status != 0) return;  // the row routine has said why
+  for (std::int64_t c = columns.first; c <= columns.last; ++c) {
+    print_line("   " + support::format_i(c, 4) + "    " +
+               support::format_g(row[static_cast<std::size_t>(c - 1)], path.width, path.digits));
+  }
+}
+
+template <class T>
+void list_area(int lu, const PixelPath& path, Range columns, Range rows) {
+  if (columns.empty() || rows.empty()) {
+    // Nothing to list, but the row lines of an empty column range still
+    // show which rows were asked for.
+    if (rows.empty()) return;
+    for (std::int64_t r = rows.first; r <= rows.last; ++r) {
+      print_line(" ROW =" + support::format_i(r, 5));
+    }
+    return;
+  }
+  const std::int64_t ncol = columns.count();
+  const std::int32_t per_band = band_rows(ncol, rows.count());
+  std::vector<T> band(static_cast<std::size_t>(ncol * per_band));
+  for (std::int64_t first = rows.first; first <= rows.last; first += per_band) {
+    const auto nrow = static_cast<std::int32_t>(std::min<std::int64_t>(per_band, rows.last - first + 1));
+    if (read_area(lu, std::span<T>(band), static_cast<int>(ncol), columns.first,
+                  static_cast<int>(ncol), static_cast<int>(first), nrow) != 0) {
+      return;  // the area routine has said why
+    }
+    for (std::int32_t j = 0; j < nrow; ++j) {
+      print_line(" ROW =" + support::format_i(first + j, 5));
+      for (std::int64_t i = 0; i < ncol; ++i) {
+        print_line(" COLUMN =" + support::format_i(columns.first + i, 5) + "    VALUE = " +
+                   support::format_g(band[static_cast<std::size_t>(i + ncol * j)], path.width,
+                                     path.digits));
+      }
+    }
+  }
+}
+
+// Sets the pixels of `columns` x `rows` to `value`.  Only those pixels are
+// written: every other pixel of the file keeps its stored bytes.
+template <class T>
+void fill_area(int lu, Range columns, Range rows, T value) {
+  if (columns.empty() || rows.empty()) return;
+  const std::int64_t ncol = columns.count();
+  const std::int32_t per_band = band_rows(ncol, rows.count());
+  const std::vector<T> band(static_cast<std::size_t>(ncol * per_band), value);
+  for (std::int64_t first = rows.first; first <= rows.last; first += per_band) {
+    const auto nrow = static_cast<std::int32_t>(std::min<std::int64_t>(per_band, rows.last - first + 1));
+    if (write_area(lu, std::span<const T>(band), static_cast<int>(ncol), columns.first,
+                   static_cast<int>(ncol), static_cast<int>(first), nrow) != 0) {
+      return;  // the area routine has said why
+    }
+  }
+}
+
+}  // namespace
+
+PixelPath pixel_path(std::string_view format_code) {
+  const std::string_view code = format_code.substr(0, std::min<std::size_t>(3, format_code.size()));
+  PixelPath path;
+  if (code.starts_with("R8") || code == "C16") {
+    path.dual = true;
+    path.width = 25;
+    path.digits = 16;
+  } else if (code.starts_with("I4")) {
+    // 32-bit integers do not all fit a 32-bit floating-point value.
+    path.dual = true;
+  }
+  return path;
+}
+
+void read_row_test(int lu, std::string_view format_code) {
+  MapSize size;
+  if (!current_map(lu, size)) return;
+  const std::int32_t irow = ask_row_number(size.rows);
+  const Range columns = ask_columns(size);
+  const PixelPath path = pixel_path(format_code);
+  if (path.dual) {
+    list_row<double>(lu, path, irow, columns, size.columns);
+  } else {
+    list_row<float>(lu, path, irow, columns, size.columns);
+  }
+}
+
+void read_area_test(int lu, std::string_view format_code) {
+  MapSize size;
+  if (!current_map(lu, size)) return;
+  const Range columns = ask_columns(size);
+  const Range rows = ask_rows(size);
+  const PixelPath path = pixel_path(format_code);
+  if (path.dual) {
+    list_area<double>(lu, path, columns, rows);
+  } else {
+    list_area<float>(lu, path, columns, rows);
+  }
+}
+
+void write_row_test(int lu, std::string_view format_code) {
+  MapSize size;
+  if (!current_map(lu, size)) return;
+  const std::int32_t irow = ask_row_number(size.rows);
+  const Range columns = ask_columns(size);
+  const Range row{irow, irow};
+  if (pixel_path(format_code).dual) {
+    fill_area(lu, columns, row, ask_value<double>());
+  } else {
+    fill_area(lu, columns, row, ask_value<float>());
+  }
+}
+
+void write_area_test(int lu, std::string_view format_code) {
+  MapSize size;
+  if (!current_map(lu, size)) return;
+  const Range columns = ask_columns(size);
+  const Range rows = ask_rows(size);
+  if (pixel_path(format_code).dual) {
+    fill_area(lu, columns, rows, ask_value<double>());
+  } else {
+    fill_area(lu, columns, rows, ask_value<float>());
+  }
+}
+
+}  // namespace fitstool

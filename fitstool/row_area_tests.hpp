@@ -1,0 +1,29 @@
+// Tests 1, 3, 5 and 6 of the menu: print or overwrite pixels of the map
+// fits::mapn, plane fits::planen, of the FITS file open on a unit.
+//
+// Row numbers and column and row ranges are checked against the map before
+// anything is read or written: a value outside the map is refused with a
+// message and the question is asked again.  A range whose last element lies
+// before its first is empty and moves nothing.  Work buffers are sized from
+// the map and the request.
+#pragma once
+
+#include <string_view>
+
+namespace fitstool {
+
+// How the values of a map are moved and printed, chosen by its data format
+// code ("I1 ", "I2 ", "I4 ", "R4 ", "C8 ", "R8 ", "C16").
+struct PixelPath {
+  bool dual = false;  // moved as 64-bit values: "I4 ", "R8 ", "C16"
+  int width = 15;     // general field of the printed values: 15 with 7
+  int digits = 7;     // digits, or 25 with 16 for "R8 " and "C16"
+};
+PixelPath pixel_path(std::string_view format_code);
+
+void read_row_test(int lu, std::string_view format_code);    // test 1
+void read_area_test(int lu, std::string_view format_code);   // test 3
+void write_row_test(int lu, std::string_view format_code);   // test 5
+void write_area_test(int lu, std::string_view format_code);  // test 6
+
+}  // namespace fitstool

@@ -1,0 +1,246 @@
+#include "plot/key_input.hpp"
+
+#include <csignal>
+#include <optional>
+#include <string>
+
+#include <termios.h>
+#include <unistd.h>
+
+#include "plot/devices.hpp"
+#include "plot/tek_driver.hpp"
+#include "support/stop.hpp"
+#include "support/terminal.hpp"
+
+namespace plot {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Raw mode.  The attributes read before raw mode was set are kept here; the
+// signal handler restores them, so everything it reads is set before the
+// handler can see raw_on set.
+
+struct RawState {
+  termios saved{};   // standard input's attributes before raw mode
+  termios raw{};     // the same with raw mode
+  volatile std::sig_atomic_t raw_on = 0;
+  bool handlers_installed = false;
+  bool cleanup_registered = false;
+  struct sigaction previous[3]{};
+};
+
+RawState& raw_state() {
+  static RawState s;
+  return s;
+}
+
+constexpr int restored_signals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+void restore_terminal() noexcept {
+  RawState& s = raw_state();
+  if (s.raw_on != 0) {
+    ::tcsetattr(0, TCSADRAIN, &s.saved);
+    s.raw_on = 0;
+  }
+}
+
+// The terminal back as it was, then the signal's previous disposition, and
+// the signal again: the program ends (or goes on) as it would have without
+// raw mode.  Only async-signal-safe calls.
+void on_signal(int sig) {
+  RawState& s = raw_state();
+  if (s.raw_on != 0) {
+    ::tcsetattr(0, TCSANOW, &s.saved);
+    s.raw_on = 0;
+  }
+  for (int i = 0; i < 3; ++i) {
+    if (restored_signals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);
+  }
+  ::raise(sig);
+}
+
+void install_handlers() {
+  RawState& s = raw_state();
+  if (!s.cleanup_registered) {
+    support::register_cleanup([] { restore_terminal(); });
+    s.cleanup_registered = true;
+  }
+  if (s.handlers_installed) return;
+  struct sigaction sa {};
+  sa.sa_handler = on_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;
+  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
+  s.handlers_installed = true;
+}
+
+void remove_handlers() {
+  RawState& s = raw_state();
+  if (!s.handlers_installed) return;
+  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
+  s.handlers_installed = false;
+}
+
+// Raw mode for the lifetime of the guard: undone also when a stop unwinds.
+class RawMode {
+ public:
+  RawMode() { sys_keyset(1); }
+  ~RawMode() { sys_keyset(0); }
+  RawMode(const RawMode&) = delete;
+  RawMode& operator=(const RawMode&) = delete;
+};
+
+// ---------------------------------------------------------------------------
+// Units and the state `where` keeps.
+
+constexpr float tek_units_per_inch = 136.4f;
+constexpr float display_units_per_inch = 95.0f;   // SAOimage plot device
+constexpr float graphics_units_per_inch = 47.90625f;  // device codes 8 and -8
+
+struct WhereState {
+  std::int32_t column = 0;
+  std::int32_t row = 0;
+  float scale = 0.0f;
+};
+WhereState where_state;
+
+// The SAOimage cursor.  The display link is not part of this build, so
+// there is no cursor to read: the end key, so that no command loop waits
+// for a display that cannot answer.
+bool read_display_cursor(std::int32_t& /*column*/, std::int32_t& /*row*/, float& /*scale*/,
+                         std::int32_t& key) {
+  key = end_key;
+  return false;
+}
+
+}  // namespace
+
+bool raw_mode_active() noexcept { return raw_state().raw_on != 0; }
+
+void sys_keyset(std::int32_t flag) {
+  RawState& s = raw_state();
+  if (flag != 0) {
+    if (s.raw_on != 0) return;  // already raw: the saved copy stays the original
+    if (!support::terminal::input_is_tty()) return;
+    termios t{};
+    if (::tcgetattr(0, &t) != 0) return;  // never apply attributes that were not read
+    s.saved = t;
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    s.raw = t;
+    install_handlers();
+    if (::tcsetattr(0, TCSADRAIN, &s.raw) == 0) {
+      s.raw_on = 1;
+    } else {
+      remove_handlers();
+    }
+    // What the program wrote before the key appears once keys are read
+    // raw, so a key typed in answer to it is never echoed.
+    support::terminal::flush();
+  } else {
+    restore_terminal();
+    remove_handlers();
+  }
+}
+
+void sys_keyin(std::int32_t& key) { key = support::terminal::read_byte(); }
+
+void keyboard(std::int32_t& key) {
+  RawMode raw;
+  sys_keyin(key);
+  if (key < 0) key = end_key;
+}
+
+void crosshair(std::int32_t& ix, std::int32_t& iy, std::int32_t& key) {
+  tek_byte(0x1B);  // ESC SUB: show the crosshair
+  tek_byte(0x1A);
+  std::int32_t report[5] = {};
+  bool complete = true;
+  {
+    RawMode raw;
+    for (std::int32_t& b : report) {
+      sys_keyin(b);
+      if (b < 0) {
+        complete = false;
+        break;
+      }
+    }
+  }
+  if (!complete) {
+    key = end_key;
+    ix = 0;
+    iy = 0;
+  } else {
+    key = report[0] & 127;
+    ix = 32 * (report[1] & 31) + (report[2] & 31);
+    iy = 32 * (report[3] & 31) + (report[4] & 31);
+  }
+  if (plot_chan.code == code_value(DeviceCode::microterm)) {
+    tek_byte(0x1B);
+    tek_byte('*');
+    tek_byte(0x1D);
+    support::terminal::write_line("  ");
+  }
+}
+
+void where(float& x, float& y, std::int32_t& key) {
+  const std::int32_t code = plot_chan.code;
+  if (is_tektronix_code(code)) {
+    std::int32_t ix = 0;
+    std::int32_t iy = 0;
+    crosshair(ix, iy, key);
+    if (key == end_key) return;
+    x = (1.0f * static_cast<float>(ix) + 0.5f) / tek_units_per_inch;
+    y = (1.0f * static_cast<float>(iy) + 0.5f) / tek_units_per_inch;
+    // The terminal ends its report with a line of its own, except on the
+    // terminals that send none.
+    if (!plotdevques("NOI", 1)) (void)support::terminal::read_line();
+    return;
+  }
+  switch (code) {
+    case 2:  // the plot record file
+      key = 0;
+      return;
+    case 3: {  // a key typed as a line
+      const std::optional<std::string> line = support::terminal::read_line();
+      if (!line) {
+        key = end_key;
+        return;
+      }
+      key = line->empty() ? ' ' : static_cast<unsigned char>((*line)[0]);
+      x = 0.0f;
+      y = 7.5f;
+      return;
+    }
+    case 8:
+    case -8:
+      // The position of the last display read; these devices deliver no key.
+      if (where_state.scale != 0.0f) {
+        x = static_cast<float>(where_state.column) / (graphics_units_per_inch * where_state.scale);
+        y = static_cast<float>(where_state.row) / (graphics_units_per_inch * where_state.scale);
+      }
+      key = end_key;
+      return;
+    case 13:
+    case -13: {
+      std::int32_t column = 0;
+      std::int32_t row = 0;
+      float scale = 0.0f;
+      if (read_display_cursor(column, row, scale, key) && scale != 0.0f) {
+        where_state = WhereState{column, row, scale};
+        x = static_cast<float>(column) / (display_units_per_inch * scale);
+        y = static_cast<float>(row) / (display_units_per_inch * scale);
+      }
+      return;
+    }
+    default:  // no key can come from this device (12 and -12 among them)
+      key = end_key;
+      return;
+  }
+}
+
+void reset_key_input_for_tests() { where_state = WhereState{}; }
+
+}  // namespace plot

@@ -1,0 +1,47 @@
+#include "plot/plot_file.hpp"
+
+#include <string>
+#include <system_error>
+
+#include "plot/devices.hpp"
+#include "support/messages.hpp"
+#include "support/units.hpp"
+
+namespace plot {
+
+bool PlotRecordFile::open(std::int32_t /*code*/) {
+  open_ = open_plot_output(support::lu::plot_records, plot_file_name);
+  return open_;
+}
+
+void PlotRecordFile::fail(int unit, const std::error_code& ec) {
+  // Reported once; the device takes nothing more until it is opened again.
+  support::error(-3, std::string("Cannot write the plot file ") + plot_file_name + ": " +
+                         ec.message());
+  support::close_unit(unit);
+  open_ = false;
+}
+
+void PlotRecordFile::take(const RoutedRecord& r) {
+  if (!open_) return;
+  const int unit = r.target_unit;
+  const auto payload = file_payload(r.record);
+  if (const auto ec = support::write_record(unit, payload)) {
+    fail(unit, ec);
+    return;
+  }
+  if (r.record.opcode() == opcode::end_of_stream) {
+    if (const auto ec = support::close_unit(unit)) {
+      support::error(-3, std::string("Cannot write the plot file ") + plot_file_name + ": " +
+                             ec.message());
+    }
+    open_ = false;
+    return;
+  }
+  if (r.has_header) {
+    const auto hdr = header_payload(r.header, r.text);
+    if (const auto ec = support::write_record(unit, hdr)) fail(unit, ec);
+  }
+}
+
+}  // namespace plot

@@ -1,0 +1,637 @@
+// Logical units: the table of connections from unit numbers to files.
+//
+// Each connected unit owns one descriptor.  Sequential output (text lines
+// and framed records) is collected in the unit's buffer and written when it
+// grows large, before anything else touches the file, and at close; as with
+// the old run-time library, the file then ends after the last sequential
+// write.  Sequential input is read ahead in large chunks.
+#include "support/units.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "support/fixed_text.hpp"
+#include "support/terminal.hpp"
+
+namespace support {
+namespace {
+
+constexpr std::size_t write_buffer_limit = std::size_t{1} << 16;
+constexpr std::size_t read_chunk = std::size_t{1} << 16;
+constexpr std::size_t zero_block = std::size_t{1} << 20;
+
+std::error_code sys_error(int e) { return {e, std::generic_category()}; }
+std::error_code last_error() { return sys_error(errno); }
+std::error_code bad_unit() { return std::make_error_code(std::errc::bad_file_descriptor); }
+std::error_code bad_argument() { return std::make_error_code(std::errc::invalid_argument); }
+
+// ---------------------------------------------------------------------------
+// The write seam: every change to a file's bytes is one call of `seam`.
+
+struct Seam {
+  int nth = 0;  // 0: disarmed
+  bool persistent = false;
+  int calls = 0;
+};
+
+Seam& seam_state() {
+  static Seam s;
+  return s;
+}
+
+template <class Op>
+std::error_code seam(Op&& op) {
+  Seam& s = seam_state();
+  ++s.calls;
+  if (s.nth > 0 && (s.calls == s.nth || (s.persistent && s.calls > s.nth))) {
+    return sys_error(ENOSPC);
+  }
+  return op();
+}
+
+std::error_code pwrite_all(int fd, const char* p, std::size_t n, std::int64_t offset) {
+  while (n > 0) {
+    const ssize_t k = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (k == 0) return sys_error(EIO);
+    p += k;
+    n -= static_cast<std::size_t>(k);
+    offset += k;
+  }
+  return {};
+}
+
+// Reads up to n bytes at offset; the count read goes to `got` (short only
+// at end of file).
+std::error_code pread_all(int fd, char* p, std::size_t n, std::int64_t offset,
+                          std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const ssize_t k = ::pread(fd, p + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (k == 0) break;
+    got += static_cast<std::size_t>(k);
+  }
+  return {};
+}
+
+std::error_code file_size_of(int fd, std::int64_t& size) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return last_error();
+  size = static_cast<std::int64_t>(st.st_size);
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+
+struct Unit {
+  int fd = -1;
+  std::string name;
+  FileIdentity identity;
+  AccessMode access = AccessMode::read_write;
+  int record_length = 0;
+  bool delete_on_close = false;
+
+  std::int64_t pos = 0;          // where the next sequential read or write goes
+  std::string pending;           // sequential bytes not yet written...
+  std::int64_t pending_at = 0;   // ...which belong at this offset
+  std::string ahead;             // bytes read ahead...
+  std::int64_t ahead_at = 0;     // ...from this offset
+
+  Unit() = default;
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
+  ~Unit() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+std::array<std::unique_ptr<Unit>, lu::max_unit + 1>& table() {
+  static std::array<std::unique_ptr<Unit>, lu::max_unit + 1> t;
+  return t;
+}
+
+bool valid_unit(int unit) noexcept { return unit >= 0 && unit <= lu::max_unit; }
+bool is_terminal_unit(int unit) noexcept {
+  return unit == lu::terminal_in || unit == lu::terminal_out;
+}
+
+Unit* find(int unit) noexcept {
+  if (!valid_unit(unit)) return nullptr;
+  return table()[static_cast<std::size_t>(unit)].get();
+}
+
+// Writes the unit's pending sequential bytes.  On failure they stay pending
+// (a later flush tries again) and the error is returned.
+std::error_code flush_pending(Unit& u) {
+  if (u.pending.empty()) return {};
+  std::error_code ec =
+      seam([&] { return pwrite_all(u.fd, u.pending.data(), u.pending.size(), u.pending_at); });
+  if (ec) return ec;
+  const std::int64_t end = u.pending_at + static_cast<std::int64_t>(u.pending.size());
+  u.pending.clear();
+  // A sequential file ends after its last write.
+  std::int64_t size = 0;
+  if ((ec = file_size_of(u.fd, size))) return ec;
+  if (size > end) {
+    ec = seam([&]() -> std::error_code {
+      return ::ftruncate(u.fd, static_cast<off_t>(end)) == 0 ? std::error_code{} : last_error();
+    });
+  }
+  return ec;
+}
+
+// Makes the unit's file bytes current for a direct read or write.
+std::error_code settle(Unit& u) {
+  u.ahead.clear();
+  return flush_pending(u);
+}
+
+std::string trimmed_name(std::string_view name) {
+  std::string_view s = name;
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+// The unit for a sequential write: connected, or connected now to "fort.N"
+// as a new file.
+std::error_code unit_for_write(int unit, Unit*& out, FileStatus status) {
+  out = nullptr;
+  if (!valid_unit(unit) || is_terminal_unit(unit)) return bad_unit();
+  if (Unit* u = find(unit)) {
+    if (u->access == AccessMode::read_only) return bad_unit();
+    out = u;
+    return {};
+  }
+  OpenRequest r;
+  r.status = status;
+  if (std::error_code ec = open_unit(unit, r)) return ec;
+  out = find(unit);
+  return {};
+}
+
+// The unit for a read: connected, or connected now to an existing "fort.N"
+// (a read never creates a file).
+std::error_code unit_for_read(int unit, Unit*& out) {
+  out = nullptr;
+  if (!valid_unit(unit) || is_terminal_unit(unit)) return bad_unit();
+  if (Unit* u = find(unit)) {
+    out = u;
+    return {};
+  }
+  OpenRequest r;
+  r.status = FileStatus::old;
+  r.access = AccessMode::read_only;
+  if (std::error_code ec = open_unit(unit, r)) return ec;
+  out = find(unit);
+  return {};
+}
+
+std::error_code append_sequential(int unit, const char* p, std::size_t n, const char* tail,
+                                  std::size_t tail_n) {
+  Unit* u = nullptr;
+  if (std::error_code ec = unit_for_write(unit, u, FileStatus::replace)) return ec;
+  u->ahead.clear();
+  if (u->pending.empty()) u->pending_at = u->pos;
+  u->pending.append(p, n);
+  u->pending.append(tail, tail_n);
+  u->pos += static_cast<std::int64_t>(n + tail_n);
+  if (u->pending.size() >= write_buffer_limit) return flush_pending(*u);
+  return {};
+}
+
+// Copies up to n sequential bytes from the unit's position into dst; `got`
+// is short only at end of file.
+std::error_code read_sequential(Unit& u, char* dst, std::size_t n, std::size_t& got) {
+  got = 0;
+  while (got < n) {
+    const std::int64_t ahead_end = u.ahead_at + static_cast<std::int64_t>(u.ahead.size());
+    if (u.ahead.empty() || u.pos < u.ahead_at || u.pos >= ahead_end) {
+      u.ahead.resize(std::max(read_chunk, n - got));
+      std::size_t k = 0;
+      std::error_code ec = pread_all(u.fd, u.ahead.data(), u.ahead.size(), u.pos, k);
+      u.ahead.resize(ec ? 0 : k);
+      u.ahead_at = u.pos;
+      if (ec) return ec;
+      if (k == 0) return {};
+      continue;
+    }
+    const std::size_t off = static_cast<std::size_t>(u.pos - u.ahead_at);
+    const std::size_t take = std::min(n - got, u.ahead.size() - off);
+    std::memcpy(dst + got, u.ahead.data() + off, take);
+    got += take;
+    u.pos += static_cast<std::int64_t>(take);
+  }
+  return {};
+}
+
+void set(std::error_code* out, std::error_code ec) {
+  if (out) *out = ec;
+}
+
+std::uint32_t get_be32(const unsigned char* b) {
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+         std::uint32_t{b[3]};
+}
+
+void put_be32(char* b, std::uint32_t v) {
+  b[0] = static_cast<char>(v >> 24);
+  b[1] = static_cast<char>(v >> 16);
+  b[2] = static_cast<char>(v >> 8);
+  b[3] = static_cast<char>(v);
+}
+
+std::error_code close_connection(int unit, bool remove) {
+  auto& slot = table()[static_cast<std::size_t>(unit)];
+  if (!slot) return {};
+  std::unique_ptr<Unit> u = std::move(slot);
+  std::error_code ec = flush_pending(*u);
+  if (::close(u->fd) != 0 && errno != EINTR && !ec) ec = last_error();
+  u->fd = -1;
+  if (remove && ::unlink(u->name.c_str()) != 0 && errno != ENOENT && !ec) ec = last_error();
+  return ec;
+}
+
+}  // namespace
+
+std::string default_unit_name(int unit) { return "fort." + std::to_string(unit); }
+
+std::error_code open_unit(int unit, const OpenRequest& request) {
+  if (!valid_unit(unit) || is_terminal_unit(unit)) return bad_unit();
+  if (find(unit)) {
+    if (std::error_code ec = close_connection(unit, false)) return ec;
+  }
+  std::string name = trimmed_name(request.name);
+  if (name.empty()) name = default_unit_name(unit);
+
+  int flags = O_CLOEXEC | (request.access == AccessMode::read_only ? O_RDONLY : O_RDWR);
+  switch (request.status) {
+    case FileStatus::old:
+      break;
+    case FileStatus::fresh:
+      flags |= O_CREAT | O_EXCL;
+      break;
+    case FileStatus::unknown:
+    case FileStatus::replace:
+      flags |= O_CREAT;
+      break;
+  }
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return last_error();
+
+  auto u = std::make_unique<Unit>();
+  u->fd = fd;
+  u->name = name;
+  u->access = request.access;
+  u->record_length = request.record_length;
+
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return last_error();
+  if (S_ISDIR(st.st_mode)) return sys_error(EISDIR);
+  u->identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+  if (request.status == FileStatus::replace && st.st_size > 0) {
+    if (std::error_code ec = seam([&]() -> std::error_code {
+          return ::ftruncate(fd, 0) == 0 ? std::error_code{} : last_error();
+        })) {
+      return ec;
+    }
+  }
+  table()[static_cast<std::size_t>(unit)] = std::move(u);
+  return {};
+}
+
+bool is_connected(int unit) noexcept { return is_terminal_unit(unit) || find(unit) != nullptr; }
+
+std::string unit_name(int unit) {
+  const Unit* u = find(unit);
+  return u ? u->name : std::string{};
+}
+
+std::optional<FileIdentity> unit_identity(int unit) {
+  const Unit* u = find(unit);
+  if (!u) return std::nullopt;
+  return u->identity;
+}
+
+std::optional<FileIdentity> file_identity(const std::string& path) {
+  const std::string name = trimmed_name(path);
+  struct stat st {};
+  if (name.empty() || ::stat(name.c_str(), &st) != 0) return std::nullopt;
+  return FileIdentity{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+std::optional<int> unit_connected_to(const std::string& path) {
+  const std::optional<FileIdentity> id = file_identity(path);
+  if (!id) return std::nullopt;
+  for (int unit = 0; unit <= lu::max_unit; ++unit) {
+    const Unit* u = find(unit);
+    if (u && u->identity == *id) return unit;
+  }
+  return std::nullopt;
+}
+
+std::error_code close_unit(int unit, CloseMode mode) {
+  if (unit == lu::terminal_out) {
+    terminal::flush();
+    return {};
+  }
+  if (!valid_unit(unit) || is_terminal_unit(unit)) return {};
+  return close_connection(unit, mode == CloseMode::remove);
+}
+
+void mark_delete_on_close(int unit, bool on) {
+  if (Unit* u = find(unit)) u->delete_on_close = on;
+}
+
+void close_all_units() noexcept {
+  terminal::flush();
+  for (int unit = 0; unit <= lu::max_unit; ++unit) {
+    if (const Unit* u = find(unit)) (void)close_connection(unit, u->delete_on_close);
+  }
+}
+
+std::vector<std::string> close_all_units_checked() {
+  terminal::flush();
+  std::vector<std::string> failures;
+  for (int unit = 0; unit <= lu::max_unit; ++unit) {
+    const Unit* u = find(unit);
+    if (!u) continue;
+    const std::string name = u->name;
+    if (const std::error_code ec = close_connection(unit, u->delete_on_close)) {
+      failures.push_back(name + ": " + ec.message());
+    }
+  }
+  return failures;
+}
+
+// --- sequential text lines -------------------------------------------------
+
+std::error_code write_line(int unit, std::string_view line) {
+  if (unit == lu::terminal_out) {
+    terminal::write_line(line);
+    return {};
+  }
+  return append_sequential(unit, line.data(), line.size(), "\n", 1);
+}
+
+std::optional<std::string> read_line(int unit, std::error_code* ec) {
+  set(ec, {});
+  if (unit == lu::terminal_in) return terminal::read_line();
+  Unit* u = nullptr;
+  std::error_code e = unit_for_read(unit, u);
+  if (!e) e = flush_pending(*u);
+  if (e) {
+    set(ec, e);
+    return std::nullopt;
+  }
+  std::string line;
+  bool any = false;
+  for (;;) {
+    // Look for the line end in what has been read ahead.
+    const std::int64_t ahead_end = u->ahead_at + static_cast<std::int64_t>(u->ahead.size());
+    if (!u->ahead.empty() && u->pos >= u->ahead_at && u->pos < ahead_end) {
+      const std::size_t off = static_cast<std::size_t>(u->pos - u->ahead_at);
+      const std::size_t nl = u->ahead.find('\n', off);
+      const std::size_t stop = nl == std::string::npos ? u->ahead.size() : nl;
+      line.append(u->ahead, off, stop - off);
+      any = true;
+      u->pos += static_cast<std::int64_t>(stop - off);
+      if (nl != std::string::npos) {
+        u->pos += 1;
+        break;
+      }
+      continue;
+    }
+    char c;
+    std::size_t got = 0;
+    if ((e = read_sequential(*u, &c, 1, got))) {
+      set(ec, e);
+      return std::nullopt;
+    }
+    if (got == 0) {
+      if (!any) return std::nullopt;
+      break;
+    }
+    any = true;
+    if (c == '\n') break;
+    line.push_back(c);
+  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+std::error_code rewind_unit(int unit) {
+  if (is_terminal_unit(unit)) return {};
+  Unit* u = find(unit);
+  if (!u) return valid_unit(unit) ? std::error_code{} : bad_unit();
+  std::error_code ec = settle(*u);
+  u->pos = 0;
+  return ec;
+}
+
+// --- framed binary records ---------------------------------------------------
+
+std::error_code write_record(int unit, std::span<const std::byte> record) {
+  if (record.size() > std::numeric_limits<std::int32_t>::max()) return bad_argument();
+  char frame[4];
+  put_be32(frame, static_cast<std::uint32_t>(record.size()));
+  Unit* u = nullptr;
+  if (std::error_code ec = unit_for_write(unit, u, FileStatus::replace)) return ec;
+  std::string bytes(frame, 4);
+  bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
+  return append_sequential(unit, bytes.data(), bytes.size(), frame, 4);
+}
+
+std::optional<std::vector<std::byte>> read_record(int unit, std::error_code* ec) {
+  set(ec, {});
+  Unit* u = nullptr;
+  std::error_code e = unit_for_read(unit, u);
+  if (!e) e = flush_pending(*u);
+  if (e) {
+    set(ec, e);
+    return std::nullopt;
+  }
+  const std::error_code malformed = std::make_error_code(std::errc::bad_message);
+  const std::int64_t start = u->pos;
+  unsigned char head[4];
+  std::size_t got = 0;
+  if ((e = read_sequential(*u, reinterpret_cast<char*>(head), 4, got))) {
+    set(ec, e);
+    return std::nullopt;
+  }
+  if (got == 0) return std::nullopt;  // end of file at a record boundary
+  std::int64_t size = 0;
+  if (got < 4 || (e = file_size_of(u->fd, size))) {
+    set(ec, got < 4 ? malformed : e);
+    u->pos = start;
+    return std::nullopt;
+  }
+  const std::uint32_t len = get_be32(head);
+  if (static_cast<std::int64_t>(len) > size - u->pos - 4) {
+    set(ec, malformed);
+    u->pos = start;
+    return std::nullopt;
+  }
+  std::vector<std::byte> record(len);
+  unsigned char tail[4];
+  if (!(e = read_sequential(*u, reinterpret_cast<char*>(record.data()), len, got)) && got == len) {
+    e = read_sequential(*u, reinterpret_cast<char*>(tail), 4, got);
+  }
+  if (e || got != 4 || get_be32(tail) != len) {
+    set(ec, e ? e : malformed);
+    u->pos = start;
+    return std::nullopt;
+  }
+  return record;
+}
+
+// --- fixed-length direct records ---------------------------------------------
+
+namespace {
+
+std::error_code direct_offset(const Unit& u, std::int64_t record, std::size_t n,
+                              std::int64_t& offset) {
+  const std::int64_t len = u.record_length;
+  if (len <= 0 || record < 1 || n > static_cast<std::size_t>(len)) return bad_argument();
+  if (record - 1 > std::numeric_limits<std::int64_t>::max() / len) return bad_argument();
+  offset = (record - 1) * len;
+  return {};
+}
+
+}  // namespace
+
+std::error_code read_direct(int unit, std::int64_t record, std::span<std::byte> out) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  std::int64_t offset = 0;
+  if (std::error_code ec = direct_offset(*u, record, out.size(), offset)) return ec;
+  return read_at(unit, offset, out);
+}
+
+std::error_code write_direct(int unit, std::int64_t record, std::span<const std::byte> in) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (u->access == AccessMode::read_only) return bad_unit();
+  std::int64_t offset = 0;
+  if (std::error_code ec = direct_offset(*u, record, in.size(), offset)) return ec;
+  if (std::error_code ec = settle(*u)) return ec;
+  // A short record is completed with zero bytes.
+  std::string bytes(static_cast<std::size_t>(u->record_length), '\0');
+  std::memcpy(bytes.data(), in.data(), in.size());
+  return seam([&] { return pwrite_all(u->fd, bytes.data(), bytes.size(), offset); });
+}
+
+// --- raw positioned bytes ------------------------------------------------------
+
+std::error_code read_at(int unit, std::int64_t offset, std::span<std::byte> out) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (offset < 0) return bad_argument();
+  if (std::error_code ec = settle(*u)) return ec;
+  std::size_t got = 0;
+  if (std::error_code ec =
+          pread_all(u->fd, reinterpret_cast<char*>(out.data()), out.size(), offset, got)) {
+    return ec;
+  }
+  if (got < out.size()) return std::make_error_code(std::errc::io_error);
+  return {};
+}
+
+std::error_code write_at(int unit, std::int64_t offset, std::span<const std::byte> in) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (u->access == AccessMode::read_only) return bad_unit();
+  if (offset < 0) return bad_argument();
+  if (std::error_code ec = settle(*u)) return ec;
+  return seam([&] {
+    return pwrite_all(u->fd, reinterpret_cast<const char*>(in.data()), in.size(), offset);
+  });
+}
+
+std::error_code unit_size(int unit, std::int64_t& size) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (std::error_code ec = flush_pending(*u)) return ec;
+  return file_size_of(u->fd, size);
+}
+
+std::error_code extend_unit(int unit, std::int64_t size) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (u->access == AccessMode::read_only) return bad_unit();
+  if (std::error_code ec = settle(*u)) return ec;
+  std::int64_t old = 0;
+  if (std::error_code ec = file_size_of(u->fd, old)) return ec;
+  if (size <= old) return {};
+  std::error_code ec = seam([&]() -> std::error_code {
+    int r = ::posix_fallocate(u->fd, static_cast<off_t>(old), static_cast<off_t>(size - old));
+    if (r == 0) return {};
+    if (r != EOPNOTSUPP && r != EINVAL) return sys_error(r);
+    // No reservation on this file system: write the zeros themselves.
+    const std::string zeros(zero_block, '\0');
+    for (std::int64_t at = old; at < size;) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<std::int64_t>(size - at, static_cast<std::int64_t>(zero_block)));
+      if (std::error_code e = pwrite_all(u->fd, zeros.data(), n, at)) return e;
+      at += static_cast<std::int64_t>(n);
+    }
+    return {};
+  });
+  if (ec) {
+    // Leave the file as it was.
+    while (::ftruncate(u->fd, static_cast<off_t>(old)) != 0 && errno == EINTR) {
+    }
+  }
+  return ec;
+}
+
+std::error_code truncate_unit(int unit, std::int64_t size) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (u->access == AccessMode::read_only) return bad_unit();
+  if (size < 0) return bad_argument();
+  if (std::error_code ec = settle(*u)) return ec;
+  return seam([&]() -> std::error_code {
+    return ::ftruncate(u->fd, static_cast<off_t>(size)) == 0 ? std::error_code{} : last_error();
+  });
+}
+
+std::error_code flush_unit(int unit) {
+  if (unit == lu::terminal_out) {
+    terminal::flush();
+    return {};
+  }
+  Unit* u = find(unit);
+  if (!u) return valid_unit(unit) ? std::error_code{} : bad_unit();
+  return flush_pending(*u);
+}
+
+// --- test seam -------------------------------------------------------------------
+
+void inject_write_failure(int nth, bool persistent) {
+  Seam& s = seam_state();
+  s.nth = nth > 0 ? nth : 0;
+  s.persistent = persistent;
+  s.calls = 0;
+}
+
+int write_seam_calls() noexcept { return seam_state().calls; }
+
+}  // namespace support

@@ -1,0 +1,165 @@
+// Shared pieces of the fitstool end-to-end suites: running the program on
+// given files and typed answers, and building the expected terminal text,
+// dialogue log ("fort.7") and save file ("fort.49") line by line as the
+// dialogue rules make them.
+//
+// The including suite compiles the test FITS writer in (it links only the
+// harness): include "tests/fits/fits_fixture.cpp" before this header.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+#include "tests/fits/fits_fixture.hpp"
+
+namespace fitstool_e2e {
+
+inline const std::vector<std::string> menu_lines = {
+    "Enter the number of the FITS file test to perform:",
+    "     1 = Reads all or part of a row (default)",
+    "     2 = Plots a cut through a file",
+    "     3 = Reads an xy area",
+    "     4 = Displays an image on SAOimage (Enhanced version)",
+    "     5 = Writes all or part of a row for a new or existing file",
+    "     6 = Writes an xy area for a new or existing file",
+    "     7 = Performs simple rotations on a file",
+    "     8 = Performs simple arithmetic on a file",
+    "     9 = Performs a simple crop on a file",
+    "    10 = Copies one or more maps (image extensions) from one file to another",
+    "    11 = Copies a set of maps from one file to a set of planes in another file",
+    "    12 = Prints the header",
+    "    13 = Writes a COMMENT or HISTORY keycard to the header of an existing file",
+    "    14 = Updates or creates a keycard with a string value, e.g., AUTHOR,",
+    "         CTYPEn, BUNIT, DATE, DATE-OBS, etc.",
+    "    15 = Updates or creates the BSCALE and BZERO keycards for an existing file",
+    "    16 = Replaces a keycard with blanks",
+    "    17 = Quits",
+};
+
+// The expected bytes of a run, built in program order.
+struct Dialogue {
+  std::string screen;  // standard output (answers typed on a pipe are not echoed)
+  std::string log;     // fort.7
+  std::string save;    // fort.49
+
+  // A line of `message` or of a listing: one blank, then the text.
+  void line(const std::string& text) {
+    screen += " " + text + "\n";
+    log += " " + text + "\n";
+  }
+  // A line written as it stands (its own leading blank included).
+  void raw(const std::string& text) {
+    screen += text + "\n";
+    log += text + "\n";
+  }
+  void error(const std::string& text) { raw(" ERROR:  " + text); }
+  void fatal(const std::string& text) { raw(" FATAL ERROR:  " + text); }
+
+  // A question answered with `answer`.
+  // An answer of 50 characters or more is recorded as the keyword line and
+  // then one line per blank-separated word.
+  void ask(const std::string& text, const std::string& keyword, const std::string& answer) {
+    screen += " " + text + "\n " + keyword;
+    std::string recorded = " " + keyword + answer + "\n";
+    if (answer.size() >= 50) {
+      recorded = " " + keyword + "\n";
+      std::size_t pos = 0;
+      while ((pos = answer.find_first_not_of(' ', pos)) != std::string::npos) {
+        const std::size_t end = answer.find(' ', pos);
+        recorded += " " + answer.substr(pos, end - pos) + "\n";
+        pos = end;
+      }
+    }
+    log += " " + text + "\n" + recorded;
+    save += recorded;
+  }
+  // A question answered with an empty line: the default is echoed, on the
+  // terminal after the keyword, in the log and save file on a line of its own.
+  void ask_default(const std::string& text, const std::string& keyword, const std::string& echo) {
+    screen += " " + text + "\n " + keyword + echo + "\n";
+    log += " " + text + "\n " + keyword + "\n" + echo + "\n";
+    save += " " + keyword + "\n" + echo + "\n";
+  }
+  // End of input at a question.
+  void ask_eof(const std::string& text, const std::string& keyword) {
+    screen += " " + text + "\n " + keyword + "\n";
+    log += " " + text + "\n";
+    fatal("END OF INPUT");
+  }
+
+  void menu() {
+    for (const auto& l : menu_lines) line(l);
+  }
+  void itest(int test) { ask(" ", "ITEST=", std::to_string(test)); }
+  void file(const std::string& name) {
+    ask("Enter the filename:  (<CR> for default)", "FILE=", name);
+  }
+  // What openfits says about a file of one map of one plane.
+  void one_map(int rows, int columns, const std::string& code) {
+    line("There is one map in the file");
+    reading(rows, columns, code, 1);
+    line("There is one plane in this map");
+  }
+  void reading(int rows, int columns, const std::string& code, int map) {
+    line("Reading from the file");
+    line(i4(rows) + " rows of " + i4(columns) + " pixels in " + code + " format for map number " +
+         i4(map));
+  }
+  // Menu, test number and file name of a file test on `name`.
+  void start(int test, const std::string& name) {
+    menu();
+    itest(test);
+    file(name);
+  }
+
+  static std::string i4(std::int64_t v) { return pad(std::to_string(v), 4); }
+  static std::string pad(const std::string& s, std::size_t w) {
+    return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+  }
+};
+
+// Default echoes of the dialogue.
+inline const std::string echo_int_1 = "          1";
+inline const std::string echo_true = " T";
+
+inline e2e::RunResult run_fitstool(std::map<std::string, std::string> files,
+                                   const std::string& input) {
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.files = std::move(files);
+  o.input = input;
+  return e2e::run(o);
+}
+
+// Checks the three dialogue files of a run against the expectation.
+inline void expect_dialogue(const e2e::RunResult& r, const Dialogue& d) {
+  EXPECT_EQ(r.out, d.screen) << e2e::visible(r.out);
+  EXPECT_EQ(r.file("fort.7"), d.log);
+  if (d.save.empty()) {
+    EXPECT_EQ(r.file("fort.49"), "<missing fort.49>");
+  } else {
+    EXPECT_EQ(r.file("fort.49"), d.save);
+  }
+  EXPECT_EQ(r.err, "");
+}
+
+// A file left by the run passes fitsverify.
+inline ::testing::AssertionResult verified_in(const e2e::RunResult& r, const std::string& name) {
+  return fixture::verified(r.dir / name);
+}
+
+// The files of a run other than the dialogue log and save file.
+inline std::vector<std::string> other_files(const e2e::RunResult& r) {
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : r.files) {
+    if (name != "fort.7" && name != "fort.49") names.push_back(name);
+  }
+  return names;
+}
+
+}  // namespace fitstool_e2e

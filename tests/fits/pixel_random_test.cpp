@@ -1,0 +1,247 @@
+// The fast row and area routines against the record-by-record reference,
+// over random files (every data format, scalings, layouts of one or several
+// maps, planes) and random rows and rectangles: the values read must be the
+// same bit for bit, and the files written the same byte for byte.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "fits/index.hpp"
+#include "fits/pixel_convert.hpp"
+#include "fits/pixels.hpp"
+#include "tests/fits/fits_fixture.hpp"
+#include "tests/fits/pixel_test_files.hpp"
+#include "tests/fits/reference_pixels.hpp"
+
+namespace {
+
+using fixture::Bytes;
+using fixture::Hdu;
+using pixel_tests::PixelFiles;
+
+struct Format {
+  int bitpix;
+  bool complex;
+};
+constexpr Format formats[] = {{8, false}, {16, false}, {32, false}, {-32, false},
+                              {-64, false}, {-32, true}, {-64, true}};
+
+struct Scale {
+  double bscale, bzero;
+};
+constexpr Scale scales[] = {{1, 0},    {1, 32768},   {1, -128},  {2, 100},      {-3, 7},
+                            {0.1, 0},  {2.5, -1.25}, {1, -0.0},  {1e-5, 1e5},   {1, 2147483648.0},
+                            {-1, 0},   {0.5, 0.5},   {256, 0},   {1.0 / 3, -2}, {4, -16777216}};
+
+class Random {
+ public:
+  explicit Random(unsigned seed) : gen_(seed) {}
+  int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(gen_); }
+  bool chance(double p) { return std::bernoulli_distribution(p)(gen_); }
+  std::byte byte() { return static_cast<std::byte>(between(0, 255)); }
+  double real(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(gen_); }
+
+  // A value to write: ordinary, halves, beyond every range, NaN, infinities.
+  double value(double bscale, double bzero) {
+    switch (between(0, 9)) {
+      case 0: return std::numeric_limits<double>::quiet_NaN();
+      case 1: return chance(0.5) ? std::numeric_limits<double>::infinity() : -std::numeric_limits<double>::infinity();
+      case 2: return real(-1e12, 1e12);
+      case 3: return bzero + bscale * (between(-70000, 70000) + 0.5);  // a half after unscaling
+      case 4: return chance(0.5) ? -0.0 : 0.0;
+      case 5: return real(-1e-3, 1e-3);
+      default: return bzero + bscale * real(-300, 300);
+    }
+  }
+
+ private:
+  std::mt19937 gen_;
+};
+
+struct MapShape {
+  Format format;
+  Scale scale;
+  int n1, n2, n3;
+};
+
+Hdu random_map(Random& r, const MapShape& m, bool primary) {
+  Hdu h = fixture::image(m.format.bitpix, {m.n1, m.n2, m.n3}, primary);
+  if (m.scale.bscale != 1.0) h.bscale = m.scale.bscale;
+  if (m.scale.bzero != 0.0 || std::signbit(m.scale.bzero)) h.bzero = m.scale.bzero;
+  if (m.format.complex) h.cards.push_back(fixture::string_card("CTYPE3", "COMPLEX"));
+  const auto bytes = static_cast<std::size_t>(std::abs(m.format.bitpix) / 8 * m.n1 * m.n2 * m.n3);
+  h.data.resize(bytes);
+  for (auto& b : h.data) b = r.byte();  // every bit pattern, NaNs of every payload included
+  return h;
+}
+
+template <class T>
+bool same_bits(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+template <class T>
+std::vector<T> sentinels(std::size_t n, Random& r) {
+  std::vector<T> v(n);
+  for (auto& x : v) x = static_cast<T>(r.real(-1, 1));
+  return v;
+}
+
+// Run on each build of the conversion kernels: the portable one and the one
+// the processor chooses.
+class PixelRandom : public PixelFiles, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    PixelFiles::SetUp();
+    fits::use_portable_pixel_kernels(GetParam());
+  }
+  void TearDown() override {
+    fits::use_portable_pixel_kernels(false);
+    PixelFiles::TearDown();
+  }
+
+  // One random file, its maps' shapes, on units 11 (fast) and 12 (reference).
+  std::vector<MapShape> make_files(Random& r, bool truncate) {
+    std::vector<MapShape> shapes;
+    const int maps = r.between(1, 3);
+    const bool extension_form = maps > 1 || r.chance(0.5);
+    for (int k = 0; k < maps; ++k) {
+      Format f = formats[r.between(0, 6)];
+      const Scale s = scales[r.between(0, static_cast<int>(std::size(scales)) - 1)];
+      const int n3 = f.complex ? 2 : r.between(1, 3);
+      shapes.push_back({f, s, r.between(1, 1500), r.between(1, 9), n3});
+    }
+    std::vector<Hdu> hdus;
+    if (extension_form) hdus.push_back(fixture::empty_primary());
+    for (const auto& m : shapes) hdus.push_back(random_map(r, m, !extension_form));
+    Bytes bytes = fixture::file_bytes(hdus);
+    if (truncate) {  // cut into the last map's data, not always at a record boundary
+      const std::int64_t last_data = fixture::declared_data_bytes(hdus.back());
+      const std::int64_t padded = (last_data + 2879) / 2880 * 2880;
+      bytes.resize(bytes.size() - static_cast<std::size_t>(r.between(1, static_cast<int>(padded))));
+    }
+    fixture::write_file(path("fast.fits"), bytes);
+    fixture::write_file(path("reference.fits"), bytes);
+    connect(11, "fast.fits");
+    connect(12, "reference.fits");
+    return shapes;
+  }
+
+  struct Rectangle {
+    int map, plane, icol, ncol, irow, nrow, ndim1;
+  };
+
+  Rectangle rectangle(Random& r, const std::vector<MapShape>& shapes) {
+    Rectangle q;
+    q.map = r.between(1, static_cast<int>(shapes.size()));
+    const MapShape& m = shapes[q.map - 1];
+    q.plane = r.between(1, m.n3);
+    if (r.chance(0.3)) {
+      q.icol = 1, q.ncol = m.n1;
+    } else {
+      q.icol = r.between(1, m.n1);
+      q.ncol = r.between(1, m.n1 - q.icol + 1);
+    }
+    q.irow = r.between(1, m.n2);
+    q.nrow = r.between(1, m.n2 - q.irow + 1);
+    q.ndim1 = q.ncol + (r.chance(0.5) ? 0 : r.between(1, 7));
+    return q;
+  }
+};
+
+TEST_P(PixelRandom, ReadsMatchTheReferenceBitForBit) {
+  Random r(20261212);
+  for (int file_no = 0; file_no < 60; ++file_no) {
+    const bool truncate = file_no % 5 == 4;
+    const auto shapes = make_files(r, truncate);
+    for (int request = 0; request < 25; ++request) {
+      const Rectangle q = rectangle(r, shapes);
+      SCOPED_TRACE("file " + std::to_string(file_no) + " map " + std::to_string(q.map) + " plane " +
+                   std::to_string(q.plane) + " columns " + std::to_string(q.icol) + "+" +
+                   std::to_string(q.ncol) + " rows " + std::to_string(q.irow) + "+" +
+                   std::to_string(q.nrow) + " ndim1 " + std::to_string(q.ndim1));
+      const MapShape& m = shapes[q.map - 1];
+      // rows
+      auto f = sentinels<float>(m.n1 + 3, r), f_ref = f;
+      (void)fits::rdfitsrow(11, q.map, q.plane, f, q.irow);
+      reference::rdfitsrow(12, q.map, q.plane, f_ref, q.irow);
+      ASSERT_TRUE(same_bits(f, f_ref)) << "rdfitsrow";
+      auto d = sentinels<double>(m.n1 + 3, r), d_ref = d;
+      (void)fits::rddpfitsrow(11, q.map, q.plane, d, q.irow);
+      reference::rddpfitsrow(12, q.map, q.plane, d_ref, q.irow);
+      ASSERT_TRUE(same_bits(d, d_ref)) << "rddpfitsrow";
+      // areas, with the elements between the rows left alone
+      const std::size_t size = static_cast<std::size_t>(q.ndim1) * (q.nrow - 1) + q.ncol + r.between(0, 3);
+      auto af = sentinels<float>(size, r), af_ref = af;
+      (void)fits::rdfitsxy(11, q.map, q.plane, af, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+      reference::rdfitsxy(12, q.map, q.plane, af_ref, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+      ASSERT_TRUE(same_bits(af, af_ref)) << "rdfitsxy";
+      auto ad = sentinels<double>(size, r), ad_ref = ad;
+      (void)fits::rddpfitsxy(11, q.map, q.plane, ad, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+      reference::rddpfitsxy(12, q.map, q.plane, ad_ref, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+      ASSERT_TRUE(same_bits(ad, ad_ref)) << "rddpfitsxy";
+    }
+    if (!truncate) {
+      EXPECT_EQ(output(), "");
+    }
+    (void)output();
+    support::close_all_units();
+  }
+}
+
+TEST_P(PixelRandom, WritesMatchTheReferenceByteForByte) {
+  Random r(31415926);
+  for (int file_no = 0; file_no < 60; ++file_no) {
+    const auto shapes = make_files(r, false);
+    for (int request = 0; request < 12; ++request) {
+      const Rectangle q = rectangle(r, shapes);
+      SCOPED_TRACE("file " + std::to_string(file_no) + " request " + std::to_string(request));
+      const MapShape& m = shapes[q.map - 1];
+      const auto value = [&] { return r.value(m.scale.bscale, m.scale.bzero); };
+      switch (r.between(0, 3)) {
+        case 0: {
+          std::vector<float> row(m.n1);
+          for (auto& v : row) v = static_cast<float>(value());
+          ASSERT_EQ(fits::wrfitsrow(11, q.map, q.plane, row, q.irow), 0);
+          reference::wrfitsrow(12, q.map, q.plane, row, q.irow);
+          break;
+        }
+        case 1: {
+          std::vector<double> row(m.n1);
+          for (auto& v : row) v = value();
+          ASSERT_EQ(fits::wrdpfitsrow(11, q.map, q.plane, row, q.irow), 0);
+          reference::wrdpfitsrow(12, q.map, q.plane, row, q.irow);
+          break;
+        }
+        case 2: {
+          std::vector<float> area(static_cast<std::size_t>(q.ndim1) * q.nrow);
+          for (auto& v : area) v = static_cast<float>(value());
+          ASSERT_EQ(fits::wrfitsxy(11, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
+          reference::wrfitsxy(12, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+          break;
+        }
+        default: {
+          std::vector<double> area(static_cast<std::size_t>(q.ndim1) * q.nrow);
+          for (auto& v : area) v = value();
+          ASSERT_EQ(fits::wrdpfitsxy(11, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
+          reference::wrdpfitsxy(12, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+          break;
+        }
+      }
+      ASSERT_EQ(file("fast.fits"), file("reference.fits"));
+    }
+    EXPECT_EQ(output(), "");
+    support::close_all_units();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, PixelRandom, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "portable" : "chosen"; });
+
+}  // namespace

@@ -1,0 +1,197 @@
+// Header cards as the writers lay them out, column by column.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fits/card_format.hpp"
+#include "fits/card_parse.hpp"
+
+namespace {
+
+using namespace fits;
+
+std::string pad80(std::string s) {
+  s.resize(80, ' ');
+  return s;
+}
+
+std::string card_of(std::string_view keyword, double value, std::string_view format,
+                    std::string_view comment) {
+  const auto field = value_field(value, *value_form(format));
+  return field ? value_card(*fits_keyword(keyword), *field, comment) : "<none>";
+}
+
+struct ValueCase {
+  const char* keyword;
+  double value;
+  const char* format;
+  const char* comment;
+  const char* expected;  // the card without its trailing blanks
+};
+
+class ValueCards : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(ValueCards, LaidOutByColumn) {
+  const ValueCase& c = GetParam();
+  EXPECT_EQ(card_of(c.keyword, c.value, c.format, c.comment), pad80(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, ValueCards,
+    ::testing::Values(
+        // R8: 13 decimals filling columns 11-30; " / " in 31-33; comment from 34.
+        ValueCase{"BSCALE", 2.5, "R8", "Scaling factor",
+                  "BSCALE  =  0.2500000000000E+01 / Scaling factor"},
+        // R4: columns 11-15 blank, 7 decimals right-aligned in 16-30.
+        ValueCase{"BZERO", 2.5, "R4", "", "BZERO   =        0.2500000E+01 / "},
+        ValueCase{"BZERO", -32768.0, "R4", "", "BZERO   =       -0.3276800E+05 / "},
+        ValueCase{"BITPIX", -32, "I4", "", "BITPIX  =                  -32 / "},
+        ValueCase{"NAXIS1", 40000, "I4", "", "NAXIS1  =                40000 / "},
+        // Logicals: the nearest integer decides; the letter in column 30.
+        ValueCase{"EXTEND", 0.4, "L", "", "EXTEND  =                    F / "},
+        ValueCase{"EXTEND", 0.5, "L", "", "EXTEND  =                    T / "},
+        ValueCase{"EXTEND", -0.7, "L", "", "EXTEND  =                    T / "},
+        // Halves away from zero.
+        ValueCase{"IVAL", 2.5, "I4", "", "IVAL    =                    3 / "},
+        ValueCase{"IVAL", -2.5, "I2", "", "IVAL    =                   -3 / "},
+        // Integers beyond the form's range are limited to it, never wrapped.
+        ValueCase{"IVAL", 40000, "I2", "", "IVAL    =                32767 / "},
+        ValueCase{"IVAL", -1e12, "I4", "", "IVAL    =          -2147483648 / "},
+        // Three-digit exponents stay valid FITS numbers.
+        ValueCase{"TINY", 1e-300, "R8", "", "TINY    = 0.1000000000000E-299 / "},
+        ValueCase{"HUGE", -1e300, "R8", "", "HUGE    = -.1000000000000E+301 / "},
+        // Keywords go upper case; the comment is cut at column 80.
+        ValueCase{"object", 1, "I4", "A comment that runs on past the end of the card for sure",
+                  "OBJECT  =                    1 / A comment that runs on past the end of the "
+                  "card"}));
+
+TEST(ValueFields, RefuseWhatIsNoFitsNumber) {
+  EXPECT_FALSE(value_field(std::nan(""), ValueForm::real64));
+  EXPECT_FALSE(value_field(std::numeric_limits<double>::infinity(), ValueForm::real32));
+  EXPECT_FALSE(value_field(1e39, ValueForm::real32));  // beyond 32-bit floating point
+  EXPECT_FALSE(value_field(std::nan(""), ValueForm::int32));
+  EXPECT_FALSE(value_form("X"));
+  EXPECT_EQ(value_form("R8      "), ValueForm::real64);
+}
+
+TEST(ValueFields, ReadBackAsWritten) {
+  for (const double v : {2.5, -1.0 / 3.0, 6.02214076e23, 1e-300, -1e300, 123456789.0}) {
+    const auto f = value_field(v, ValueForm::real64);
+    ASSERT_TRUE(f) << v;
+    const auto back = card_text::real_value(*f);
+    ASSERT_TRUE(back) << *f;
+    EXPECT_NEAR(*back / v, 1.0, 1e-12) << *f;
+  }
+}
+
+struct StringCase {
+  const char* text;
+  const char* comment;
+  const char* expected;
+};
+
+class StringCards : public ::testing::TestWithParam<StringCase> {};
+
+TEST_P(StringCards, QuoteColumnsFollowTheLength) {
+  const StringCase& c = GetParam();
+  EXPECT_EQ(string_card("OBJECT", c.text, c.comment), pad80(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, StringCards,
+    ::testing::Values(
+        StringCase{"M31", "Target", "OBJECT  = 'M31     '           / Target"},
+        StringCase{"", "", "OBJECT  = '        '           / "},
+        StringCase{"NGC 1234 field", "", "OBJECT  = 'NGC 1234 field    ' / "},
+        // 30 characters: closing quote in column 50, comment from 54.
+        StringCase{"abcdefghijklmnopqrstuvwxyz0123", "The comment is cut here at column 80",
+                   "OBJECT  = 'abcdefghijklmnopqrstuvwxyz0123        ' / The comment is cut "
+                   "here at "},
+        // Trailing blanks do not count.
+        StringCase{"M31        ", "", "OBJECT  = 'M31     '           / "},
+        // Already quoted: columns 11-30 as given.
+        StringCase{"'IMAGE   '", "Image extension",
+                   "OBJECT  = 'IMAGE   '           / Image extension"},
+        // Quotes inside are doubled (and count towards the length).
+        StringCase{"O'Brien", "", "OBJECT  = 'O''Brien'           / "},
+        StringCase{"'half", "", "OBJECT  = '''half  '           / "},
+        // Control bytes and bytes above 126 become blanks.
+        StringCase{"a\tb\x7f" "c\x80", "x\ny", "OBJECT  = 'a b c   '           / x y"}));
+
+TEST(StringCards, LongTextsEndAtColumn80) {
+  const std::string s55(55, 'x');
+  const std::string card = string_card("OBJECT", s55, "lost");
+  EXPECT_EQ(card.substr(10, 1), "'");
+  EXPECT_EQ(card.substr(11, 55), s55);
+  EXPECT_EQ(card[79], '\'');
+  EXPECT_EQ(card.find("lost"), std::string::npos);
+
+  const std::string s70(70, 'y');
+  EXPECT_EQ(string_card("OBJECT", s70, ""), "OBJECT  = '" + std::string(68, 'y') + "'");
+
+  // A doubled quote is never split at the cut: 67 letters and a quote give
+  // 67 letters (the pair would need columns 79 and 80).
+  const std::string s = std::string(67, 'z') + "'";
+  EXPECT_EQ(string_card("OBJECT", s, ""), "OBJECT  = '" + std::string(67, 'z') + " '");
+}
+
+TEST(StringCards, ReadBackThroughTheParser) {
+  for (const std::string& text : std::vector<std::string>{"M31", "O'Brien", "it''s", "'", std::string(40, 'q') + "'x"}) {
+    const auto v = card_text::parse_value(string_card("OBJECT", text, "c"));
+    ASSERT_EQ(v.kind, card_text::ValueKind::string) << text;
+    EXPECT_EQ(v.text, text);
+  }
+}
+
+TEST(CommentaryCards, TextFromColumn9) {
+  EXPECT_EQ(commentary_card("COMMENT", "Made by a test"), pad80("COMMENT Made by a test"));
+  const std::string eighty(80, 'h');
+  EXPECT_EQ(commentary_card("HISTORY", eighty), "HISTORY " + std::string(72, 'h'));
+  EXPECT_EQ(commentary_card("HISTORY", "tab\there"), pad80("HISTORY tab here"));
+  EXPECT_TRUE(is_commentary_keyword("COMMENT "));
+  EXPECT_FALSE(is_commentary_keyword("COMMENTS"));
+}
+
+TEST(Keywords, UpperCaseAndFitsCharactersOnly) {
+  EXPECT_EQ(fits_keyword("object"), "OBJECT");
+  EXPECT_EQ(fits_keyword("DATE-OBS  "), "DATE-OBS");
+  EXPECT_EQ(fits_keyword("EXP_TIME"), "EXP_TIME");
+  EXPECT_EQ(fits_keyword("OBSERVATORY"), "OBSERVAT");  // cut to 8
+  EXPECT_EQ(fits_keyword(std::string("RA\0\0", 4)), "RA");
+  EXPECT_FALSE(fits_keyword(""));
+  EXPECT_FALSE(fits_keyword("        "));
+  EXPECT_FALSE(fits_keyword("MY KEY"));
+  EXPECT_FALSE(fits_keyword(" OBJECT"));
+  EXPECT_FALSE(fits_keyword("A=B"));
+  EXPECT_FALSE(fits_keyword("TEMP.1"));
+}
+
+TEST(Keywords, StructuralCardsAreNotTheUsers) {
+  for (const char* k : {"SIMPLE", "XTENSION", "BITPIX", "NAXIS", "NAXIS1", "NAXIS3", "NAXIS999",
+                        "PCOUNT", "GCOUNT", "END", "EXTEND", "naxis2", "bitpix  "}) {
+    EXPECT_TRUE(is_structural_keyword(k)) << k;
+    EXPECT_FALSE(is_user_keyword(k)) << k;
+  }
+  for (const char* k : {"OBJECT", "BSCALE", "BZERO", "NAXISX", "ENDTIME", "EXTENDED", "COMMENT",
+                        "HISTORY", "CTYPE3"}) {
+    EXPECT_FALSE(is_structural_keyword(k)) << k;
+    EXPECT_TRUE(is_user_keyword(k)) << k;
+  }
+  EXPECT_FALSE(is_user_keyword("BAD KEY"));
+}
+
+TEST(CardTests, KeywordMatchAndEnd) {
+  EXPECT_TRUE(card_has_keyword(pad80("NAXIS   =                    2"), "NAXIS"));
+  EXPECT_FALSE(card_has_keyword(pad80("NAXIS1  =                    2"), "NAXIS"));
+  EXPECT_TRUE(card_has_keyword(pad80("NAXIS\t\x01 =                    2"), "NAXIS"));
+  EXPECT_TRUE(is_end_card(end_card()));
+  EXPECT_TRUE(is_end_card(pad80("END\t")));
+  EXPECT_FALSE(is_end_card(pad80("ENDTIME = '12:00'")));
+  EXPECT_EQ(end_card(), pad80("END"));
+  EXPECT_EQ(blank_card(), std::string(80, ' '));
+}
+
+}  // namespace

@@ -1,0 +1,328 @@
+// Writing, replacing and blanking header cards in a file, and the growth of
+// a full header by one record.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fits/card_writers.hpp"
+#include "fits/index.hpp"
+#include "support/stop.hpp"
+#include "tests/fits/write_test_support.hpp"
+
+namespace {
+
+using namespace write_testing;
+using fixture::Hdu;
+
+// Index entries that a header's growth must keep exact.
+struct IndexFacts {
+  std::int64_t records;
+  std::vector<std::int64_t> values;
+  bool operator==(const IndexFacts&) const = default;
+};
+
+IndexFacts facts(int lu) {
+  const auto& ix = fits::fitsfacts_integer4[lu];
+  IndexFacts f{ix.record_count, {}};
+  for (int m = 0; m <= ix.map_count; ++m)
+    for (const std::int64_t v : {ix.header_records[m].first, ix.header_records[m].last,
+                                 ix.header_card_count[m], ix.data_records[m].first,
+                                 ix.data_records[m].last})
+      f.values.push_back(v);
+  return f;
+}
+
+std::ostream& operator<<(std::ostream& os, const IndexFacts& f) {
+  os << "records " << f.records << ":";
+  for (auto v : f.values) os << ' ' << v;
+  return os;
+}
+
+class CardWriters : public WriteSession {
+ protected:
+  // A plain I2 image of 100 x 50 with an OBJECT card and a pixel pattern.
+  void plain_image(const std::string& name, std::vector<std::string> cards = {}) {
+    Hdu img = fixture::image(16, {100, 50});
+    img.cards = std::move(cards);
+    std::vector<double> v(5000);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i % 3000) - 1500;
+    img.data = fixture::encode(16, v);
+    put(name, fixture::file_bytes({img}));
+  }
+
+  // The cards of header record 1 of the file, without trailing blank cards.
+  std::vector<std::string> header_of(const std::string& name, std::int64_t rec = 1) {
+    const std::string r = record(file(name), rec);
+    std::vector<std::string> cards;
+    for (std::size_t at = 0; at < 2880; at += 80) cards.push_back(r.substr(at, 80));
+    while (!cards.empty() && cards.back() == std::string(80, ' ')) cards.pop_back();
+    return cards;
+  }
+};
+
+TEST_F(CardWriters, ValueCardsAreAddedBeforeEndThenReplaced) {
+  plain_image("a.fits", {fixture::string_card("OBJECT", "M31")});
+  open_indexed(11, "a.fits");
+  const std::string data_before = file("a.fits").substr(2880);
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "BSCALE", 2.5, "R8", "Scaling factor", 0), 0);
+  auto cards = header_of("a.fits");
+  ASSERT_GE(cards.size(), 2u);
+  EXPECT_EQ(cards[cards.size() - 2], pad80("BSCALE  =  0.2500000000000E+01 / Scaling factor"));
+  EXPECT_EQ(cards.back(), pad80("END"));
+  const auto n = cards.size();
+
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "bscale", 3.0, "R4", "", 0), 0);
+  cards = header_of("a.fits");
+  EXPECT_EQ(cards.size(), n);  // replaced, not added
+  EXPECT_EQ(cards[n - 2], pad80("BSCALE  =        0.3000000E+01 / "));
+  EXPECT_EQ(file("a.fits").substr(2880), data_before);
+  support::flush_unit(11);
+  expect_verified("a.fits");
+}
+
+TEST_F(CardWriters, StringCommentAndBlankCards) {
+  plain_image("s.fits", {fixture::string_card("OBJECT", "M31"), fixture::string_card("OBSERVER", "X")});
+  open_indexed(11, "s.fits");
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "NGC 224", "C", "Andromeda", 0), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "COMMENT", "A note from a test", "C", "", 1), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "HISTORY", "O'Brien was here", "C", "", 1), 0);
+  const std::string before_x = file("s.fits");
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "DATE-OBS", "", "X", "", 0), 0);  // absent: nothing
+  EXPECT_EQ(file("s.fits"), before_x);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBSERVER", "", "X", "", 0), 0);
+  const auto cards = header_of("s.fits");
+  // SIMPLE BITPIX NAXIS NAXIS1 NAXIS2 OBJECT OBSERVER(blank) COMMENT HISTORY END
+  ASSERT_EQ(cards.size(), 10u);
+  EXPECT_EQ(cards[5], pad80("OBJECT  = 'NGC 224 '           / Andromeda"));
+  EXPECT_EQ(cards[6], std::string(80, ' '));
+  EXPECT_EQ(cards[7], pad80("COMMENT A note from a test"));
+  EXPECT_EQ(cards[8], pad80("HISTORY O'Brien was here"));
+  EXPECT_EQ(cards[9], pad80("END"));
+  support::flush_unit(11);
+  expect_verified("s.fits");
+}
+
+TEST_F(CardWriters, SeveralOccurrencesAskWhichOne) {
+  plain_image("o.fits", {fixture::string_card("OBJECT", "A"), fixture::string_card("OBJECT", "B"),
+                         fixture::string_card("OBJECT", "C")});
+  open_indexed(11, "o.fits");
+  type("2\n");
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "Z", "C", "", 0), 0);
+  const std::string out = screen();
+  EXPECT_NE(out.find(" The keyword OBJECT occurs    3 times.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("OCCURENCE="), std::string::npos);
+  auto cards = header_of("o.fits");
+  EXPECT_EQ(cards[5].substr(0, 20), "OBJECT  = 'A       '");
+  EXPECT_EQ(cards[6].substr(0, 20), "OBJECT  = 'Z       '");
+  EXPECT_EQ(cards[7].substr(0, 20), "OBJECT  = 'C       '");
+
+  // An occurrence that does not exist changes nothing and adds nothing.
+  const std::string before = file("o.fits");
+  type("4\n");
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "Y", "C", "", 0), 0);
+  EXPECT_EQ(file("o.fits"), before);
+
+  // The value writer replaces the first without asking.
+  type("");
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "OBJECT", 7, "I4", "", 0), 0);
+  cards = header_of("o.fits");
+  EXPECT_EQ(cards[5], pad80("OBJECT  =                    7 / "));
+  EXPECT_EQ(cards[6].substr(0, 20), "OBJECT  = 'Z       '");
+}
+
+TEST_F(CardWriters, RefusedCardsLeaveTheFileAlone) {
+  plain_image("r.fits");
+  open_indexed(11, "r.fits");
+  const std::string before = file("r.fits");
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "BSCALE", 0.0, "R8", "", 0), 2);
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "BSCALE", 1e-50, "R4", "", 0), 2);  // 0 as 32-bit
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "MY KEY", 1.0, "R8", "", 0), 2);
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "DATAMAX", std::numeric_limits<double>::infinity(), "R8", "", 0), 2);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "x", "Q", "", 0), 2);
+  EXPECT_EQ(file("r.fits"), before);
+  const std::string out = screen();
+  EXPECT_NE(out.find(" ERROR:  BSCALE of 0 is not allowed in WRFITSMHV"), std::string::npos);
+  EXPECT_NE(out.find(" ERROR:  Invalid keyword in WRFITSMHV"), std::string::npos);
+  EXPECT_NE(out.find(" ERROR:  Wrong format in WRFITSMHST"), std::string::npos);
+
+  // A value writer with an unknown format still places the card, value blank.
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "DATAMIN", 1.0, "Z9", "undefined", 0), 0);
+  EXPECT_NE(screen().find(" ERROR:  Wrong format in WRFITSMHV"), std::string::npos);
+  EXPECT_EQ(header_of("r.fits")[5], pad80("DATAMIN =                      / undefined"));
+}
+
+TEST_F(CardWriters, OutOfRangeUnitOrMapStops) {
+  plain_image("u.fits");
+  open_indexed(11, "u.fits");
+  EXPECT_THROW(fits::wrfitsmhv(21, 1, "A", 1, "I4", "", 0), support::StopRequested);
+  EXPECT_NE(screen().find(" FATAL ERROR:  LU out of range in WRFITSMHV"), std::string::npos);
+  open_indexed(11, "u.fits");
+  EXPECT_THROW(fits::wrfitsmhst(11, 2, "A", "x", "C", "", 0), support::StopRequested);
+  EXPECT_NE(screen().find(" FATAL ERROR:  MAP_NUMBER out of range in WRFITSMHST"),
+            std::string::npos);
+}
+
+TEST_F(CardWriters, AHeaderBuiltCardByCard) {
+  // An empty header record (card count 0) and a zero data record.
+  put("b.fits", fixture::as_bytes(std::string(2880, ' ') + std::string(2880, '\0')));
+  connect(11, "b.fits");
+  auto& ix = fits::fitsfacts_integer4[11];
+  ix.map_count = 1;
+  ix.record_count = 2;
+  ix.header_records[0] = ix.header_records[1] = {1, 1};
+  fits::wrfitsmhv(11, 1, "SIMPLE", 1, "L", "Standard FITS file", 1);
+  fits::wrfitsmhv(11, 1, "BITPIX", 8, "I4", "", 1);
+  fits::wrfitsmhv(11, 1, "NAXIS", 1, "I4", "", 1);
+  fits::wrfitsmhv(11, 1, "NAXIS1", 10, "I4", "", 1);
+  fits::wrfitsmhv(11, 1, "END", 0, "", "", 1);
+  EXPECT_EQ(ix.header_card_count[1], 5);
+  EXPECT_EQ(record(file("b.fits"), 1),
+            records_of({"SIMPLE  =                    T / Standard FITS file",
+                        "BITPIX  =                    8 / ", "NAXIS   =                    1 / ",
+                        "NAXIS1  =                   10 / ", "END"}));
+  support::flush_unit(11);
+  expect_verified("b.fits");
+}
+
+// Primary without data, then two extensions; the first extension's header
+// has its END card in slot 35 of its one record.
+class HeaderGrowth : public CardWriters {
+ protected:
+  void SetUp() override {
+    CardWriters::SetUp();
+    Hdu e1 = fixture::image(-32, {20, 30}, false);
+    // XTENSION BITPIX NAXIS NAXIS1 NAXIS2 PCOUNT GCOUNT + 27 + END = 35
+    for (int i = 0; i < 27; ++i) e1.cards.push_back(fixture::int_card("KEY" + std::to_string(i), i));
+    std::vector<double> v(600);
+    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 3300.25 + static_cast<double>(i);
+    e1.data = fixture::encode(-32, v);
+    Hdu e2 = fixture::image(16, {100, 100}, false);
+    std::vector<double> w(10000);
+    for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<double>(i) - 5000;
+    e2.data = fixture::encode(16, w);
+    put("g.fits", fixture::file_bytes({fixture::empty_primary(), e1, e2}));
+    original_ = file("g.fits");
+  }
+  std::string original_;
+};
+
+TEST_F(HeaderGrowth, AFullHeaderGrowsByOneRecord) {
+  open_indexed(11, "g.fits");
+  ASSERT_EQ(fits::fitsfacts_integer4[11].header_card_count[1], 35);
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "FIRST", 1, "I4", "", 1), 0);
+  EXPECT_EQ(file("g.fits"), original_.substr(0, 2880 + 34 * 80) + pad80("FIRST   =                    1 / ") +
+                                pad80("END") + original_.substr(2 * 2880));
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "SECOND", "two", "C", "", 1), 0);
+  const std::string grown = file("g.fits");
+  ASSERT_EQ(grown.size(), original_.size() + 2880);
+  EXPECT_EQ(record(grown, 2).substr(35 * 80), pad80("SECOND  = 'two     '           / "));
+  EXPECT_EQ(record(grown, 3), records_of({"END"}));
+  // Every later record moved on by one, byte for byte.
+  EXPECT_EQ(grown.substr(3 * 2880), original_.substr(2 * 2880));
+  // The index kept current equals a fresh scan.
+  const IndexFacts kept = facts(11);
+  fits::get_fits_info(11);
+  EXPECT_EQ(kept, facts(11));
+  support::flush_unit(11);
+  expect_verified("g.fits");
+}
+
+TEST_F(HeaderGrowth, AFailureAnywhereLeavesTheFileAsItWas) {
+  // Reference: the grown file.
+  open_indexed(11, "g.fits");
+  fits::wrfitsmhv(11, 1, "FIRST", 1, "I4", "", 1);
+  const std::string once = file("g.fits");
+  fits::wrfitsmhv(11, 1, "SECOND", 2, "I4", "", 1);
+  const std::string grown = file("g.fits");
+  support::close_unit(11);
+
+  const int failures = fault_loop(
+      [&] {
+        support::close_unit(11);
+        put("g.fits", fixture::as_bytes(once));
+        open_indexed(11, "g.fits");
+      },
+      [&] { return fits::wrfitsmhv(11, 1, "SECOND", 2, "I4", "", 1); },
+      [&](std::int32_t ierr, int n) {
+        if (ierr == 0) {
+          EXPECT_EQ(file("g.fits"), grown) << "write " << n;
+        } else {
+          EXPECT_EQ(file("g.fits"), once) << "write " << n;
+          EXPECT_NE(screen().find(" ERROR:  Error in writing physical record"), std::string::npos);
+          const IndexFacts kept = facts(11);
+          fits::get_fits_info(11);
+          EXPECT_EQ(kept, facts(11)) << "index changed after a failure, write " << n;
+        }
+      });
+  EXPECT_GT(failures, 0);
+}
+
+TEST_F(HeaderGrowth, AFailedReplacementLeavesTheFileAsItWas) {
+  open_indexed(11, "g.fits");
+  const int failures = fault_loop(
+      [&] {
+        support::close_unit(11);
+        put("g.fits", fixture::as_bytes(original_));
+        open_indexed(11, "g.fits");
+      },
+      [&] { return fits::wrfitsmhst(11, 2, "KEYX", "text", "C", "", 0); },
+      [&](std::int32_t ierr, int n) {
+        if (ierr != 0) {
+          EXPECT_EQ(file("g.fits"), original_) << "write " << n;
+        }
+      });
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace write_testing;
+
+class EveryCardKind : public CardWriters {};
+
+TEST_F(EveryCardKind, WrittenReplacedAndBlankedTheFileStaysValid) {
+  plain_image("k.fits");
+  open_indexed(11, "k.fits");
+  const std::string data = file("k.fits").substr(2880);
+  struct Value {
+    const char* key;
+    double value;
+    const char* format;
+  };
+  const Value values[] = {{"FLAG", 1, "L"},       {"SHORT", -12, "I2"}, {"LONG", 123456, "I4"},
+                          {"SINGLE", 1.5e-3, "R4"}, {"DOUBLE", -6.25e200, "R8"}};
+  // Written, then replaced with another value of the same kind.
+  for (const auto& v : values) EXPECT_EQ(fits::wrfitsmhv(11, 1, v.key, v.value, v.format, "first", 0), 0);
+  for (const auto& v : values)
+    EXPECT_EQ(fits::wrfitsmhv(11, 1, v.key, v.value * 2, v.format, "second", 0), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBSERVER", "Somebody's name", "C", "who", 0), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBSERVER", "Another", "C", "who", 0), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "COMMENT", "comment text", "C", "", 1), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "HISTORY", "history text", "C", "", 1), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "LONG", "", "X", "", 0), 0);
+  // Enough cards to grow the header past its first record, through map 1
+  // of a plain image (which is map 0 as well).
+  for (int i = 0; i < 30; ++i)
+    EXPECT_EQ(fits::wrfitsmhv(11, 1, "EXTRA" + std::to_string(i), i, "I4", "", 1), 0);
+  const auto& ix = fits::fitsfacts_integer4[11];
+  EXPECT_EQ(ix.header_records[1].last, 2);
+  const IndexFacts kept = facts(11);
+  fits::get_fits_info(11);
+  EXPECT_EQ(kept, facts(11));
+  const std::string bytes = file("k.fits");
+  EXPECT_EQ(bytes.substr(2 * 2880), data);  // pixels moved one record on, unchanged
+  const std::string header = bytes.substr(0, 2880);
+  EXPECT_NE(header.find(pad80("FLAG    =                    T / second")), std::string::npos);
+  EXPECT_NE(header.find(pad80("SHORT   =                  -24 / second")), std::string::npos);
+  EXPECT_NE(header.find(pad80("SINGLE  =        0.3000000E-02 / second")), std::string::npos);
+  EXPECT_NE(header.find(pad80("DOUBLE  = -.1250000000000E+202 / second")), std::string::npos);
+  EXPECT_NE(header.find(pad80("OBSERVER= 'Another '           / who")), std::string::npos);
+  EXPECT_EQ(header.find("LONG"), std::string::npos);  // blanked
+  support::flush_unit(11);
+  expect_verified("k.fits");
+}
+
+}  // namespace

@@ -1,0 +1,202 @@
+// The rewrite of a plain image into a primary header and one IMAGE
+// extension, in place.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fits/extension_form.hpp"
+#include "fits/index.hpp"
+#include "tests/fits/write_test_support.hpp"
+
+namespace {
+
+using namespace write_testing;
+using fixture::Hdu;
+
+std::vector<double> ramp(std::size_t n, double start) {
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = start + static_cast<double>(i) * 0.25;
+  return v;
+}
+
+class ExtensionForm : public WriteSession {
+ protected:
+  // A plain R4 image of 100 x 50 whose header has `cards` after the axes.
+  Hdu image_with(std::vector<std::string> cards) {
+    Hdu img = fixture::image(-32, {100, 50});
+    img.cards = std::move(cards);
+    img.data = fixture::encode(-32, ramp(5000, 3300.25));  // bytes that spell "END"
+    return img;
+  }
+  std::vector<std::string> padded(const std::vector<std::string>& cards) {
+    std::vector<std::string> out;
+    for (const auto& c : cards) out.push_back(pad80(c));
+    return out;
+  }
+};
+
+TEST_F(ExtensionForm, TheWorkedExample) {
+  const std::vector<std::string> extra{
+      fixture::string_card("OBJECT", "M31"), fixture::real_card("CRPIX1", 50.5),
+      fixture::real_card("CRVAL1", 10.0), fixture::real_card("CDELT1", 0.5),
+      fixture::string_card("CTYPE1", "RA---TAN")};
+  const Hdu img = image_with(extra);
+  const auto old_cards = fixture::header_cards(img);  // SIMPLE .. CTYPE1, END: 11 cards
+  ASSERT_EQ(old_cards.size(), 11u);
+  put("x.fits", fixture::file_bytes({img}));
+  const std::string before = file("x.fits");
+  ASSERT_EQ(before.size(), 8u * 2880);
+
+  // Maps 2 added with everything given: conversion, then the new map.
+  const auto r = write_open(11, "x.fits", 2, 1, 1, 0, 100, 50, "R4 ");
+  ASSERT_EQ(r.ierr, 0);
+  EXPECT_EQ(r.nmaps, 2);
+  support::close_unit(11);
+  const std::string after = file("x.fits");
+  ASSERT_EQ(after.size(), 17u * 2880);  // 2 headers + 7 data + 1 header + 7 data
+
+  EXPECT_EQ(record(after, 1),
+            records_of({old_cards[0], old_cards[1], "NAXIS   =                    0 / ",
+                        "EXTEND  =                    T / There are FITS extensions",
+                        old_cards[5], "END"}));
+  EXPECT_EQ(record(after, 2),
+            records_of({"XTENSION= 'IMAGE   '           / Image extension", old_cards[1],
+                        old_cards[2], old_cards[3], old_cards[4],
+                        "PCOUNT  =                    0 / ", "GCOUNT  =                    1 / ",
+                        old_cards[5], old_cards[6], old_cards[7], old_cards[8], old_cards[9],
+                        "END"}));
+  // The pixels, byte for byte, from record 3 on.
+  EXPECT_EQ(after.substr(2 * 2880, 7 * 2880), before.substr(2880));
+  EXPECT_EQ(record(after, 10).substr(0, 20), "XTENSION= 'IMAGE   '");
+  EXPECT_EQ(after.substr(10 * 2880), std::string(7 * 2880, '\0'));
+  expect_verified("x.fits");
+}
+
+struct HeaderCase {
+  int fillers;      // cards after the axes
+  int extend;       // 0 none, 1 T, 2 F
+  bool blocked;     // a BLOCKED card among them
+  bool scaled;      // BSCALE / BZERO cards
+};
+
+class ExtensionHeaders : public ExtensionForm, public ::testing::WithParamInterface<HeaderCase> {};
+
+TEST_P(ExtensionHeaders, ExactRecordsNoStaleBytesSamePixels) {
+  const HeaderCase c = GetParam();
+  std::vector<std::string> cards;
+  if (c.extend) cards.push_back(fixture::logical_card("EXTEND", c.extend == 1, "old comment"));
+  if (c.blocked) cards.push_back(fixture::logical_card("BLOCKED", true));
+  if (c.scaled) {
+    cards.push_back(fixture::real_card("BSCALE", 2.0));
+    cards.push_back(fixture::real_card("BZERO", 10.0));
+  }
+  // A full set of coordinate cards when there is room, then plain ones.
+  const std::vector<std::string> wcs{
+      fixture::real_card("CRPIX1", 1.0),  fixture::real_card("CRPIX2", 1.0),
+      fixture::real_card("CRVAL1", 0.0),  fixture::real_card("CRVAL2", 0.0),
+      fixture::real_card("CDELT1", 1.0),  fixture::real_card("CDELT2", 1.0),
+      fixture::string_card("CTYPE1", "X"), fixture::string_card("CTYPE2", "Y")};
+  for (int i = 0; i < c.fillers; ++i)
+    cards.push_back(c.fillers >= 8 && i < 8 ? wcs[static_cast<std::size_t>(i)]
+                                           : fixture::int_card("FILL" + std::to_string(i), i));
+  const Hdu img = image_with(cards);
+  put("h.fits", fixture::file_bytes({img}));
+  const std::string before = file("h.fits");
+  const std::int64_t old_header = static_cast<std::int64_t>(fixture::header_cards(img).size() + 35) / 36;
+
+  open_indexed(11, "h.fits");
+  ASSERT_EQ(fits::convert_to_extension_form(11, 0), 0);
+  support::close_unit(11);
+  const std::string after = file("h.fits");
+
+  // Walk the new headers: each ends with END and blanks, the next follows.
+  auto header_end = [&](std::int64_t first) {
+    for (std::int64_t rec = first;; ++rec) {
+      const std::string r = record(after, rec);
+      for (std::size_t at = 0; at < 2880; at += 80)
+        if (r.substr(at, 80) == pad80("END")) {
+          EXPECT_EQ(r.substr(at + 80), std::string(2880 - at - 80, ' ')) << "stale bytes";
+          return rec;
+        }
+    }
+  };
+  const std::int64_t p = header_end(1);
+  EXPECT_EQ(record(after, p + 1).substr(0, 20), "XTENSION= 'IMAGE   '");
+  const std::int64_t x = header_end(p + 1);
+  EXPECT_EQ(after.substr(static_cast<std::size_t>(x * 2880)),
+            before.substr(static_cast<std::size_t>(old_header * 2880)));
+  EXPECT_EQ(after.find("BLOCKED"), std::string::npos);
+
+  // The primary: no axis sizes, one EXTEND = T.
+  const std::string primary = after.substr(0, static_cast<std::size_t>(p * 2880));
+  EXPECT_EQ(primary.find("NAXIS1"), std::string::npos);
+  EXPECT_EQ(primary.find("CDELT"), std::string::npos);
+  const auto e = primary.find("EXTEND  =                    T");
+  ASSERT_NE(e, std::string::npos);
+  EXPECT_EQ(primary.find("EXTEND", e + 1), std::string::npos);
+  if (c.extend) {
+    EXPECT_EQ(primary.substr(e + 30, 14), " / old comment");
+  }
+
+  open_indexed(11, "h.fits");
+  EXPECT_EQ(fits::fitsfacts_integer4[11].form, fits::FileForm::extensions);
+  EXPECT_EQ(fits::fitsfacts_integer4[11].map_count, 1);
+  support::close_unit(11);
+  expect_verified("h.fits");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ExtensionHeaders,
+                         ::testing::Values(HeaderCase{0, 0, false, false},
+                                           HeaderCase{0, 0, true, false},
+                                           HeaderCase{6, 0, false, true},
+                                           HeaderCase{30, 0, false, false},  // n = 36
+                                           HeaderCase{29, 0, false, false},  // n = 35
+                                           HeaderCase{29, 1, false, false},  // n = 36, EXTEND T
+                                           HeaderCase{28, 2, true, false},
+                                           HeaderCase{31, 0, false, false},
+                                           HeaderCase{66, 1, true, true},
+                                           HeaderCase{100, 2, false, false}));
+
+TEST_F(ExtensionForm, AFailureAnywhereLeavesTheFileAsItWas) {
+  const Hdu img = image_with({fixture::string_card("OBJECT", "M31")});
+  const auto original = fixture::file_bytes({img});
+  put("f.fits", original);
+  const std::string before = file("f.fits");
+  open_indexed(11, "f.fits");
+  ASSERT_EQ(fits::convert_to_extension_form(11, 3), 0);
+  support::close_unit(11);
+  const std::string converted = file("f.fits");
+
+  const int failures = fault_loop(
+      [&] {
+        support::close_unit(11);
+        put("f.fits", original);
+        open_indexed(11, "f.fits");
+      },
+      [&] { return fits::convert_to_extension_form(11, 3); },
+      [&](std::int32_t ierr, int n) {
+        EXPECT_EQ(file("f.fits"), ierr == 0 ? converted : before) << "write " << n;
+      });
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace write_testing;
+
+class ExtensionFormRefusal : public WriteSession {};
+
+TEST_F(ExtensionFormRefusal, OnlyAPlainImageIsRewritten) {
+  put("e.fits", fixture::file_bytes({fixture::empty_primary(), fixture::image(16, {4, 4}, false)}));
+  const std::string before = file("e.fits");
+  open_indexed(11, "e.fits");
+  EXPECT_EQ(fits::convert_to_extension_form(11, 0), 2);
+  EXPECT_NE(screen().find(" ERROR:  The file is not a plain image; it was not changed"),
+            std::string::npos);
+  EXPECT_EQ(file("e.fits"), before);
+}
+
+}  // namespace

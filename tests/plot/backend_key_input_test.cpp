@@ -1,0 +1,183 @@
+// Keys and crosshair reports from the shared reader of standard input (in
+// memory here; the raw terminal itself is tested through a pseudo-terminal
+// in the end-to-end suite).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plot/devices.hpp"
+#include "plot/key_input.hpp"
+#include "plot/tek_driver.hpp"
+#include "support/terminal.hpp"
+
+namespace plot {
+namespace {
+
+class KeyInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_tek_byte_sink([this](unsigned char b) { sent.push_back(static_cast<char>(b)); });
+    reset_key_input_for_tests();
+  }
+  void TearDown() override {
+    set_tek_byte_sink(nullptr);
+    support::terminal::use_real();
+    plot_chan = {};
+    plot_char_devices = {};
+  }
+  void input(const std::string& s) { support::terminal::use_memory(s); }
+  void select_first(std::string_view letter, std::int32_t code) {
+    plot_char_devices = {};
+    plot_char_devices[0] = make_letter(letter);
+    plot_chan.code = code;
+  }
+  std::string sent;
+};
+
+TEST_F(KeyInputTest, KeyboardGivesOneByteThenTheEndKey) {
+  input("q\x1b");
+  std::int32_t key = 0;
+  keyboard(key);
+  EXPECT_EQ(key, 'q');
+  keyboard(key);
+  EXPECT_EQ(key, 27);
+  keyboard(key);
+  EXPECT_EQ(key, end_key);
+  keyboard(key);  // and again: never a spin on a live value
+  EXPECT_EQ(key, end_key);
+  EXPECT_FALSE(raw_mode_active());
+}
+
+TEST_F(KeyInputTest, KeysAndLinesShareOneReader) {
+  input("kANSWER\nx");
+  std::int32_t key = 0;
+  keyboard(key);
+  EXPECT_EQ(key, 'k');
+  EXPECT_EQ(support::terminal::read_line(), "ANSWER");
+  keyboard(key);
+  EXPECT_EQ(key, 'x');
+}
+
+TEST_F(KeyInputTest, RawModeIsNotSetWithoutATerminal) {
+  input("");
+  sys_keyset(1);
+  EXPECT_FALSE(raw_mode_active());
+  sys_keyset(0);
+  EXPECT_FALSE(raw_mode_active());
+  std::int32_t key = 0;
+  sys_keyin(key);
+  EXPECT_EQ(key, -1);
+}
+
+TEST_F(KeyInputTest, CrosshairReportInItsOrder) {
+  select_first("X", 10001);
+  input(std::string("A\x21\x34\x2E\x31", 5));
+  std::int32_t ix = -1, iy = -1, key = -2;
+  crosshair(ix, iy, key);
+  EXPECT_EQ(sent, "\x1b\x1a");
+  EXPECT_EQ(key, 65);
+  EXPECT_EQ(ix, 52);
+  EXPECT_EQ(iy, 465);
+}
+
+TEST_F(KeyInputTest, CrosshairKeepsSevenBitsAndFiveBitAddresses) {
+  select_first("X", 10001);
+  input(std::string("\xe1\x7f\xff\x20\x40", 5));
+  std::int32_t ix = 0, iy = 0, key = 0;
+  crosshair(ix, iy, key);
+  EXPECT_EQ(key, 0x61);
+  EXPECT_EQ(ix, 32 * 31 + 31);
+  EXPECT_EQ(iy, 0);
+}
+
+TEST_F(KeyInputTest, EndOfInputInsideAReportGivesTheEndKey) {
+  for (const std::string& in : {std::string(), std::string("A"), std::string("A\x21\x34\x2e", 4)}) {
+    select_first("X", 10001);
+    input(in);
+    std::int32_t ix = 7, iy = 7, key = 0;
+    crosshair(ix, iy, key);
+    EXPECT_EQ(key, end_key) << in.size();
+    EXPECT_EQ(ix, 0);
+    EXPECT_EQ(iy, 0);
+  }
+}
+
+TEST_F(KeyInputTest, MicrotermGetsItsTrailer) {
+  select_first("G3", 301);
+  input(std::string("A\x21\x34\x2E\x31", 5));
+  std::int32_t ix = 0, iy = 0, key = 0;
+  crosshair(ix, iy, key);
+  EXPECT_EQ(sent, "\x1b\x1a\x1b*\x1d");
+  EXPECT_EQ(support::terminal::take_output(), "  \n");
+}
+
+TEST_F(KeyInputTest, WhereOnATerminalInInches) {
+  // With X first (class NOI) the terminal sends nothing after the report.
+  select_first("X", 10001);
+  input(std::string("A\x21\x34\x2E\x31", 5) + "next\n");
+  float x = 0, y = 0;
+  std::int32_t key = 0;
+  where(x, y, key);
+  EXPECT_EQ(key, 65);
+  EXPECT_FLOAT_EQ(x, 52.5f / 136.4f);
+  EXPECT_FLOAT_EQ(y, 465.5f / 136.4f);
+  EXPECT_EQ(support::terminal::read_line(), "next");
+
+  // With G first the line after the report is read and dropped.
+  select_first("G", 1);
+  input(std::string("B\x20\x20\x20\x20", 5) + "  12\nnext\n");
+  where(x, y, key);
+  EXPECT_EQ(key, 'B');
+  EXPECT_FLOAT_EQ(x, 0.5f / 136.4f);
+  EXPECT_EQ(support::terminal::read_line(), "next");
+
+  // End of input: the end key, the position left alone.
+  input("");
+  x = 1.25f;
+  y = 2.5f;
+  where(x, y, key);
+  EXPECT_EQ(key, end_key);
+  EXPECT_EQ(x, 1.25f);
+  EXPECT_EQ(y, 2.5f);
+}
+
+TEST_F(KeyInputTest, WhereOnDevicesWithoutACursor) {
+  struct Case {
+    std::int32_t code;
+    std::int32_t key;
+  };
+  const Case cases[] = {{2, 0},         {8, end_key},   {-8, end_key},  {12, end_key},
+                        {-12, end_key}, {13, end_key},  {-13, end_key}, {0, end_key},
+                        {5, end_key}};
+  for (const Case& c : cases) {
+    input("zzz\n");
+    plot_chan.code = c.code;
+    float x = 3.0f, y = 4.0f;
+    std::int32_t key = 99;
+    where(x, y, key);
+    EXPECT_EQ(key, c.key) << c.code;
+    EXPECT_EQ(x, 3.0f) << c.code;
+    EXPECT_EQ(y, 4.0f) << c.code;
+    EXPECT_TRUE(sent.empty()) << c.code;
+  }
+}
+
+TEST_F(KeyInputTest, WhereOnDeviceThreeReadsALine) {
+  plot_chan.code = 3;
+  input("p\n\n");
+  float x = 3.0f, y = 4.0f;
+  std::int32_t key = 0;
+  where(x, y, key);
+  EXPECT_EQ(key, 'p');
+  EXPECT_EQ(x, 0.0f);
+  EXPECT_EQ(y, 7.5f);
+  where(x, y, key);
+  EXPECT_EQ(key, ' ');
+  where(x, y, key);
+  EXPECT_EQ(key, end_key);
+}
+
+}  // namespace
+}  // namespace plot

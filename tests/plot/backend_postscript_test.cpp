@@ -1,0 +1,292 @@
+// The PostScript writer line by line, and the PostScript back-end from
+// records to lines.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "plot/attributes.hpp"
+#include "plot/devices.hpp"
+#include "plot/postscript.hpp"
+#include "plot/record.hpp"
+#include "support/terminal.hpp"
+#include "support/units.hpp"
+
+#include <filesystem>
+#include <unistd.h>
+
+namespace plot {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const Lines header = {
+    "%!-PS-Adobe-",
+    "gsave",
+    "/nibs {0.12 mul} def",
+    "initmatrix",
+    "4900 nibs 0 nibs translate",
+    "90 rotate",
+    "20 0.072 mul setlinewidth",
+    "1 setlinecap",
+    "1 setlinejoin",
+    "gsave",
+};
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override { support::terminal::use_memory(""); }
+  void TearDown() override { support::terminal::use_real(); }
+
+  void call(std::int32_t x, std::int32_t y, std::int32_t code) {
+    writer.apple(x, y, code, PsAttributes{penwidth, linestyle, device});
+  }
+  Lines take() {
+    Lines l = std::move(lines);
+    lines.clear();
+    return l;
+  }
+
+  Lines lines;
+  PostScriptWriter writer{[this](std::string_view l) {
+    lines.emplace_back(l);
+    return std::error_code{};
+  }};
+  std::int32_t penwidth = 0;
+  std::int32_t linestyle = 0;
+  std::int32_t device = 11;
+};
+
+TEST_F(WriterTest, HeaderAndTheOpeningMove) {
+  call(0, 0, ps_code::header);
+  call(0, 0, ps_code::move);
+  Lines expected = header;
+  expected.push_back("    0 nibs     0 nibs moveto");
+  EXPECT_EQ(take(), expected);
+  EXPECT_EQ(PostScriptWriter::coordinate_line(0, 0, "moveto").size(), 28u);
+}
+
+TEST_F(WriterTest, CoordinateAndWidthFields) {
+  EXPECT_EQ(PostScriptWriter::coordinate_line(6600, 5100, "lineto"), " 6600 nibs  5100 nibs lineto");
+  EXPECT_EQ(PostScriptWriter::coordinate_line(12, 345, "moveto"), "   12 nibs   345 nibs moveto");
+  EXPECT_EQ(PostScriptWriter::pen_width_line(5), "   5 0.072 mul setlinewidth");
+  EXPECT_EQ(PostScriptWriter::pen_width_line(20).size(), 27u);
+  // Too wide for the field: written in full, never asterisks.
+  EXPECT_EQ(PostScriptWriter::coordinate_line(123456, -99999, "lineto"),
+            "123456 nibs -99999 nibs lineto");
+  EXPECT_EQ(PostScriptWriter::pen_width_line(12345), "12345 0.072 mul setlinewidth");
+  EXPECT_EQ(PostScriptWriter::pen_width_line(-2147483647 - 1),
+            "-2147483648 0.072 mul setlinewidth");
+}
+
+TEST_F(WriterTest, DashLinesOfEveryStyle) {
+  const char* expected[] = {"[] 0 setdash",          "[3] 0 setdash",     "[6 2.5 6 4] 0 setdash",
+                            "[6 4] 0 setdash",       "[6 12] 0 setdash",  "[12 12] 0 setdash",
+                            "[12 4] 0 setdash",      "[5 4 12 4] 0 setdash"};
+  for (int s = 0; s < 8; ++s) EXPECT_EQ(PostScriptWriter::dash_line(s), expected[s]) << s;
+  for (int s : {8, 9, 15, 16, -1}) EXPECT_EQ(PostScriptWriter::dash_line(s), "[] 0 setdash") << s;
+
+  call(100, 200, ps_code::move);
+  take();
+  linestyle = 9;
+  call(0, 0, ps_code::line_style);
+  EXPECT_EQ(take(), (Lines{"stroke", "[] 0 setdash", "  100 nibs   200 nibs moveto"}));
+  EXPECT_EQ(writer.segments(), 0);
+}
+
+TEST_F(WriterTest, PenWidthZeroBecomesTwenty) {
+  call(7, 8, ps_code::move);
+  take();
+  call(0, 0, ps_code::pen_width);
+  EXPECT_EQ(take(), (Lines{"stroke", "  20 0.072 mul setlinewidth", "    7 nibs     8 nibs moveto"}));
+  EXPECT_EQ(penwidth, 20);
+  penwidth = 5;
+  call(0, 0, ps_code::pen_width);
+  EXPECT_EQ(take()[1], "   5 0.072 mul setlinewidth");
+}
+
+TEST_F(WriterTest, PathIsStrokedEveryFiveHundredSegments) {
+  call(10, 10, ps_code::move);
+  for (int i = 1; i <= 498; ++i) call(10 + i, 10, ps_code::draw);
+  EXPECT_EQ(writer.segments(), 499);
+  take();
+  call(509, 10, ps_code::draw);  // the 499th draw: segment 500
+  EXPECT_EQ(take(), (Lines{"  509 nibs    10 nibs lineto", "stroke", "  509 nibs    10 nibs moveto"}));
+  EXPECT_EQ(writer.segments(), 0);
+  call(510, 11, ps_code::draw);
+  EXPECT_EQ(take(), (Lines{"  510 nibs    11 nibs lineto"}));
+  EXPECT_EQ(writer.segments(), 1);
+}
+
+TEST_F(WriterTest, PointModeDrawsDotsUntilAMove) {
+  call(1, 2, ps_code::move);
+  call(0, 0, ps_code::point_mode);
+  call(30, 40, ps_code::draw);
+  call(50, 60, ps_code::draw);
+  call(70, 80, ps_code::move);
+  call(90, 95, ps_code::draw);
+  EXPECT_EQ(take(), (Lines{"    1 nibs     2 nibs moveto",
+                           "   30 nibs    40 nibs moveto",
+                           "   30 nibs    40 nibs lineto",
+                           "   50 nibs    60 nibs moveto",
+                           "   50 nibs    60 nibs lineto",
+                           "   70 nibs    80 nibs moveto",
+                           "   90 nibs    95 nibs lineto"}));
+  EXPECT_EQ(writer.segments(), 7);
+}
+
+TEST_F(WriterTest, NewPathSurvivesAMove) {
+  call(1, 1, ps_code::move);
+  call(2, 2, ps_code::draw);
+  call(0, 0, ps_code::new_path);
+  call(3, 3, ps_code::move);
+  call(4, 4, ps_code::draw);
+  call(5, 5, ps_code::draw);
+  EXPECT_EQ(take(), (Lines{"    1 nibs     1 nibs moveto",
+                           "    2 nibs     2 nibs lineto",
+                           "    3 nibs     3 nibs moveto",
+                           "stroke",
+                           "    4 nibs     4 nibs moveto",
+                           "    5 nibs     5 nibs lineto"}));
+  EXPECT_FALSE(writer.new_path());
+}
+
+TEST_F(WriterTest, PageEndAndFreshStateAndSilentCodes) {
+  call(0, 0, ps_code::page_end);
+  call(0, 0, ps_code::fresh_state);
+  device = -11;
+  call(0, 0, ps_code::page_end);
+  for (int code : {8, 10, 6, 11, 13, 99, -1}) call(0, 0, code);
+  EXPECT_EQ(take(), (Lines{"stroke showpage", "grestore", "gsave", "stroke"}));
+}
+
+// Runs a test in a fresh folder (the error report also goes to the
+// dialogue log, "fort.7").
+class InTempDir {
+ public:
+  InTempDir() : old_(std::filesystem::current_path()) {
+    char tmpl[] = "/tmp/backend_ps_XXXXXX";
+    dir_ = ::mkdtemp(tmpl);
+    std::filesystem::current_path(dir_);
+  }
+  ~InTempDir() {
+    support::close_all_units();
+    std::filesystem::current_path(old_);
+    std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path old_;
+  std::filesystem::path dir_;
+};
+
+TEST_F(WriterTest, AWriteFailureIsReportedOnceAndTheFileAbandoned) {
+  InTempDir tmp;
+  int calls = 0;
+  PostScriptWriter failing([&](std::string_view) {
+    ++calls;
+    return std::make_error_code(std::errc::no_space_on_device);
+  });
+  std::int32_t w = 0, s = 0;
+  failing.apple(0, 0, ps_code::header, PsAttributes{w, s, 11});
+  failing.apple(5, 5, ps_code::move, PsAttributes{w, s, 11});
+  EXPECT_EQ(calls, 1);
+  const std::string out = support::terminal::take_output();
+  EXPECT_NE(out.find(" ERROR:  Cannot write the print file vect.rpl"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ERROR", out.find("ERROR") + 1), std::string::npos) << out;
+  // A new opening (the header again) tries the file anew.
+  failing.apple(0, 0, ps_code::header, PsAttributes{w, s, 11});
+  EXPECT_EQ(calls, 2);
+}
+
+// ---------------------------------------------------------------------------
+// Records through the back-end
+
+class BackendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_attributes_for_tests();
+    plot_chan.code = 11;
+  }
+  void TearDown() override {
+    reset_attributes_for_tests();
+    plot_chan = {};
+    lib_.fill(0);
+  }
+  void take(const PlotRecord& r, const TextHeader& h = {}, std::string_view text = {}) {
+    backend.take(RoutedRecord{r, h, false, std::span<const char>(text.data(), text.size()), 79});
+  }
+  static PlotRecord rec(std::uint8_t op, std::int16_t w1 = 0, std::int16_t w2 = 0) {
+    PlotRecord r;
+    r.set_opcode(op);
+    r.set_word1(w1);
+    r.set_word2(w2);
+    return r;
+  }
+
+  Lines lines;
+  PostScriptBackend backend{[this](std::string_view l) {
+    lines.emplace_back(l);
+    return std::error_code{};
+  }};
+};
+
+TEST_F(BackendTest, APageOfLinesStylesAndTheEnd) {
+  PlotRecord f;
+  f.set_opcode(opcode::scale);
+  f.set_float_value(1.0f);
+  take(f);
+  take(rec(opcode::move, -30000, -30000));
+  take(rec(opcode::origin, -30000, -30000));
+  take(rec(opcode::move, 600, 600));
+  take(rec(opcode::draw, 1200, 600));
+  take(rec(opcode::draw, 9000, 600));  // outside: dropped
+  plot_linestyle = 3;
+  take(rec(opcode::line_style, 3, 0));
+  take(rec(opcode::draw, 1200, 1200));
+  take(rec(opcode::pen_width, 10, 0));
+  take(rec(opcode::end_of_page, 0, 0));
+  EXPECT_EQ(lines, (Lines{"    0 nibs     0 nibs moveto",
+                          "  600 nibs   600 nibs moveto",
+                          " 1200 nibs   600 nibs lineto",
+                          "stroke",
+                          "[6 4] 0 setdash",
+                          " 1200 nibs   600 nibs moveto",
+                          " 1200 nibs  1200 nibs lineto",
+                          "stroke",
+                          "  10 0.072 mul setlinewidth",
+                          " 1200 nibs  1200 nibs moveto",
+                          "stroke showpage",
+                          "grestore",
+                          "gsave"}));
+}
+
+TEST_F(BackendTest, EndRecordsClearOneDeviceFlagEach) {
+  lib_[1] = 1;
+  lib_[3] = 1;
+  take(rec(opcode::end_of_stream));
+  EXPECT_EQ(lib_[1], 0);
+  EXPECT_EQ(lib_[3], 1);
+  take(rec(opcode::end_of_stream));
+  EXPECT_EQ(lib_[3], 0);
+  take(rec(opcode::end_of_stream));  // nothing left: no harm
+  for (int v : lib_) EXPECT_EQ(v, 0);
+  EXPECT_TRUE(lines.empty());
+}
+
+TEST(PrintFlags, IndexOfEachPostScriptCode) {
+  EXPECT_EQ(print_flag_index(11), 1);
+  EXPECT_EQ(print_flag_index(211), 2);
+  EXPECT_EQ(print_flag_index(311), 3);
+  EXPECT_EQ(print_flag_index(411), 4);
+  EXPECT_EQ(print_flag_index(511), 5);
+  EXPECT_EQ(print_flag_index(611), 6);
+  EXPECT_EQ(print_flag_index(9011), 7);
+  EXPECT_EQ(print_flag_index(13), 0);
+  EXPECT_EQ(print_flag_index(-11), 0);
+}
+
+}  // namespace
+}  // namespace plot

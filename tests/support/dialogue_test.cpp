@@ -1,0 +1,418 @@
+// The keyword prompt: modes, echoes, the log and save file, numeric lists
+// and ranges, refused answers, logical and text answers.
+#include "support/dialogue.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "support/fixed_text.hpp"
+#include "support/key_buffer.hpp"
+#include "support/messages.hpp"
+#include "support/stop.hpp"
+#include "support/value_lists.hpp"
+#include "tests/support/dialogue_session.hpp"
+
+namespace {
+
+using dialogue_testing::DialogueSession;
+using support::end_marker;
+using support::int_end_marker;
+
+constexpr float M = support::end_marker;
+
+// One default of 1.0 written in the layout of a 32-bit value.
+const std::string one_f = "   1.00000      ";
+
+class Prompt : public DialogueSession {};
+
+// --- modes and echoes ---------------------------------------------------
+
+TEST_F(Prompt, Mode1EmptyAnswerKeepsAndEchoesTheDefault) {
+  std::array<float, 2> v{1.0F, M};
+  type("\n");
+  support::usrinp(v, 1, "X=", "Give x");
+  EXPECT_EQ(v[0], 1.0F);
+  EXPECT_EQ(v[1], M);
+  EXPECT_EQ(screen(), " Give x\n X=" + one_f + "\n");
+  EXPECT_EQ(file("fort.7"), " Give x\n X=\n" + one_f + "\n");
+  EXPECT_EQ(file("fort.49"), " X=\n" + one_f + "\n");
+}
+
+TEST_F(Prompt, Mode3EchoesTheDefaultOnlyToTheFiles) {
+  std::array<float, 1> v{1.0F};
+  type("\n");
+  support::usrinp(v, 3, "X=", "Give x");
+  EXPECT_EQ(v[0], 1.0F);
+  EXPECT_EQ(screen(), " Give x\n X=");
+  EXPECT_EQ(file("fort.7"), " Give x\n X=\n" + one_f + "\n");
+  EXPECT_EQ(file("fort.49"), " X=\n" + one_f + "\n");
+}
+
+TEST_F(Prompt, Mode0RefusesAnEmptyAnswerAndAsksAgain) {
+  std::array<float, 2> v{1.0F, M};
+  type("\n7\n");
+  support::usrinp(v, 0, "X=", "Give x");
+  EXPECT_EQ(v[0], 7.0F);
+  EXPECT_EQ(v[1], M);
+  EXPECT_EQ(screen(), " Give x\n X= ERROR:  NO DEFAULT IS POSSIBLE\n Give x\n X=");
+  EXPECT_EQ(file("fort.7"), " Give x\n X=\n ERROR:  NO DEFAULT IS POSSIBLE\n Give x\n X=7\n");
+  EXPECT_EQ(file("fort.49"), " X=\n X=7\n");
+}
+
+TEST_F(Prompt, Mode4PrintsTheQuestionAndReadsNothing) {
+  std::array<float, 3> v{1.0F, 2.5F, M};
+  type("not to be read\n");
+  support::usrinp(v, 4, "X=", "Text");
+  EXPECT_EQ(v[0], 1.0F);
+  EXPECT_EQ(v[1], 2.5F);
+  EXPECT_EQ(screen(), " Text\n X=\n");
+  const std::string defaults = one_f + "\n   2.50000      \n";
+  EXPECT_EQ(file("fort.7"), " Text\n X=\n" + defaults);
+  EXPECT_EQ(file("fort.49"), defaults);
+}
+
+TEST_F(Prompt, Mode2ShowsTheDefaultWithoutReading) {
+  std::array<std::int32_t, 3> v{12, -4, int_end_marker};
+  support::usrinp(v, 2, "N=", "Count");
+  EXPECT_EQ(screen(), " Count\n N=\n         12\n         -4\n");
+  EXPECT_EQ(file("fort.49"), "         12\n         -4\n");
+}
+
+TEST_F(Prompt, TypedAnswerIsLoggedAndSavedButNotEchoed) {
+  std::array<float, 4> v{};
+  type("1 2 3\n");
+  support::usrinp(v, 1, "X=", "Give x");
+  EXPECT_EQ(screen(), " Give x\n X=");
+  EXPECT_EQ(file("fort.7"), " Give x\n X=1 2 3\n");
+  EXPECT_EQ(file("fort.49"), " X=1 2 3\n");
+  EXPECT_EQ(v, (std::array<float, 4>{1, 2, 3, M}));
+}
+
+TEST_F(Prompt, LongAnswerIsLoggedOneWordALine) {
+  // 60 characters in four words.
+  const std::string answer = std::string(20, 'a') + " " + std::string(20, 'b') + " " +
+                             std::string(8, 'c') + " " + std::string(9, 'd');
+  ASSERT_EQ(answer.size(), 60U);
+  std::array<char, 80> text{};
+  type(answer + "\n");
+  support::usrinp_char(text, 0, "NAME=", "Name");
+  const std::string lines = " NAME=\n " + std::string(20, 'a') + "\n " + std::string(20, 'b') +
+                            "\n " + std::string(8, 'c') + "\n " + std::string(9, 'd') + "\n";
+  EXPECT_EQ(file("fort.7"), " Name\n" + lines);
+  EXPECT_EQ(file("fort.49"), lines);
+}
+
+TEST_F(Prompt, PresetAnswerIsUsedWithoutReadingAndConsumed) {
+  support::strkey("(X=5 6 Y=2)");
+  std::array<float, 3> v{};
+  type("");
+  support::usrinp(v, 0, "X=", "Give x");
+  EXPECT_EQ(v, (std::array<float, 3>{5, 6, M}));
+  EXPECT_EQ(screen(), " Give x\n X=5 6\n");
+  EXPECT_EQ(std::string(support::trim_right(support::key_buffer())), " Y=2)");
+  EXPECT_EQ(file("fort.7"), " Give x\n X=5 6\n");
+  EXPECT_EQ(file("fort.49"), " X=5 6\n");
+}
+
+TEST_F(Prompt, DefaultEchoLayoutsByElementType) {
+  std::array<double, 2> d{1.0, 0.0};
+  support::setend_first_half(d[1]);
+  std::array<std::int16_t, 2> s{-7, support::int16_end_marker};
+  std::int32_t yes = 1;
+  std::array<char, 5> name{'a', 'b', ' ', ' ', ' '};
+  type("\n\n\n\n");
+  support::usrinp(d, 1, "D=", "t");
+  support::usrinp(s, 1, "S=", "t");
+  support::usrinp_logical(yes, 1, "L=", "t");
+  support::usrinp_char(name, 1, "A=", "t");
+  EXPECT_EQ(file("fort.49"), " D=\n   1.00000000    \n S=\n         -7\n L=\n T\n A=\n ab   \n");
+}
+
+// --- numeric lists and ranges -------------------------------------------
+
+struct ListCase {
+  const char* answer;
+  std::vector<float> expected;  // the whole area afterwards
+};
+
+class FloatLists : public DialogueSession, public ::testing::WithParamInterface<ListCase> {};
+
+TEST_P(FloatLists, StoresValuesRangesAndEndMarker) {
+  const ListCase& c = GetParam();
+  std::vector<float> v(c.expected.size(), 99.0F);
+  type(std::string(c.answer) + "\n");
+  support::usrinp(std::span<float>(v), 0, "X=", "Give x");
+  EXPECT_EQ(v, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, FloatLists,
+    ::testing::Values(ListCase{"1:5", {1, 2, 3, 4, 5, M, 99}},
+                      ListCase{"1:10:2", {1, 3, 5, 7, 9, M}}, ListCase{"5:1:-1", {5, 4, 3, 2, 1}},
+                      ListCase{"5:1", {5, M, 99}},
+                      // (0.3 - 0) / 0.1 is 2.9999999999999996 in 64 bits, 3 in 32.
+                      ListCase{"0:0.3:0.1", {0.0F, 0.1F, 0.2F, 0.3F, M}},
+                      ListCase{"1:3 7", {1, 2, 3, 7, M}}, ListCase{"2 5:7", {2, 5, 6, 7, M}},
+                      ListCase{"5:5:0", {5, M, 99}}, ListCase{",, 4,,-.5 ", {4, -0.5F, M}},
+                      ListCase{"1.5E3 +2 12.", {1500, 2, 12, M}}, ListCase{"1 2 3", {1, 2, 3}}));
+
+TEST_F(Prompt, IntegersRoundHalvesAwayFromZero) {
+  std::array<std::int32_t, 4> v{};
+  type("2.5 -2.5 7\n");
+  support::usrinp(v, 0, "N=", "n");
+  EXPECT_EQ(v, (std::array<std::int32_t, 4>{3, -3, 7, int_end_marker}));
+}
+
+TEST_F(Prompt, SixteenBitIntegersAndTheirMarker) {
+  std::array<std::int16_t, 4> v{};
+  type("1:3\n");
+  support::usrinp(v, 0, "N=", "n");
+  EXPECT_EQ(v, (std::array<std::int16_t, 4>{1, 2, 3, support::int16_end_marker}));
+}
+
+TEST_F(Prompt, SixtyFourBitMarkerKeepsTheOtherHalf) {
+  std::array<double, 3> v{};
+  std::array<unsigned char, 8> filler{};
+  filler.fill(0xAB);
+  std::memcpy(&v[1], filler.data(), 8);
+  type("0.1\n");
+  support::usrinp(v, 0, "D=", "d");
+  EXPECT_EQ(v[0], 0.1);  // unchanged, not rounded to 32 bits
+  EXPECT_TRUE(support::is_end_marker_first_half(v[1]));
+  EXPECT_EQ(std::memcmp(reinterpret_cast<const unsigned char*>(&v[1]) + 4, filler.data() + 4, 4),
+            0);
+  EXPECT_EQ(support::neld(v, 3), 1);
+}
+
+TEST_F(Prompt, TooManyValuesAreRefusedAndTheDefaultSurvives) {
+  std::array<float, 3> v{7, 8, 9};
+  type("1 2 3 4\n\n");
+  support::usrinp(v, 1, "X=", "Give x");
+  EXPECT_EQ(v, (std::array<float, 3>{7, 8, 9}));
+  const std::string out = screen();
+  EXPECT_NE(out.find(" ERROR:  NUMBER OF ARRAYELEMENTS EXCEEDED\n Give x\n X="), std::string::npos)
+      << out;
+  EXPECT_EQ(file("fort.49"),
+            " X=1 2 3 4\n X=\n   7.00000      \n   8.00000      \n   9.00000      \n");
+}
+
+TEST_F(Prompt, StepZeroFillsTheAreaAndIsRefused) {
+  std::array<float, 4> v{1, M, 0, 0};
+  type("1:5:0\n\n");
+  support::usrinp(v, 1, "X=", "x");
+  EXPECT_EQ(v, (std::array<float, 4>{1, M, 0, 0}));
+  EXPECT_NE(screen().find("NUMBER OF ARRAYELEMENTS EXCEEDED"), std::string::npos);
+}
+
+// Answers that are refused with a message; the next line is then taken.
+struct RefusalCase {
+  const char* answer;
+  const char* message;
+};
+
+class RefusedAnswers : public DialogueSession, public ::testing::WithParamInterface<RefusalCase> {};
+
+TEST_P(RefusedAnswers, AreReportedAndAskedAgain) {
+  const RefusalCase& c = GetParam();
+  std::array<std::int32_t, 3> v{11, int_end_marker, 0};
+  type(std::string(c.answer) + "\n42\n");
+  support::usrinp(v, 1, "N=", "Number");
+  EXPECT_EQ(v, (std::array<std::int32_t, 3>{42, int_end_marker, 0}));
+  const std::string expected = " Number\n N=" + std::string(c.message) + "\n Number\n N=";
+  EXPECT_EQ(screen(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RefusedAnswers,
+    ::testing::Values(RefusalCase{"abc", " ERROR:  NOT A NUMBER: abc"},
+                      RefusalCase{"4 12a", " ERROR:  NOT A NUMBER: 12a"},
+                      RefusalCase{"1.2.3", " ERROR:  NOT A NUMBER: 1.2.3"},
+                      RefusalCase{"1E123", " ERROR:  NOT A NUMBER: 1E123"},
+                      RefusalCase{"1e3", " ERROR:  NOT A NUMBER: 1e3"},
+                      RefusalCase{"+", " ERROR:  NOT A NUMBER: +"},
+                      RefusalCase{"1E", " ERROR:  NOT A NUMBER: 1E"},
+                      RefusalCase{"36 $", " ERROR:  NO DO-LOOP IS RUNNING: $ HAS NO VALUE"},
+                      RefusalCase{"&", " ERROR:  NO DO-LOOP IS RUNNING: & HAS NO VALUE"},
+                      RefusalCase{"5:", " ERROR:  ERROR IN DO-LOOP"},
+                      RefusalCase{":5", " ERROR:  ERROR IN DO-LOOP"},
+                      RefusalCase{"1::3", " ERROR:  ERROR IN DO-LOOP"},
+                      RefusalCase{"1 : 3", " ERROR:  ERROR IN DO-LOOP"},
+                      RefusalCase{"1:10:2:3", " ERROR:  ERROR IN DO-LOOP"},
+                      RefusalCase{"1 2 3 4", " ERROR:  NUMBER OF ARRAYELEMENTS EXCEEDED"},
+                      RefusalCase{"3000000000", " ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"},
+                      RefusalCase{"-2147483648", " ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"},
+                      RefusalCase{"1:2 3:4 5:6 7:8 9:10 11:12 13:14 15:16 17:18 19:20 21:22",
+                                  " ERROR:  TOO MANY RANGES IN ONE ANSWER (AT MOST 10)"}));
+
+TEST_F(Prompt, SixteenBitRangeAndFloatRangeAreChecked) {
+  std::array<std::int16_t, 2> s{5, 0};
+  std::array<float, 2> f{5, 0};
+  type("40000\n\n1E39\n\n");
+  support::usrinp(s, 1, "S=", "s");
+  support::usrinp(f, 1, "F=", "f");
+  EXPECT_EQ(s[0], 5);
+  EXPECT_EQ(f[0], 5.0F);
+  const std::string out = screen();
+  EXPECT_NE(out.find("S= ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"), std::string::npos) << out;
+  EXPECT_NE(out.find("F= ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"), std::string::npos) << out;
+}
+
+TEST_F(Prompt, BlanksAndCommasAloneAreAnEmptyAnswer) {
+  std::array<float, 2> v{3, M};
+  type(" , ,\n");
+  support::usrinp(v, 1, "X=", "x");
+  EXPECT_EQ(v, (std::array<float, 2>{3, M}));
+  EXPECT_EQ(file("fort.49"), " X=\n   3.00000      \n");
+
+  std::array<float, 2> w{3, M};
+  type(",\n1\n");
+  support::usrinp(w, 0, "W=", "w");
+  EXPECT_EQ(w, (std::array<float, 2>{1, M}));
+  EXPECT_NE(screen().find("NO DEFAULT IS POSSIBLE"), std::string::npos);
+}
+
+TEST_F(Prompt, OnlyTheFirst80CharactersOfALineCount) {
+  std::array<char, 100> text{};
+  const std::string line = std::string(80, 'x') + "TAIL";
+  type(line + "\nnext\n");
+  support::usrinp_char(text, 0, "T=", "t");
+  EXPECT_EQ(std::string(text.data(), 80), std::string(80, 'x'));
+  EXPECT_EQ(text[80], '\0');
+  // The rest of the long line is gone; the next question reads the next line.
+  std::array<char, 8> more{};
+  support::usrinp_char(more, 0, "U=", "u");
+  EXPECT_EQ(std::string(more.data(), 4), "next");
+}
+
+// --- logical and text answers --------------------------------------------
+
+struct LogicalCase {
+  const char* answer;
+  int expected;
+};
+
+class LogicalAnswers : public DialogueSession, public ::testing::WithParamInterface<LogicalCase> {};
+
+TEST_P(LogicalAnswers, FirstLetterDecides) {
+  std::int32_t v = 7;
+  type(std::string(GetParam().answer) + "\n");
+  support::usrinp_logical(v, 0, "OK=", "ok");
+  EXPECT_EQ(v, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LogicalAnswers,
+                         ::testing::Values(LogicalCase{"yes", 1}, LogicalCase{"Y", 1},
+                                           LogicalCase{"j", 1}, LogicalCase{"True", 1},
+                                           LogicalCase{" yes", 0}, LogicalCase{"N", 0},
+                                           LogicalCase{"no", 0}, LogicalCase{"1", 0}));
+
+TEST_F(Prompt, OneByteLogicalReceivesOneOrZero) {
+  std::array<std::byte, 1> flag{std::byte{9}};
+  type("t\nf\n");
+  support::usrinp(flag, 1, "L", 1, 0, "B=", "b");
+  EXPECT_EQ(flag[0], std::byte{1});
+  support::usrinp(flag, 1, "L", 1, 0, "B=", "b");
+  EXPECT_EQ(flag[0], std::byte{0});
+}
+
+TEST_F(Prompt, TextAnswerIsNulFilled) {
+  std::array<char, 8> text;
+  text.fill('z');
+  type("abc\n");
+  support::usrinp_char(1, "A", 8, 0, "T=", "t", text);
+  EXPECT_EQ(std::string(text.data(), 8), std::string("abc\0\0\0\0\0", 8));
+}
+
+TEST_F(Prompt, TextAnswerIsCutToTheArea) {
+  std::array<char, 6> text;
+  text.fill('z');
+  type("abcdefgh\n");
+  support::usrinp_char(std::span<char>(text).first(4), 0, "T=", "t");
+  EXPECT_EQ(std::string(text.data(), 6), "abcdzz");
+}
+
+TEST_F(Prompt, TextDefaultIsEchoedWhole) {
+  std::array<char, 6> text{'f', '.', 'f', 'i', ' ', ' '};
+  type("\n");
+  support::usrinp_char(text, 1, "FILE=", "File");
+  EXPECT_EQ(std::string(text.data(), 6), "f.fi  ");
+  EXPECT_EQ(screen(), " File\n FILE= f.fi  \n");
+}
+
+TEST_F(Prompt, WriteFilesSwitchKeepsTheDialogueOffTheFiles) {
+  support::write_files = 1;
+  std::array<float, 2> v{1.0F, M};
+  type("\n");
+  support::usrinp(v, 1, "X=", "Give x");
+  support::write_files = 0;
+  EXPECT_EQ(screen(), " Give x\n X=" + one_f + "\n");
+  EXPECT_FALSE(exists("fort.49"));
+  // Only the keyword line of an empty answer still goes to the log.
+  EXPECT_EQ(file("fort.7"), " X=\n");
+}
+
+TEST_F(Prompt, AnUnwritableLogIsReportedOnce) {
+  std::filesystem::create_directory(dir_ / "fort.7");  // the log cannot be opened
+  std::array<float, 1> v{};
+  type("1\n2\n");
+  support::usrinp(v, 0, "X=", "x");
+  support::usrinp(v, 0, "Y=", "y");
+  EXPECT_EQ(v[0], 2.0F);
+  const std::string out = screen();
+  const std::string warning =
+      " WARNING!  CANNOT WRITE fort.7: Is a directory\n Execution continues\n";
+  EXPECT_EQ(out, " x\n" + warning + " X= y\n Y=") << out;
+  EXPECT_EQ(file("fort.49"), " X=1\n Y=2\n");
+}
+
+// --- ending ---------------------------------------------------------------
+
+TEST_F(Prompt, EndOfInputIsFatal) {
+  std::array<float, 1> v{1};
+  type("");
+  try {
+    support::usrinp(v, 1, "X=", "Give x");
+    FAIL() << "the prompt returned at end of input";
+  } catch (const support::StopRequested& stop) {
+    EXPECT_EQ(stop.status, 1);
+  }
+  EXPECT_EQ(screen(), " Give x\n X=\n FATAL ERROR:  END OF INPUT\n");
+}
+
+TEST_F(Prompt, EndOfInputAfterARefusalIsFatalToo) {
+  std::array<float, 1> v{1};
+  type("x\n");
+  EXPECT_THROW(support::usrinp(v, 0, "X=", "x"), support::StopRequested);
+}
+
+TEST_F(Prompt, IllegalElementLengthsAreFatal) {
+  std::array<std::byte, 16> area{};
+  for (auto [letter, len] : {std::pair{"F", 2}, std::pair{"I", 8}, std::pair{"L", 3}}) {
+    try {
+      support::usrinp(area, 1, letter, len, 0, "X=", "x");
+      ADD_FAILURE() << letter << len << " accepted";
+    } catch (const support::StopRequested& stop) {
+      EXPECT_EQ(stop.status, 1);
+    }
+  }
+  const std::string out = screen();
+  EXPECT_NE(out.find(" FATAL ERROR:  ILLEGAL LENGTH OF PARAMETER FOR THIS DATA TYPE"),
+            std::string::npos);
+  EXPECT_NE(out.find(" FATAL ERROR:  ILLEGAL LENGTH OF PARAMETER FOR LOGICAL DATA TYPE"),
+            std::string::npos);
+}
+
+TEST_F(Prompt, UnknownTypeLetterIsFloatingPoint) {
+  std::array<float, 2> v{};
+  type("2.5\n");
+  support::usrinp(std::as_writable_bytes(std::span<float>(v)), 2, "Q", 4, 0, "X=", "x");
+  EXPECT_EQ(v, (std::array<float, 2>{2.5F, M}));
+}
+
+}  // namespace

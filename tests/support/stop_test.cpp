@@ -1,0 +1,114 @@
+#include "support/stop.hpp"
+
+#include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/terminal.hpp"
+#include "support/units.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Stop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    old_ = fs::current_path();
+    std::string tmpl = (fs::temp_directory_path() / "stop-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+    fs::current_path(dir_);
+    support::set_stop_throws(true);
+    support::terminal::use_memory("");
+  }
+  void TearDown() override {
+    support::set_stop_throws(false);
+    support::close_all_units();
+    support::terminal::use_real();
+    fs::current_path(old_);
+    fs::remove_all(dir_);
+  }
+  static int stop_with(int status) {
+    try {
+      support::stop_program(status);
+    } catch (const support::StopRequested& s) {
+      return s.status;
+    }
+    return -100;
+  }
+  fs::path old_, dir_;
+};
+
+TEST_F(Stop, CleanupsRunLastFirstOnceThenUnitsClose) {
+  std::vector<int> order;
+  support::register_cleanup([&] { order.push_back(1); });
+  const int h = support::register_cleanup([&] { order.push_back(2); });
+  support::register_cleanup([&] {
+    order.push_back(3);
+    // The units are still open while the clean-ups run.
+    EXPECT_TRUE(support::is_connected(40));
+  });
+  support::unregister_cleanup(h);
+  support::unregister_cleanup(12345);  // unknown handle: nothing happens
+  ASSERT_FALSE(support::write_line(40, "kept"));
+  ASSERT_FALSE(support::write_line(41, "removed"));
+  support::mark_delete_on_close(41);
+  support::terminal::write("pending");
+
+  EXPECT_EQ(stop_with(0), 0);
+  EXPECT_EQ(order, (std::vector<int>{3, 1}));
+  EXPECT_EQ(support::terminal::take_output(), "pending");
+  EXPECT_FALSE(support::is_connected(40));
+  EXPECT_EQ(fs::file_size("fort.40"), 5u);
+  EXPECT_FALSE(fs::exists("fort.41"));
+
+  order.clear();
+  EXPECT_EQ(stop_with(1), 1);
+  EXPECT_TRUE(order.empty());  // each clean-up runs once
+}
+
+TEST_F(Stop, AFailingOrStoppingCleanupDoesNotSkipTheOthers) {
+  std::vector<int> order;
+  support::register_cleanup([&] { order.push_back(1); });
+  support::register_cleanup([&] {
+    order.push_back(2);
+    throw std::runtime_error("broken");
+  });
+  support::register_cleanup([&] {
+    order.push_back(3);
+    support::stop_program(1);  // stops again from inside a clean-up
+  });
+  EXPECT_EQ(stop_with(0), 0);
+  EXPECT_EQ(order, (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(Stop, LostBytesAtTheEndAreReportedAndMakeTheStopFail) {
+  ASSERT_FALSE(support::write_line(45, "last words"));
+  support::inject_write_failure(1, true);
+  const int status = stop_with(0);
+  support::inject_write_failure(0);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(support::terminal::take_output(),
+            " ERROR:  Could not finish writing fort.45: No space left on device\n");
+  EXPECT_FALSE(support::is_connected(45));
+}
+
+TEST_F(Stop, StartProgramIgnoresBrokenPipesAndFileSizeLimits) {
+  struct sigaction old_pipe {}, old_xfsz {};
+  ::sigaction(SIGPIPE, nullptr, &old_pipe);
+  ::sigaction(SIGXFSZ, nullptr, &old_xfsz);
+  support::start_program();
+  struct sigaction now {};
+  ::sigaction(SIGPIPE, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  ::sigaction(SIGXFSZ, nullptr, &now);
+  EXPECT_EQ(now.sa_handler, SIG_IGN);
+  ::sigaction(SIGPIPE, &old_pipe, nullptr);
+  ::sigaction(SIGXFSZ, &old_xfsz, nullptr);
+}
+
+}  // namespace
