@@ -107,10 +107,10 @@ void add_fits_maps(int lu, std::int32_t& old, const std::string& name, std::int3
     else
       support::message("There are" + support::format_i(nplanes, 4) + " planes in the map");
     planen = 1;
-    if (plane_preset == 0 && nplanes > 1)
+    if (plane_preset <= 0 && nplanes > 1)
       planen = ask_number("PLANE=", "Enter the plane number:  (default = 1)", 1, false, 1, nplanes,
                           "plane number");
-    else if (plane_preset != 0)
+    else if (plane_preset > 0)
       planen = plane_preset;
     ncols = ix.naxis1[mapn];
     nrows = ix.naxis2[mapn];

@@ -27,6 +27,10 @@ bool is_axis_keyword(const std::string& k) {  // NAXIS or NAXISn
   return true;
 }
 
+// Checksums of the old header and data no longer hold for either new
+// header; a stale checksum would make the file fail verification.
+bool is_checksum_keyword(const std::string& k) { return k == "CHECKSUM" || k == "DATASUM"; }
+
 bool is_coordinate_keyword(const std::string& k) {
   for (const std::string_view p : {"CRPIX", "CRVAL", "CDELT", "CTYPE", "CUNIT"})
     if (k.starts_with(p)) return true;
@@ -72,7 +76,8 @@ std::vector<std::string> converted_extension_cards(const std::vector<std::string
     }
     if (k == "SIMPLE")
       out.push_back(string_card("XTENSION", "'IMAGE   '", "Image extension"));
-    else if (k != "EXTEND" && k != "BLOCKED" && k != "PCOUNT" && k != "GCOUNT")
+    else if (k != "EXTEND" && k != "BLOCKED" && k != "PCOUNT" && k != "GCOUNT" &&
+             !is_checksum_keyword(k))
       out.push_back(card);
   }
   if (!inserted) {
@@ -108,7 +113,7 @@ std::vector<std::string> converted_primary_cards(const std::vector<std::string>&
       extend_done = true;
     } else if (k == "NAXIS") {
       out.push_back(value_card("NAXIS", *value_field(0, ValueForm::int32), ""));
-    } else if (!axis && k != "BLOCKED" && !is_coordinate_keyword(k)) {
+    } else if (!axis && k != "BLOCKED" && !is_coordinate_keyword(k) && !is_checksum_keyword(k)) {
       out.push_back(card);
     }
   }

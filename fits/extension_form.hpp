@@ -6,7 +6,8 @@
 // coordinate cards (CRPIX, CRVAL, CDELT, CTYPE, CUNIT), has NAXIS = 0 and
 // EXTEND = T.  The extension header keeps every old card in its order, the
 // SIMPLE card turned into XTENSION = 'IMAGE', PCOUNT and GCOUNT after the
-// NAXIS cards, without EXTEND and BLOCKED.  Exactly the records the new
+// NAXIS cards, without EXTEND and BLOCKED.  CHECKSUM and DATASUM cards,
+// which no longer hold, are left out of both.  Exactly the records the new
 // headers fill are reserved; the image data follow the extension header in
 // the very next record, byte for byte as before.
 #pragma once

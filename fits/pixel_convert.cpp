@@ -73,14 +73,6 @@ inline Stored load_stored(const std::byte* p) noexcept {
   return std::bit_cast<Stored>(from_file_order(w));
 }
 
-// A stored pixel from its bytes already in host order.
-template <class Stored>
-inline Stored load_host(const std::byte* p) noexcept {
-  Stored v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
 template <class Stored>
 inline void store_stored(std::byte* p, Stored v) noexcept {
   using Word = typename StoredWord<Stored>::type;
@@ -122,6 +114,28 @@ void reverse_words_of_4(std::byte* p, std::size_t n) noexcept {
   swap_halves_of_words(p, n);
 }
 
+// A 4-byte stored pixel whose half-words were already byte-swapped in place
+// (swap_byte_pairs): the rotation of the halves that completes the
+// reordering is done as the pixel is converted.
+template <class Stored>
+inline Stored load_pair_swapped(const std::byte* p) noexcept {
+  static_assert(sizeof(Stored) == 4);
+  std::uint32_t u;
+  std::memcpy(&u, p, 4);
+  return std::bit_cast<Stored>((u << 16) | (u >> 16));
+}
+
+// How the converting loops take a stored pixel from its bytes (a type, so
+// that the loading is inlined into the loop).
+struct FileOrder {
+  template <class Stored>
+  static Stored load(const std::byte* p) noexcept { return load_stored<Stored>(p); }
+};
+struct PairsSwapped {
+  template <class Stored>
+  static Stored load(const std::byte* p) noexcept { return load_pair_swapped<Stored>(p); }
+};
+
 constexpr std::size_t stage_bytes = 8192;
 
 // --- reading ---------------------------------------------------------------
@@ -158,10 +172,10 @@ bool exact_in_float(Scaling s) noexcept {
   }
 }
 
-// Converts n stored pixels at `in` into out[0..n-1]; `load` takes a pixel
-// from its bytes.
-template <class Stored, class Value, class Load>
-void convert_run(const std::byte* in, Value* out, std::size_t n, Scaling s, Load load) noexcept {
+// Converts n stored pixels at `in` into out[0..n-1].
+template <class Stored, class Loader, class Value>
+void convert_run(const std::byte* in, Value* out, std::size_t n, Scaling s) noexcept {
+  const auto load = [](const std::byte* p) { return Loader::template load<Stored>(p); };
   constexpr std::size_t w = sizeof(Stored);
   if (s.bscale == 1.0 && s.bzero == 0.0 && !std::signbit(s.bzero)) {
     for (std::size_t i = 0; i < n; ++i) out[i] = identity_value<Value>(load(in + i * w));
@@ -184,8 +198,9 @@ void convert_run(const std::byte* in, Value* out, std::size_t n, Scaling s, Load
 // The same where each value replaces its own stored pixel (pixel and value
 // of one size): one pointer, so the loop carries no dependence between
 // pixels.
-template <class Stored, class Value, class Load>
-void convert_in_place(std::byte* p, std::size_t n, Scaling s, Load load) noexcept {
+template <class Stored, class Value, class Loader>
+void convert_in_place(std::byte* p, std::size_t n, Scaling s) noexcept {
+  const auto load = [](const std::byte* q) { return Loader::template load<Stored>(q); };
   static_assert(sizeof(Stored) == sizeof(Value));
   constexpr std::size_t w = sizeof(Stored);
   const auto put = [p](std::size_t i, Value v) { std::memcpy(p + i * w, &v, w); };
@@ -202,10 +217,10 @@ void convert_in_place(std::byte* p, std::size_t n, Scaling s, Load load) noexcep
 template <class T, class Stored, class Value>
 void decode_same_size(std::byte* p, std::size_t n, Scaling s) noexcept {
   if constexpr (staged_words<T>(sizeof(Stored))) {
-    reverse_words_of_4(p, n);
-    convert_in_place<Stored, Value>(p, n, s, load_host<Stored>);
+    swap_byte_pairs(p, 2 * n);
+    convert_in_place<Stored, Value, PairsSwapped>(p, n, s);
   } else {
-    convert_in_place<Stored, Value>(p, n, s, load_stored<Stored>);
+    convert_in_place<Stored, Value, FileOrder>(p, n, s);
   }
 }
 
@@ -213,10 +228,10 @@ void decode_same_size(std::byte* p, std::size_t n, Scaling s) noexcept {
 template <class T, class Stored, class Value>
 void decode_scratch(std::byte* in, Value* out, std::size_t n, Scaling s) noexcept {
   if constexpr (staged_words<T>(sizeof(Stored))) {
-    reverse_words_of_4(in, n);
-    convert_run<Stored>(in, out, n, s, load_host<Stored>);
+    swap_byte_pairs(in, 2 * n);
+    convert_run<Stored, PairsSwapped>(in, out, n, s);
   } else {
-    convert_run<Stored>(in, out, n, s, load_stored<Stored>);
+    convert_run<Stored, FileOrder>(in, out, n, s);
   }
 }
 
@@ -231,7 +246,7 @@ void decode_run(const std::byte* in, Value* out, std::size_t n, Scaling s) noexc
       decode_scratch<T, Stored>(stage, out + first, count, s);
     }
   } else {
-    convert_run<Stored>(in, out, n, s, load_stored<Stored>);
+    convert_run<Stored, FileOrder>(in, out, n, s);
   }
 }
 

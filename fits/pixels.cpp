@@ -69,8 +69,12 @@ std::optional<MapGeometry> check_map(std::string_view routine, int lu, int map, 
     return std::nullopt;
   }
   const UnitIntegers& facts = fitsfacts_integer4[lu];
-  if (!support::is_connected(lu) || facts.state != IndexState::ok) {
+  if (!support::is_connected(lu)) {
     report(routine, "No FITS file open on unit " + num(lu));
+    return std::nullopt;
+  }
+  if (facts.state != IndexState::ok) {
+    report(routine, "The file on unit " + num(lu) + " is not an indexed FITS file");
     return std::nullopt;
   }
   if (map < 1 || map > facts.map_count || map > max_maps) {
@@ -148,7 +152,7 @@ bool check_columns(std::string_view routine, const MapGeometry& g, std::int64_t 
 bool check_writable(std::string_view routine, const MapGeometry& g) {
   const double bscale = g.scaling.bscale;
   if (bscale == 0.0 || !std::isfinite(bscale)) {
-    report(routine, "BSCALE of map " + num(g.map) + " is " + (bscale == 0.0 ? "0" : "not a number") +
+    report(routine, "BSCALE of map " + num(g.map) + " is " + (bscale == 0.0 ? "0" : "not a finite number") +
                         ": pixels cannot be written");
     return false;
   }
@@ -191,7 +195,7 @@ int fetch(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
     return 1;
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(available), out.end(), std::byte{0});
-  if (available == out.size()) return 0;  // the file had grown back: all read
+  if (available == out.size()) return 0;  // a passing failure: all read the second time
   report(routine, "The file on unit " + num(g.lu) + " ends within map " + num(g.map) +
                       ": missing pixels read as zeros");
   return 1;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fits/index.hpp"
@@ -12,6 +14,7 @@
 #include "fitstool/listing.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
+#include "support/fixed_text.hpp"
 #include "support/messages.hpp"
 
 namespace fitstool {
@@ -30,18 +33,14 @@ struct MapSize {
 // no pixels that the tests could move.
 bool current_map(int lu, MapSize& size) {
   const int map = fits::mapn;
-  if (!fits::map_holds_pixels(lu, map)) {
-    support::error(-3, "The chosen map holds no image pixels");
-    return false;
+  if (fits::map_holds_pixels(lu, map)) {
+    const auto& facts = fits::fitsfacts_integer4[lu];
+    size.columns = facts.naxis1[static_cast<std::size_t>(map)];
+    size.rows = std::max<std::int32_t>(facts.naxis2[static_cast<std::size_t>(map)], 1);
+    if (facts.naxis[static_cast<std::size_t>(map)] >= 1 && size.columns >= 1) return true;
   }
-  const auto& facts = fits::fitsfacts_integer4[lu];
-  size.columns = facts.naxis1[map];
-  size.rows = std::max<std::int32_t>(facts.naxis2[map], 1);
-  if (facts.naxis[map] < 1 || size.columns < 1) {
-    support::error(-3, "The chosen map holds no image pixels");
-    return false;
-  }
-  return true;
+  support::error(-3, "The chosen map holds no image pixels");
+  return false;
 }
 
 // A column or row range as typed: first and last.
@@ -86,20 +85,60 @@ Range ask_rows(const MapSize& size) {
   return ask_range("ROWS=", "Enter the start row and end row:", size.rows, "Rows");
 }
 
+// A limit of a map's values for a message: 15 significant digits, without
+// trailing zeros.
+std::string shown(double v) {
+  std::string text(support::trim(support::format_g(v, 24, 15)));
+  if (text.find('.') != std::string::npos && text.find('E') == std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return text;
+}
+
+// Whether the map's format can hold `value` as it is: an integer format
+// would otherwise store its nearest limit, a 32-bit floating-point one an
+// infinity.  When not, `why` tells the user what the map can hold.
+bool storable(int lu, double value, std::string& why) {
+  const int map = fits::mapn;
+  const double bscale = fits::fitsfacts_real8[lu].bscale[static_cast<std::size_t>(map)];
+  const double bzero = fits::fitsfacts_real8[lu].bzero[static_cast<std::size_t>(map)];
+  const std::int32_t bitpix = fits::fitsfacts_integer4[lu].bitpix[static_cast<std::size_t>(map)];
+  if (bscale == 0.0 || std::isnan(value)) return true;
+  const double x = (value - bzero) / bscale;
+  double lo = 0.0, hi = 0.0;
+  switch (bitpix) {
+    case 8: lo = 0.0; hi = 255.0; break;
+    case 16: lo = -32768.0; hi = 32767.0; break;
+    case 32: lo = -2147483648.0; hi = 2147483647.0; break;
+    case -32:
+      if (std::isfinite(x) && std::isfinite(static_cast<float>(x))) return true;
+      why = "The value is too large for the 32-bit floating-point pixels of this map";
+      return false;
+    default:
+      return std::isfinite(x);
+  }
+  const double stored = std::round(x);  // nearest, halves away from zero
+  if (stored >= lo && stored <= hi) return true;
+  double low = bzero + bscale * lo;
+  double high = bzero + bscale * hi;
+  if (low > high) std::swap(low, high);
+  why = "The value must lie between " + shown(low) + " and " + shown(high) + " for this map";
+  return false;
+}
+
 template <class T>
-T ask_value() {
-  T value = 0;
-  support::usrinp(std::span<T>(&value, 1), 0, "VALUE=", "Enter the value:");
-  return value;
+T ask_value(int lu) {
+  for (;;) {
+    T value = 0;
+    support::usrinp(std::span<T>(&value, 1), 0, "VALUE=", "Enter the value:");
+    std::string why;
+    if (storable(lu, static_cast<double>(value), why)) return value;
+    support::error(-1, why);
+  }
 }
 
 // The row and area routines of one precision.
-int read_row(int lu, std::span<float> row, int irow) {
-  return fits::rdfitsrow(lu, fits::mapn, fits::planen, row, irow);
-}
-int read_row(int lu, std::span<double> row, int irow) {
-  return fits::rddpfitsrow(lu, fits::mapn, fits::planen, row, irow);
-}
 int read_area(int lu, std::span<float> area, int ndim1, int icol, int ncol, int irow, int nrow) {
   return fits::rdfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
 }
@@ -120,16 +159,23 @@ std::int32_t band_rows(std::int64_t columns, std::int64_t rows) {
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(band_values / columns, 1, rows));
 }
 
+// Prints the columns of one row; the pixels are read in pieces of at most
+// band_values, so that only the columns asked for are held.
 template <class T>
-void list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns,
-              std::int32_t width) {
-  std::vector<T> row(static_cast<std::size_t>(width));
-  const int status = read_row(lu, std::span<T>(row), irow);
+void list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
   support::message("COLUMN       VALUE");
-  if (status != 0) return;  // the row routine has said why
-  for (std::int64_t c = columns.first; c <= columns.last; ++c) {
-    print_line("   " + support::format_i(c, 4) + "    " +
-               support::format_g(row[static_cast<std::size_t>(c - 1)], path.width, path.digits));
+  if (columns.empty()) return;
+  const std::int64_t piece = std::min(columns.count(), band_values);
+  std::vector<T> values(static_cast<std::size_t>(piece));
+  for (std::int64_t first = columns.first; first <= columns.last; first += piece) {
+    const auto n = static_cast<int>(std::min<std::int64_t>(piece, columns.last - first + 1));
+    if (read_area(lu, std::span<T>(values), n, static_cast<int>(first), n, irow, 1) != 0) {
+      return;  // the area routine has said why
+    }
+    for (int i = 0; i < n; ++i) {
+      print_line("   " + support::format_i(first + i, 4) + "    " +
+                 support::format_g(values[static_cast<std::size_t>(i)], path.width, path.digits));
+    }
   }
 }
 
@@ -204,9 +250,9 @@ void read_row_test(int lu, std::string_view format_code) {
   const Range columns = ask_columns(size);
   const PixelPath path = pixel_path(format_code);
   if (path.dual) {
-    list_row<double>(lu, path, irow, columns, size.columns);
+    list_row<double>(lu, path, irow, columns);
   } else {
-    list_row<float>(lu, path, irow, columns, size.columns);
+    list_row<float>(lu, path, irow, columns);
   }
 }
 
@@ -230,9 +276,9 @@ void write_row_test(int lu, std::string_view format_code) {
   const Range columns = ask_columns(size);
   const Range row{irow, irow};
   if (pixel_path(format_code).dual) {
-    fill_area(lu, columns, row, ask_value<double>());
+    fill_area(lu, columns, row, ask_value<double>(lu));
   } else {
-    fill_area(lu, columns, row, ask_value<float>());
+    fill_area(lu, columns, row, ask_value<float>(lu));
   }
 }
 
@@ -242,9 +288,9 @@ void write_area_test(int lu, std::string_view format_code) {
   const Range columns = ask_columns(size);
   const Range rows = ask_rows(size);
   if (pixel_path(format_code).dual) {
-    fill_area(lu, columns, rows, ask_value<double>());
+    fill_area(lu, columns, rows, ask_value<double>(lu));
   } else {
-    fill_area(lu, columns, rows, ask_value<float>());
+    fill_area(lu, columns, rows, ask_value<float>(lu));
   }
 }
 

@@ -4,8 +4,10 @@
 // Row numbers and column and row ranges are checked against the map before
 // anything is read or written: a value outside the map is refused with a
 // message and the question is asked again.  A range whose last element lies
-// before its first is empty and moves nothing.  Work buffers are sized from
-// the map and the request.
+// before its first is empty and moves nothing.  A value that the map's
+// format cannot hold (beyond the integer range after BSCALE and BZERO) is
+// refused too.  Tests 5 and 6 write only the pixels asked for.  Work buffers
+// are sized from the request, never from a fixed maximum.
 #pragma once
 
 #include <string_view>

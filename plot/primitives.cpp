@@ -187,7 +187,11 @@ void symbol_lu(float x, float y, float height, std::span<const char> text, float
 std::string number_text(double value, int ndec) {
   std::string field;
   if (ndec <= 0) {
-    field = support::format_i(support::nint<std::int32_t>(value), 11);
+    // A value without a 32-bit nearest integer (NaN, infinity, beyond the
+    // range) does not fit its field: asterisks, never a made-up number.
+    const double r = std::round(value);
+    const bool fits = std::isfinite(r) && r >= -2147483648.0 && r <= 2147483647.0;
+    field = fits ? support::format_i(support::nint<std::int32_t>(value), 11) : std::string(11, '*');
   } else {
     const double av = std::fabs(value);
     const bool fixed =

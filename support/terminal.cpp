@@ -79,11 +79,19 @@ void write(std::string_view bytes) {
   if (!s.memory && s.out.size() >= flush_threshold) flush();
 }
 
+// On a real terminal every line is shown at once, as the old run-time
+// library did, so that a message is seen even while the program then waits
+// on something else (a display pipe, a long computation).
+static bool line_buffered() {
+  static const bool tty = ::isatty(1) == 1;
+  return tty;
+}
+
 void write_line(std::string_view line) {
   State& s = state();
   s.out.append(line);
   s.out.push_back('\n');
-  if (!s.memory && s.out.size() >= flush_threshold) flush();
+  if (!s.memory && (s.out.size() >= flush_threshold || line_buffered())) flush();
 }
 
 void write_raw_byte(unsigned char byte) {

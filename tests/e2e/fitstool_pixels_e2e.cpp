@@ -226,9 +226,43 @@ TEST(FitstoolRowWrite, UntouchedPixelsOfAScaledMapKeepTheirBytes) {
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   stored[2] = 3300;
   EXPECT_EQ(r.file("s.fits"), make(stored));
-  const auto r2 = run_fitstool({{"s.fits", before}}, "5\ny\ns.fits\n1\n2,1\n7\n");
+  // An empty range writes nothing.
+  const auto r2 = run_fitstool({{"s.fits", before}}, "5\ny\ns.fits\n1\n2,1\n1234600\n");
   ASSERT_TRUE(r2.exited_with(0)) << r2.describe();
   EXPECT_EQ(r2.file("s.fits"), before);
+}
+
+// A value that the map's integers cannot hold after BSCALE and BZERO would
+// be stored as the nearest limit: it is refused and asked again.
+TEST(FitstoolRowWrite, ValuesTheMapCannotHoldAreAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  auto make = [](std::vector<double> stored) {
+    Hdu h = image(8, {3, 2});
+    h.bscale = -2.0;
+    h.bzero = 0.5;
+    h.data = encode(8, stored);
+    return as_string(file_bytes({h}));
+  };
+  std::vector<double> stored{1, 2, 3, 4, 5, 6};
+  const auto r = run_fitstool({{"b.fits", make(stored)}}, "5\n\nb.fits\n2\n2,3\n7\n-600\n-3.5\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  Dialogue d;
+  d.menu();
+  d.itest(5);
+  d.ask_default(storage_text, "IOFL=", echo_true);
+  d.file("b.fits");
+  d.one_map(2, 3, "I1 ");
+  d.ask(row_text, "IROW=", "2");
+  d.ask(columns_text, "COLUMNS=", "2,3");
+  for (const std::string v : {"7", "-600"}) {
+    d.ask(value_text, "VALUE=", v);
+    d.error("The value must lie between -509.5 and 0.5 for this map");
+  }
+  d.ask(value_text, "VALUE=", "-3.5");
+  expect_dialogue(r, d);
+  stored[4] = stored[5] = 2;
+  EXPECT_EQ(r.file("b.fits"), make(stored));
+  EXPECT_TRUE(verified_in(r, "b.fits"));
 }
 
 TEST(FitstoolRowWrite, AFileThatCannotBeOpenedStopsTheTest) {
@@ -244,7 +278,7 @@ TEST(FitstoolRowWrite, AFileThatCannotBeOpenedStopsTheTest) {
   expect_dialogue(r, d);
   EXPECT_TRUE(other_files(r).empty());
 
-  // Test 6 likewise, on a file that is already... not a FITS file.
+  // Test 6 likewise, on a file that is not a FITS file.
   const std::string text = "1 2 3\n";
   const auto r6 = run_fitstool({{"t.dat", text}}, "6\n\nt.dat\n1,2\n1,2\n5\n");
   ASSERT_TRUE(r6.exited_with(0)) << r6.describe();
@@ -264,6 +298,48 @@ TEST(FitstoolRowWrite, CreatesANewFileAndWritesTheRow) {
   const auto data = decode(-32, as_bytes(bytes.substr(record_size, 24)));
   EXPECT_EQ(data, (std::vector<double>{0, 0, 0, 0, 1.5, 1.5}));
   EXPECT_NE(r.file("fort.49").find(" VALUE=1.5\n"), std::string::npos);
+}
+
+// 64-bit maps keep the typed value to the last bit.
+TEST(FitstoolAreaWrite, DoublePrecisionOnTheImaginaryPlane) {
+  E2E_REQUIRE("fitstool");
+  auto make = [](std::vector<double> v) {
+    Hdu h = image(-64, {2, 2, 2});
+    h.cards = {string_card("CTYPE3", "COMPLEX")};
+    h.data = encode(-64, v);
+    return as_string(file_bytes({h}));
+  };
+  std::vector<double> v{1, 2, 3, 4, -1, -2, -3, -4};
+  const auto r = run_fitstool({{"z.fits", make(v)}}, "6\n\nz.fits\n2\n1,1\n1,2\n0.1\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  v[4] = v[6] = 0.1;
+  EXPECT_EQ(r.file("z.fits"), make(v));
+  EXPECT_TRUE(verified_in(r, "z.fits"));
+
+  const auto r1 = run_fitstool({{"z.fits", make(v)}}, "1\nz.fits\n2\n2\n1,2\n");
+  ASSERT_TRUE(r1.exited_with(0)) << r1.describe();
+  EXPECT_NE(r1.out.find(" COLUMN       VALUE\n"
+                        "      1       0.1000000000000000    \n"
+                        "      2       -4.000000000000000    \n"),
+            std::string::npos)
+      << r1.out;
+}
+
+// 32-bit integers are read through 64-bit values: nothing is lost before
+// the value is brought to 7 digits.
+TEST(FitstoolRowRead, LargeIntegersKeepTheirDigits) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = image(32, {2, 1});
+  // 123456749 rounds to 0.1234567E+09; as a 32-bit float (123456752) it
+  // would round up.
+  h.data = encode(32, std::vector<double>{2147483647, -123456749});
+  const auto r = run_fitstool({{"i.fits", as_string(file_bytes({h}))}}, "1\ni.fits\n\n1,2\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.file("fort.7").find(" COLUMN       VALUE\n"
+                                  "      1      0.2147484E+10\n"
+                                  "      2     -0.1234567E+09\n"),
+            std::string::npos)
+      << r.file("fort.7");
 }
 
 TEST(FitstoolAreaWrite, SetsTheRectangleOnly) {

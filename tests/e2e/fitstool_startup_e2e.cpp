@@ -4,6 +4,7 @@
 // byte.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "tests/e2e/harness.hpp"
@@ -206,6 +207,34 @@ TEST(FitstoolStartup, AnUnreadableTestNumberIsAskedAgain) {
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_NE(r.out.find(" ITEST="), r.out.rfind(" ITEST=")) << r.out;
   EXPECT_EQ(r.file("fort.49").substr(r.file("fort.49").size() - 10), " ITEST=17\n");
+}
+
+// The example image of examples/ and the first run its README shows.
+TEST(FitstoolExample, TheReadmeFirstRunWorksOnTheExampleImage) {
+  E2E_REQUIRE("fitstool");
+  const auto example = std::filesystem::path(__FILE__).parent_path() / "../../examples/stars.fits";
+  const std::string bytes = as_string(read_file(example));
+  ASSERT_EQ(bytes.size(), 2 * record_size);
+  EXPECT_VERIFIED(example);
+  const auto r = run_fitstool({{"stars.fits", bytes}}, "1\nstars.fits\n6\n5,9\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" COLUMN       VALUE\n"
+                       "      5       2487.500    \n"
+                       "      6       4133.000    \n"
+                       "      7       5020.000    \n"
+                       "      8       4137.000    \n"
+                       "      9       2495.500    \n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.file("stars.fits"), bytes);
+
+  // The tool that made it makes it again, byte for byte.
+  E2E_REQUIRE("make_example");
+  e2e::RunOptions o;
+  o.program = "make_example";
+  const auto made = e2e::run(o);
+  ASSERT_TRUE(made.exited_with(0)) << made.describe();
+  EXPECT_EQ(made.file("stars.fits"), bytes);
 }
 
 }  // namespace

@@ -23,7 +23,8 @@
 // line (canonical) mode with echo and output processing off, so `stdout`
 // holds exactly the bytes the program wrote and typed text is not echoed; a
 // program may switch it to raw mode itself.  `input` is sent at the start,
-// then the script runs.  End of input is not sent for you: put "\x04"
+// then the script runs (in line mode a typed line holds at most 4095
+// bytes, as on any terminal).  End of input is not sent for you: put "\x04"
 // (the end-of-file key of line mode) in a send where the test wants it.
 //
 // A script step waits until standard output, from the end of the previous

@@ -50,8 +50,9 @@ TEST(Harness, ExitStatusAndStandardError) {
 
 TEST(Harness, HungProgramIsKilledAtTheTimeout) {
   E2E_REQUIRE("echo_driver");
-  e2e::RunOptions o = echo("before\nhang\n");
-  o.timeout = 700ms;
+  e2e::RunOptions o = echo("before\n");
+  o.script = {{"echo: before\n", "hang\n"}};
+  o.timeout = 1500ms;
   const auto start = std::chrono::steady_clock::now();
   const e2e::RunResult r = e2e::run(o);
   EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);

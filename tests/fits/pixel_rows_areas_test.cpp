@@ -330,6 +330,8 @@ class PixelRefusals : public PixelFiles {
     // unit 15: an image of an unknown BITPIX
     Hdu odd = fixture::image(24, {4, 4});
     open(15, "odd.fits", fixture::file_bytes({odd}));
+    // unit 16: not a FITS file at all
+    open(16, "text.fits", fixture::as_bytes(std::string(5000, 'x')));
     before_ = file("m.fits");
   }
   Bytes before_;
@@ -345,6 +347,8 @@ TEST_F(PixelRefusals, RequestsOutsideTheMapAreReportedAndChangeNothing) {
   const std::vector<Case> cases = {
       {"unit out of range", [](auto b) { return rdfitsrow(10, 1, 1, b, 1); }, " ERROR:  LU 10 out of range in RDFITSROW\n"},
       {"unit not connected", [](auto b) { return rdfitsrow(12, 1, 1, b, 1); }, " ERROR:  No FITS file open on unit 12 in RDFITSROW\n"},
+      {"not a FITS file", [](auto b) { return rdfitsrow(16, 1, 1, b, 1); },
+       " ERROR:  The file on unit 16 is not an indexed FITS file in RDFITSROW\n"},
       {"map 0", [](auto b) { return rdfitsrow(11, 0, 1, b, 1); }, " ERROR:  Map 0 out of range (1 to 2) in RDFITSROW\n"},
       {"map beyond the count", [](auto b) { return rwfitsrow(11, 3, 1, b, 1); }, " ERROR:  Map 3 out of range (1 to 2) in RWFITSROW\n"},
       {"a table", [](auto b) { return rdfitsrow(11, 2, 1, b, 1); }, " ERROR:  Map 2 is a table, not an image in RDFITSROW\n"},

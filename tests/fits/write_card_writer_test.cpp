@@ -303,6 +303,8 @@ TEST_F(EveryCardKind, WrittenReplacedAndBlankedTheFileStaysValid) {
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "COMMENT", "comment text", "C", "", 1), 0);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "HISTORY", "history text", "C", "", 1), 0);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "LONG", "", "X", "", 0), 0);
+  // Only the keyword END makes an END card.
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "ENDTIME", 5, "I4", "", 1), 0);
   // Enough cards to grow the header past its first record, through map 1
   // of a plain image (which is map 0 as well).
   for (int i = 0; i < 30; ++i)
@@ -321,6 +323,7 @@ TEST_F(EveryCardKind, WrittenReplacedAndBlankedTheFileStaysValid) {
   EXPECT_NE(header.find(pad80("DOUBLE  = -.1250000000000E+202 / second")), std::string::npos);
   EXPECT_NE(header.find(pad80("OBSERVER= 'Another '           / who")), std::string::npos);
   EXPECT_EQ(header.find("LONG"), std::string::npos);  // blanked
+  EXPECT_NE(header.find(pad80("ENDTIME =                    5 / ")), std::string::npos);
   support::flush_unit(11);
   expect_verified("k.fits");
 }

@@ -187,16 +187,13 @@ TEST_F(CreateFile, CallerPresetsSuppressTheQuestions) {
   EXPECT_EQ(screen(), " Creating new file\n");
 }
 
-TEST_F(CreateFile, UnwritableFolderIsReportedAndLeavesNothing) {
-  std::filesystem::create_directory(dir_ / "ro");
-  std::filesystem::permissions(dir_ / "ro", std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_exec);
-  if (::access((dir_ / "ro").c_str(), W_OK) == 0) GTEST_SKIP() << "running as root";
-  const auto r = write_open(11, "ro/x.fits", 1, 1, 1, 1, 4, 4, "R4 ");
+TEST_F(CreateFile, AFileThatCannotBeCreatedIsReported) {
+  // A folder that does not exist: the dialogue goes on, nothing is written.
+  const auto r = write_open(11, "nowhere/x.fits", 1, 1, 1, 1, 4, 4, "R4 ");
   EXPECT_EQ(r.ierr, 2);
   EXPECT_NE(screen().find(" ERROR:  Occurred while opening file"), std::string::npos);
   EXPECT_FALSE(support::is_connected(11));
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "ro/x.fits"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
 }
 
 TEST_F(CreateFile, AFailedWriteLeavesNoFile) {

@@ -200,3 +200,26 @@ TEST_F(ExtensionFormRefusal, OnlyAPlainImageIsRewritten) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace write_testing;
+
+class ExtensionChecksums : public WriteSession {};
+
+TEST_F(ExtensionChecksums, StaleChecksumsAreLeftOut) {
+  fixture::Hdu img = fixture::image(16, {10, 10});
+  img.cards = {fixture::string_card("CHECKSUM", "9aLBBZJA9ZJAAZJA"),
+               fixture::string_card("DATASUM", "1234"), fixture::string_card("OBJECT", "kept")};
+  put("k.fits", fixture::file_bytes({img}));
+  open_indexed(11, "k.fits");
+  ASSERT_EQ(fits::convert_to_extension_form(11, 0), 0);
+  support::close_unit(11);
+  const std::string after = file("k.fits");
+  EXPECT_EQ(after.find("CHECKSUM"), std::string::npos);
+  EXPECT_EQ(after.find("DATASUM"), std::string::npos);
+  EXPECT_NE(after.find("OBJECT"), after.rfind("OBJECT"));  // in both headers
+  expect_verified("k.fits");
+}
+
+}  // namespace

@@ -221,3 +221,47 @@ TEST_F(PlotFileOpening, AnOldFileIsRewrittenAndAnEmptyDefaultFileRemoved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failure at any write of a page is reported once; the records before it
+// stay in the file as whole frames and nothing goes anywhere else.
+TEST_F(PlotFileOpening, AFailureAtAnyWriteIsReportedOnce) {
+  for (int n = 1; n <= 8; ++n) {
+    std::filesystem::remove("plot.plt");
+    plot::pltdev(2);  // three writes
+    support::inject_write_failure(n);
+    plot::plot(1.0f, 1.0f, 3);
+    const char ab[] = {'A', 'B'};
+    plot::symbol(1.0f, 1.0f, 0.1f, ab, 0.0f, 2);  // two writes
+    plot::plot(2.0f, 2.0f, 2);
+    plot::plot(0.0f, 0.0f, 9999);
+    const int used = support::write_seam_calls();
+    support::inject_write_failure(0);
+    const std::string out = terminal();
+    std::size_t reports = 0;
+    for (auto p = out.find("ERROR"); p != std::string::npos; p = out.find("ERROR", p + 1)) ++reports;
+    if (n > used) {
+      EXPECT_EQ(reports, 0u) << n;
+      continue;
+    }
+    EXPECT_EQ(reports, 1u) << n << out;
+    EXPECT_FALSE(support::is_connected(79)) << n;
+    EXPECT_FALSE(exists("fort.79")) << n;
+    // Whole frames only: every length word matches its partner.
+    const std::string f = read_file("plot.plt");
+    std::size_t pos = 0;
+    while (pos + 4 <= f.size()) {
+      const auto len = (static_cast<std::uint32_t>(static_cast<unsigned char>(f[pos])) << 24) |
+                       (static_cast<std::uint32_t>(static_cast<unsigned char>(f[pos + 1])) << 16) |
+                       (static_cast<std::uint32_t>(static_cast<unsigned char>(f[pos + 2])) << 8) |
+                       static_cast<std::uint32_t>(static_cast<unsigned char>(f[pos + 3]));
+      ASSERT_LE(pos + 8 + len, f.size()) << n;
+      EXPECT_EQ(f.substr(pos, 4), f.substr(pos + 4 + len, 4)) << n;
+      pos += 8 + len;
+    }
+    EXPECT_EQ(pos, f.size()) << n;
+  }
+}
+
+}  // namespace

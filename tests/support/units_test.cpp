@@ -338,6 +338,44 @@ TEST_F(Units, FailedTextFlushIsReportedAndNothingIsLost) {
   EXPECT_FALSE(support::is_connected(14));
 }
 
+// Fault loop: fail the 1st, 2nd, ... change of file bytes in a sequence
+// that uses every kind of write; each failure must reach the caller of some
+// operation, and nothing may crash.  Ends when a run no longer reaches the
+// fault.
+TEST_F(Units, EveryInjectedFailureIsReported) {
+  const std::string rec = "record";
+  for (int n = 1; n < 100; ++n) {
+    make("existing", "old contents\n");
+    support::inject_write_failure(n);
+    std::error_code first;
+    const auto note = [&](std::error_code ec) {
+      if (ec && !first) first = ec;
+    };
+    note(open(60, "existing", FileStatus::replace));
+    note(support::write_line(60, "a line"));
+    note(support::flush_unit(60));
+    note(open(61, "records", FileStatus::replace));
+    note(support::write_record(61, bytes(rec)));
+    note(open(62, "direct", FileStatus::replace, AccessMode::read_write, 8));
+    note(support::write_direct(62, 2, bytes(rec)));
+    note(open(63, "raw", FileStatus::replace));
+    note(support::write_at(63, 0, bytes(rec)));
+    note(support::extend_unit(63, 4096));
+    note(support::truncate_unit(63, 100));
+    for (int unit : {60, 61, 62, 63}) note(support::close_unit(unit));
+    const int calls = support::write_seam_calls();
+    support::inject_write_failure(0);
+    support::close_all_units();
+    if (calls < n) {
+      EXPECT_FALSE(first) << "no fault was injected, yet: " << first.message();
+      EXPECT_GT(n, 8);
+      return;
+    }
+    EXPECT_EQ(first, std::errc::no_space_on_device) << "failure " << n << " went unreported";
+  }
+  FAIL() << "the loop never ran past the last write";
+}
+
 TEST_F(Units, ReplaceTruncationGoesThroughTheSeam) {
   make("keep", "precious");
   support::inject_write_failure(1);

@@ -92,8 +92,8 @@ int main(int argc, char** argv) {
       "' MAPN=" + std::to_string(fits::mapn) + " PLANEN=" + std::to_string(fits::planen));
   if (ierr == 0) {
     const int m = card_map >= 0 ? card_map : fits::mapn;
-    for (const auto& [kind, spec] : cards) {
-      const auto f = split(spec);
+    for (const auto& [kind, fields] : cards) {
+      const auto f = split(fields);
       const int dup = std::atoi(f[4].c_str());
       const int status = kind == "hv"
                              ? fits::wrfitsmhv(lu, m, f[0], std::strtod(f[1].c_str(), nullptr),
