@@ -81,10 +81,11 @@ inline void store_stored(std::byte* p, Stored v) noexcept {
 }
 
 // Without byte shuffles, a byte-swap of 4-byte words does not vectorise;
-// two passes over the words do: swap the bytes of each half-word, then the
-// half-words of each word (plain vector shifts).  For 8-byte words three
-// passes cost more than one byte-swap instruction per word, so those stay
-// in the converting loop.
+// two steps do, each plain vector shifts: swap the bytes of each half-word
+// (a pass over the words), then the half-words of each word (within the
+// converting loop when reading, a second pass when writing).  For 8-byte
+// words the extra passes cost more than one byte-swap instruction per word,
+// so those are reordered in the converting loop itself.
 void swap_byte_pairs(std::byte* p, std::size_t pairs) noexcept {
   for (std::size_t i = 0; i < pairs; ++i) {
     std::uint16_t u;

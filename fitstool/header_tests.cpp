@@ -116,7 +116,7 @@ void write_commentary_card(int lu) {
   std::string_view keyword;
   if (choice == 'C') keyword = "COMMENT";
   if (choice == 'H') keyword = "HISTORY";
-  if (keyword.empty() || !fits::is_user_keyword(keyword)) return;
+  if (keyword.empty()) return;  // any other letter, a small c or h too
   fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(), duplicate);
 }
 

@@ -27,9 +27,11 @@ bool opens_file(std::int32_t itest) {
 // unit alone.
 bool owns_units(std::int32_t itest) { return itest == 2 || itest == 4 || (itest >= 7 && itest <= 11); }
 
-// The operations that later versions of the program add.
+// The operations that later versions of the program add: said plainly,
+// and the program stops (status 1: the request was not carried out).
 [[noreturn]] void not_available(std::int32_t itest) {
-  support::error(-4, "Test " + std::to_string(itest) + " is not available yet");
+  support::error(-4, "Test " + std::to_string(itest) +
+                         " is not available yet in this version of fitstool");
   support::stop_program(support::exit_fatal);  // not reached: level -4 stops
 }
 

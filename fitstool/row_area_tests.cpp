@@ -227,6 +227,18 @@ void fill_area(int lu, Range columns, Range rows, T value) {
   }
 }
 
+// Calls `work` with a value of the type in which the map's values are
+// moved (float, or double on the 64-bit path) and the map's path.
+template <class Work>
+void on_path(std::string_view format_code, Work&& work) {
+  const PixelPath path = pixel_path(format_code);
+  if (path.dual) {
+    work(double{}, path);
+  } else {
+    work(float{}, path);
+  }
+}
+
 }  // namespace
 
 PixelPath pixel_path(std::string_view format_code) {
@@ -248,12 +260,9 @@ void read_row_test(int lu, std::string_view format_code) {
   if (!current_map(lu, size)) return;
   const std::int32_t irow = ask_row_number(size.rows);
   const Range columns = ask_columns(size);
-  const PixelPath path = pixel_path(format_code);
-  if (path.dual) {
-    list_row<double>(lu, path, irow, columns);
-  } else {
-    list_row<float>(lu, path, irow, columns);
-  }
+  on_path(format_code, [&]<class T>(T, const PixelPath& path) {
+    list_row<T>(lu, path, irow, columns);
+  });
 }
 
 void read_area_test(int lu, std::string_view format_code) {
@@ -261,12 +270,9 @@ void read_area_test(int lu, std::string_view format_code) {
   if (!current_map(lu, size)) return;
   const Range columns = ask_columns(size);
   const Range rows = ask_rows(size);
-  const PixelPath path = pixel_path(format_code);
-  if (path.dual) {
-    list_area<double>(lu, path, columns, rows);
-  } else {
-    list_area<float>(lu, path, columns, rows);
-  }
+  on_path(format_code, [&]<class T>(T, const PixelPath& path) {
+    list_area<T>(lu, path, columns, rows);
+  });
 }
 
 void write_row_test(int lu, std::string_view format_code) {
@@ -274,12 +280,9 @@ void write_row_test(int lu, std::string_view format_code) {
   if (!current_map(lu, size)) return;
   const std::int32_t irow = ask_row_number(size.rows);
   const Range columns = ask_columns(size);
-  const Range row{irow, irow};
-  if (pixel_path(format_code).dual) {
-    fill_area(lu, columns, row, ask_value<double>(lu));
-  } else {
-    fill_area(lu, columns, row, ask_value<float>(lu));
-  }
+  on_path(format_code, [&]<class T>(T, const PixelPath&) {
+    fill_area(lu, columns, Range{irow, irow}, ask_value<T>(lu));
+  });
 }
 
 void write_area_test(int lu, std::string_view format_code) {
@@ -287,11 +290,9 @@ void write_area_test(int lu, std::string_view format_code) {
   if (!current_map(lu, size)) return;
   const Range columns = ask_columns(size);
   const Range rows = ask_rows(size);
-  if (pixel_path(format_code).dual) {
-    fill_area(lu, columns, rows, ask_value<double>(lu));
-  } else {
-    fill_area(lu, columns, rows, ask_value<float>(lu));
-  }
+  on_path(format_code, [&]<class T>(T, const PixelPath&) {
+    fill_area(lu, columns, rows, ask_value<T>(lu));
+  });
 }
 
 }  // namespace fitstool

@@ -26,16 +26,6 @@ struct RoutedRecord {
   std::int32_t target_unit;     // 7: not for the plot record file
 };
 
-// The transform the router passes to the record interpreters: no offset,
-// no further scaling, no rotation.
-struct RouterTransform {
-  std::int16_t xoff = 0;
-  std::int16_t yoff = 0;
-  float scale = 1.0f;
-  float cosa = 1.0f;
-  float sina = 0.0f;
-};
-
 class Backend {
  public:
   virtual ~Backend() = default;

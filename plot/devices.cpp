@@ -158,7 +158,8 @@ constexpr std::array<std::string_view, 10> menu_lines{{
     "     F   = File",
 }};
 
-// The menu from the availability file; returns whether a default is set.
+// The menu lines of the devices listed in the availability file; a listed
+// VT100/Retrographics or Xterm presets X as the default answer.
 void print_listed_menu(DeviceLetters& devs) {
   const auto& av = plotting_availability;
   const int n = std::clamp<int>(av.count, 0, static_cast<int>(av.names.size()));
@@ -340,7 +341,8 @@ bool open_plot_output(int unit, std::string_view name) {
 
 namespace {
 
-// The family's opening action; false when it cannot be used.
+// The family's opening action (a terminal is initialised first).  A family
+// that cannot be opened reports why and takes no records.
 void open_family(DeviceFamily family, std::int32_t code) {
   if (family == DeviceFamily::tektronix) {
     tek(0, 0, 0);  // initialise the terminal kind in plot_chan

@@ -116,7 +116,6 @@ class Interpreter {
 
   const InterpreterState& state() const noexcept { return state_; }
   void reset() noexcept { state_ = {}; }
-  const DeviceConfig& config() const noexcept { return config_; }
 
  private:
   void move_to(float x, float y, const Transform& t);

@@ -21,7 +21,6 @@ class PlotRecordFile final : public Backend {
   // are dropped until the device is opened again.
   void take(const RoutedRecord& rec) override;
 
-  bool is_open() const noexcept { return open_; }
 
  private:
   void fail(int unit, const std::error_code& ec);

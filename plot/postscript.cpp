@@ -186,22 +186,29 @@ int print_flag_index(std::int32_t code) noexcept {
 }
 
 bool PostScriptBackend::open(std::int32_t code) {
-  if (!open_plot_output(support::lu::print_file, "vect.rpl")) return false;
+  if (to_print_file_) {
+    // Nothing may go to a file the unit would get by default instead.
+    usable_ = open_plot_output(support::lu::print_file, "vect.rpl");
+    if (!usable_) return false;
+  }
   if (const int i = print_flag_index(code); i > 0) lib_[static_cast<std::size_t>(i)] = 1;
   apple(0, 0, ps_code::header);
   return true;
 }
 
 void PostScriptBackend::take(const RoutedRecord& rec) {
+  if (!usable_) return;
   interpreter_.interpret(rec.record, rec.header, rec.text);
 }
 
 void PostScriptBackend::reset() {
   interpreter_.reset();
   writer_.reset();
+  usable_ = !to_print_file_;
 }
 
 void PostScriptBackend::apple(std::int32_t ix, std::int32_t iy, std::int32_t code) {
+  if (!usable_) return;
   writer_.apple(ix, iy, code, PsAttributes{plot_penwidth, plot_linestyle, plot_chan.code});
 }
 

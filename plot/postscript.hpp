@@ -91,15 +91,19 @@ class PostScriptWriter {
 class PostScriptBackend final : public Backend, private DeviceCalls {
  public:
   PostScriptBackend() : interpreter_(postscript_config, *this) {}
+  // Lines go to `sink` instead of the print file, which is never opened.
   explicit PostScriptBackend(PsLineSink sink)
-      : writer_(std::move(sink)), interpreter_(postscript_config, *this) {}
+      : writer_(std::move(sink)), interpreter_(postscript_config, *this), to_print_file_(false),
+        usable_(true) {}
 
   DeviceFamily family() const noexcept override { return DeviceFamily::postscript; }
   // Opens "vect.rpl" on unit 53 (a unit already connected to it keeps its
   // contents), sets the device's flag in lib_ and writes the page header.
+  // When the file cannot be opened the device takes no records until it is
+  // opened again.
   bool open(std::int32_t code) override;
   void take(const RoutedRecord& rec) override;
-  void reset();
+  void reset() override;
 
   // One writer call with the current drawing attributes.
   void apple(std::int32_t ix, std::int32_t iy, std::int32_t code);
@@ -113,6 +117,8 @@ class PostScriptBackend final : public Backend, private DeviceCalls {
 
   PostScriptWriter writer_;
   Interpreter interpreter_;
+  bool to_print_file_ = true;
+  bool usable_ = false;  // the print file is open (or lines go to a sink)
 };
 
 // The index in lib_ of the open flag of PostScript device `code` (1..7),

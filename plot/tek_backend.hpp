@@ -19,7 +19,7 @@ class TekBackend final : public Backend, private DeviceCalls {
   // The terminal was initialised by the device opener: nothing more to do.
   bool open(std::int32_t code) override;
   void take(const RoutedRecord& rec) override;
-  void reset() { interpreter_.reset(); }
+  void reset() override { interpreter_.reset(); }
 
   Interpreter& interpreter() noexcept { return interpreter_; }
 

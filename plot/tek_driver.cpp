@@ -37,6 +37,7 @@ struct TekDriverState {
   bool graph_entry = false;  // next draw first sends GS and the last beam position
   bool point = false;        // next draw first sends FS
   bool fill = false;         // next drawing step fills a rectangle
+  bool point_plotting = false;  // the terminal plots points since pen 1 (until a move)
   std::array<Rgb, 16> versaterm{};  // palettes as split at the last initialisation
   std::array<Rgb, 10> xgterm{};
 };
@@ -272,24 +273,23 @@ void fill_rectangle(std::int32_t ix, std::int32_t iy) {
 
 void drawing_step(std::int32_t ix, std::int32_t iy, std::int32_t ipen) {
   if (!state.fill && ipen == 2) {
-    bool point_mode = false;
     if (state.graph_entry) {
       out(GS);
       out_address(plot_teksave.x, plot_teksave.y);
+      state.point_plotting = false;
     } else if (state.point) {
       out(FS);
-      point_mode = true;
+      state.point_plotting = true;
     }
     state.graph_entry = false;
     state.point = false;
-    if (plot_teksave.x == ix && plot_teksave.y == iy) {
-      out(FS);
-      point_mode = true;
-    }
+    const bool coincident = plot_teksave.x == ix && plot_teksave.y == iy;
+    if (coincident) out(FS);
     out_address(ix, iy);
-    // After a point the terminal is in point-plot mode: the next draw must
-    // enter vector mode again from this position.
-    if (point_mode) state.graph_entry = true;
+    // A dot where the beam already stood leaves the terminal plotting
+    // points; unless points were asked for (pen 1, until the next move),
+    // the next draw enters vector mode again from here.
+    if (coincident && !state.point_plotting) state.graph_entry = true;
   }
   if (state.fill) fill_rectangle(ix, iy);
   plot_teksave = TekSave{ix, iy};

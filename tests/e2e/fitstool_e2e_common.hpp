@@ -110,11 +110,21 @@ struct Dialogue {
     line(i4(rows) + " rows of " + i4(columns) + " pixels in " + code + " format for map number " +
          i4(map));
   }
-  // Menu, test number and file name of a file test on `name`.
+  // Menu, test number and file name of a file test on `name`; tests 5 and
+  // 6 first ask "IOFL=", here answered with an empty line (the file exists).
   void start(int test, const std::string& name) {
     menu();
     itest(test);
+    if (test == 5 || test == 6) {
+      ask_default("Does the map storage exist?  (default = Y)", "IOFL=", " T");
+    }
     file(name);
+  }
+  // The same on a file of one map of one plane, with what openfits says.
+  void start_one_map(int test, const std::string& name, int rows, int columns,
+                     const std::string& code) {
+    start(test, name);
+    one_map(rows, columns, code);
   }
 
   static std::string i4(std::int64_t v) { return pad(std::to_string(v), 4); }
@@ -146,6 +156,15 @@ inline void expect_dialogue(const e2e::RunResult& r, const Dialogue& d) {
     EXPECT_EQ(r.file("fort.49"), d.save);
   }
   EXPECT_EQ(r.err, "");
+}
+
+// Runs fitstool and checks its exit status and the three dialogue files.
+inline e2e::RunResult run_expecting(std::map<std::string, std::string> files,
+                                    const std::string& input, int status, const Dialogue& d) {
+  e2e::RunResult r = run_fitstool(std::move(files), input);
+  EXPECT_TRUE(r.exited_with(status)) << r.describe();
+  expect_dialogue(r, d);
+  return r;
 }
 
 // A file left by the run passes fitsverify.

@@ -2,53 +2,30 @@
 // terminal bytes and print-file lines, opening writes the page header.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include <unistd.h>
-
 #include "plot/attributes.hpp"
-#include "plot/delay.hpp"
 #include "plot/devices.hpp"
 #include "plot/postscript.hpp"
 #include "plot/primitives.hpp"
 #include "plot/record.hpp"
 #include "plot/tek_backend.hpp"
 #include "plot/tek_driver.hpp"
-#include "plot/testing.hpp"
-#include "support/terminal.hpp"
+#include "plot_fixture.hpp"
 #include "support/units.hpp"
 
 namespace plot {
 namespace {
 
-PlotRecord rec(std::uint8_t op, std::int16_t w1 = 0, std::int16_t w2 = 0) {
-  PlotRecord r;
-  r.set_opcode(op);
-  r.set_word1(w1);
-  r.set_word2(w2);
-  return r;
-}
+using plot_test::addr;
+using plot_test::rec;
 
-std::string address(std::int32_t x, std::int32_t y) {
-  const auto a = tek_address(x, y);
-  return std::string(a.begin(), a.end());
-}
-
-class TekBackendTest : public ::testing::Test {
+class TekBackendTest : public plot_test::PlotFixture {
  protected:
   void SetUp() override {
-    reset_plot_layer_for_tests();
+    PlotFixture::SetUp();
     set_tek_byte_sink([this](unsigned char b) { bytes.push_back(static_cast<char>(b)); });
-    set_delay_hook([](float) {});
     plot_chan.code = 10001;  // Xterm
-  }
-  void TearDown() override {
-    set_tek_byte_sink(nullptr);
-    set_delay_hook(nullptr);
-    reset_plot_layer_for_tests();
   }
   void take(const PlotRecord& r, const TextHeader& h = {}, std::string_view t = {}) {
     backend.take(RoutedRecord{r, h, true, std::span<const char>(t.data(), t.size()), 79});
@@ -62,14 +39,14 @@ TEST_F(TekBackendTest, MovesAndDrawsBecomeTerminalVectors) {
   take(rec(opcode::draw, 2000, 1000));
   take(rec(opcode::draw, 9000, 1000));  // outside: nothing
   take(rec(opcode::draw, 2000, 2000));
-  EXPECT_EQ(bytes, "\x1d" + address(227, 227) + address(454, 227) + address(454, 454));
+  EXPECT_EQ(bytes, "\x1d" + addr(227, 227) + addr(454, 227) + addr(454, 454));
 }
 
 TEST_F(TekBackendTest, MarkerStrokesReachTheDriver) {
   // Marker 13, a vertical bar, at (1000, 1000), height 100: from (1000, 958)
   // up to (1000, 1042), then back to the centre.
   take(rec(opcode::marker, 100, 13), TextHeader{0, 1000, 1000});
-  EXPECT_EQ(bytes, "\x1d" + address(227, 217) + address(227, 236));
+  EXPECT_EQ(bytes, "\x1d" + addr(227, 217) + addr(227, 236));
   EXPECT_EQ(plot_teksave.x, 227);
   EXPECT_EQ(plot_teksave.y, 227);
 }
@@ -91,37 +68,12 @@ TEST_F(TekBackendTest, TheNamedInterpreterUsesTheRunsBackend) {
   tekplot(m, TextHeader{}, {}, 0, 0, 1.0f, 1.0f, 0.0f, status);
   tekplot(d, TextHeader{}, {}, 0, 0, 1.0f, 1.0f, 0.0f, status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(bytes, "\x1d" + address(136, 136) + address(272, 136));
+  EXPECT_EQ(bytes, "\x1d" + addr(136, 136) + addr(272, 136));
 }
 
-// Runs a test in a fresh folder and closes every unit afterwards.
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    char tmpl[] = "/tmp/backend_dev_XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    std::filesystem::current_path(dir_);
-  }
-  ~InTempDir() {
-    support::close_all_units();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
+class PostScriptDevice : public plot_test::PlotFixture {};
 
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
-
-std::string slurp(const char* name) {
-  std::ifstream in(name, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-TEST(PostScriptDevice, OpeningWritesTheHeaderAndTheCornerMove) {
-  InTempDir tmp;
-  reset_plot_layer_for_tests();
-  support::terminal::use_memory("");
+TEST_F(PostScriptDevice, OpeningWritesTheHeaderAndTheCornerMove) {
   pltdev(211);  // A2 alone
   EXPECT_EQ(lib_[2], 1);
   EXPECT_EQ(lib_[1], 0);
@@ -131,7 +83,7 @@ TEST(PostScriptDevice, OpeningWritesTheHeaderAndTheCornerMove) {
   plot(0.0f, 0.0f, 9999);
   EXPECT_EQ(lib_[2], 0);
   support::close_unit(support::lu::print_file);
-  EXPECT_EQ(slurp("vect.rpl"),
+  EXPECT_EQ(read_file("vect.rpl"),
             "%!-PS-Adobe-\n"
             "gsave\n"
             "/nibs {0.12 mul} def\n"
@@ -148,8 +100,6 @@ TEST(PostScriptDevice, OpeningWritesTheHeaderAndTheCornerMove) {
             "stroke showpage\n"
             "grestore\n"
             "gsave\n");
-  support::terminal::use_real();
-  reset_plot_layer_for_tests();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "plot/fonts.hpp"
 #include "plot/interpreter.hpp"
 #include "plot/record.hpp"
+#include "plot_fixture.hpp"
 
 namespace plot {
 namespace {
@@ -36,13 +37,7 @@ class Recorder : public DeviceCalls {
   int ends = 0;
 };
 
-PlotRecord rec(std::uint8_t op, std::int16_t w1 = 0, std::int16_t w2 = 0) {
-  PlotRecord r;
-  r.set_opcode(op);
-  r.set_word1(w1);
-  r.set_word2(w2);
-  return r;
-}
+using plot_test::rec;
 
 PlotRecord rec32(std::uint8_t op, std::int32_t v) {
   PlotRecord r;

@@ -10,24 +10,19 @@
 #include "plot/devices.hpp"
 #include "plot/key_input.hpp"
 #include "plot/tek_driver.hpp"
+#include "plot_fixture.hpp"
 #include "support/terminal.hpp"
 
 namespace plot {
 namespace {
 
-class KeyInputTest : public ::testing::Test {
+class KeyInputTest : public plot_test::PlotFixture {
  protected:
   void SetUp() override {
+    PlotFixture::SetUp();
     set_tek_byte_sink([this](unsigned char b) { sent.push_back(static_cast<char>(b)); });
-    reset_key_input_for_tests();
   }
-  void TearDown() override {
-    set_tek_byte_sink(nullptr);
-    support::terminal::use_real();
-    plot_chan = {};
-    plot_char_devices = {};
-  }
-  void input(const std::string& s) { support::terminal::use_memory(s); }
+  void input(const std::string& s) { type(s); }
   void select_first(std::string_view letter, std::int32_t code) {
     plot_char_devices = {};
     plot_char_devices[0] = make_letter(letter);
@@ -110,7 +105,7 @@ TEST_F(KeyInputTest, MicrotermGetsItsTrailer) {
   std::int32_t ix = 0, iy = 0, key = 0;
   crosshair(ix, iy, key);
   EXPECT_EQ(sent, "\x1b\x1a\x1b*\x1d");
-  EXPECT_EQ(support::terminal::take_output(), "  \n");
+  EXPECT_EQ(terminal(), "  \n");
 }
 
 TEST_F(KeyInputTest, WhereOnATerminalInInches) {

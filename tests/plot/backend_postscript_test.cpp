@@ -5,22 +5,20 @@
 #include <cstdint>
 #include <string>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "plot/attributes.hpp"
 #include "plot/devices.hpp"
 #include "plot/postscript.hpp"
 #include "plot/record.hpp"
-#include "support/terminal.hpp"
-#include "support/units.hpp"
-
-#include <filesystem>
-#include <unistd.h>
+#include "plot_fixture.hpp"
 
 namespace plot {
 namespace {
 
 using Lines = std::vector<std::string>;
+using plot_test::rec;
 
 const Lines header = {
     "%!-PS-Adobe-",
@@ -35,10 +33,8 @@ const Lines header = {
     "gsave",
 };
 
-class WriterTest : public ::testing::Test {
+class WriterTest : public plot_test::PlotFixture {
  protected:
-  void SetUp() override { support::terminal::use_memory(""); }
-  void TearDown() override { support::terminal::use_real(); }
 
   void call(std::int32_t x, std::int32_t y, std::int32_t code) {
     writer.apple(x, y, code, PsAttributes{penwidth, linestyle, device});
@@ -162,28 +158,7 @@ TEST_F(WriterTest, PageEndAndFreshStateAndSilentCodes) {
   EXPECT_EQ(take(), (Lines{"stroke showpage", "grestore", "gsave", "stroke"}));
 }
 
-// Runs a test in a fresh folder (the error report also goes to the
-// dialogue log, "fort.7").
-class InTempDir {
- public:
-  InTempDir() : old_(std::filesystem::current_path()) {
-    char tmpl[] = "/tmp/backend_ps_XXXXXX";
-    dir_ = ::mkdtemp(tmpl);
-    std::filesystem::current_path(dir_);
-  }
-  ~InTempDir() {
-    support::close_all_units();
-    std::filesystem::current_path(old_);
-    std::filesystem::remove_all(dir_);
-  }
-
- private:
-  std::filesystem::path old_;
-  std::filesystem::path dir_;
-};
-
 TEST_F(WriterTest, AWriteFailureIsReportedOnceAndTheFileAbandoned) {
-  InTempDir tmp;
   int calls = 0;
   PostScriptWriter failing([&](std::string_view) {
     ++calls;
@@ -193,7 +168,7 @@ TEST_F(WriterTest, AWriteFailureIsReportedOnceAndTheFileAbandoned) {
   failing.apple(0, 0, ps_code::header, PsAttributes{w, s, 11});
   failing.apple(5, 5, ps_code::move, PsAttributes{w, s, 11});
   EXPECT_EQ(calls, 1);
-  const std::string out = support::terminal::take_output();
+  const std::string out = terminal();
   EXPECT_NE(out.find(" ERROR:  Cannot write the print file vect.rpl"), std::string::npos) << out;
   EXPECT_EQ(out.find("ERROR", out.find("ERROR") + 1), std::string::npos) << out;
   // A new opening (the header again) tries the file anew.
@@ -204,26 +179,14 @@ TEST_F(WriterTest, AWriteFailureIsReportedOnceAndTheFileAbandoned) {
 // ---------------------------------------------------------------------------
 // Records through the back-end
 
-class BackendTest : public ::testing::Test {
+class BackendTest : public plot_test::PlotFixture {
  protected:
   void SetUp() override {
-    reset_attributes_for_tests();
+    PlotFixture::SetUp();
     plot_chan.code = 11;
-  }
-  void TearDown() override {
-    reset_attributes_for_tests();
-    plot_chan = {};
-    lib_.fill(0);
   }
   void take(const PlotRecord& r, const TextHeader& h = {}, std::string_view text = {}) {
     backend.take(RoutedRecord{r, h, false, std::span<const char>(text.data(), text.size()), 79});
-  }
-  static PlotRecord rec(std::uint8_t op, std::int16_t w1 = 0, std::int16_t w2 = 0) {
-    PlotRecord r;
-    r.set_opcode(op);
-    r.set_word1(w1);
-    r.set_word2(w2);
-    return r;
   }
 
   Lines lines;
@@ -277,15 +240,9 @@ TEST_F(BackendTest, EndRecordsClearOneDeviceFlagEach) {
 }
 
 TEST(PrintFlags, IndexOfEachPostScriptCode) {
-  EXPECT_EQ(print_flag_index(11), 1);
-  EXPECT_EQ(print_flag_index(211), 2);
-  EXPECT_EQ(print_flag_index(311), 3);
-  EXPECT_EQ(print_flag_index(411), 4);
-  EXPECT_EQ(print_flag_index(511), 5);
-  EXPECT_EQ(print_flag_index(611), 6);
-  EXPECT_EQ(print_flag_index(9011), 7);
-  EXPECT_EQ(print_flag_index(13), 0);
-  EXPECT_EQ(print_flag_index(-11), 0);
+  const std::pair<std::int32_t, int> cases[] = {{11, 1},  {211, 2},  {311, 3}, {411, 4}, {511, 5},
+                                                {611, 6}, {9011, 7}, {13, 0},  {-11, 0}, {2, 0}};
+  for (const auto& [code, index] : cases) EXPECT_EQ(print_flag_index(code), index) << code;
 }
 
 }  // namespace

@@ -106,4 +106,19 @@ inline std::vector<std::uint8_t> bytes_of(const plot::PlotRecord& r) {
   return {r.bytes.begin(), r.bytes.end()};
 }
 
+// A record of two 16-bit data words.
+inline plot::PlotRecord rec(std::uint8_t op, std::int16_t w1 = 0, std::int16_t w2 = 0) {
+  plot::PlotRecord r;
+  r.set_opcode(op);
+  r.set_word1(w1);
+  r.set_word2(w2);
+  return r;
+}
+
+// The four Tektronix address bytes of a terminal point.
+inline std::string addr(std::int32_t x, std::int32_t y) {
+  const auto a = plot::tek_address(x, y);
+  return {a.begin(), a.end()};
+}
+
 }  // namespace plot_test

@@ -197,16 +197,32 @@ TEST_F(PlotFile, WriteFailureIsReportedOnceAndTheDeviceDropped) {
 
 class PlotFileOpening : public plot_test::PlotFixture {};
 
+// The plot record file and the print file: a file that cannot be created
+// is reported once, and the device's records go nowhere else (not to the
+// file its unit would get by default).
 TEST_F(PlotFileOpening, AFileThatCannotBeCreatedIsReportedAndSkipped) {
-  std::filesystem::create_directory("plot.plt");
-  plot::pltdev(2);
-  const std::string out = terminal();
-  EXPECT_EQ(out.rfind(" ERROR:  Cannot open plot.plt: ", 0), 0u) << out;
-  EXPECT_EQ(plot::plot_fileused, 0);
-  plot::plot(1.0f, 1.0f, 2);
-  plot::plot(0.0f, 0.0f, 9999);
-  EXPECT_TRUE(terminal().empty());
-  EXPECT_FALSE(exists("fort.79"));
+  struct Case {
+    std::int32_t code;
+    const char* file;
+    const char* stray;
+  };
+  for (const Case& c : {Case{2, "plot.plt", "fort.79"}, Case{11, "vect.rpl", "fort.53"}}) {
+    plot::reset_plot_layer_for_tests();
+    std::filesystem::create_directory(c.file);
+    plot::pltdev(c.code);
+    const std::string out = terminal();
+    EXPECT_EQ(out, std::string(" ERROR:  Cannot open ") + c.file + ": Is a directory\n") << out;
+    EXPECT_EQ(plot::plot_fileused, 0);
+    plot::plot(1.0f, 1.0f, 3);
+    plot::plot(2.0f, 1.0f, 2);
+    plot::plot(0.0f, 0.0f, 999);
+    plot::plot(0.0f, 0.0f, 9999);
+    EXPECT_TRUE(terminal().empty()) << c.file;
+    EXPECT_TRUE(std::filesystem::is_directory(c.file));
+    EXPECT_FALSE(exists(c.stray)) << c.file;
+    support::close_all_units();
+    std::filesystem::remove(c.file);
+  }
 }
 
 TEST_F(PlotFileOpening, AnOldFileIsRewrittenAndAnEmptyDefaultFileRemoved) {
@@ -219,10 +235,6 @@ TEST_F(PlotFileOpening, AnOldFileIsRewrittenAndAnEmptyDefaultFileRemoved) {
   EXPECT_EQ(read_file("plot.plt").size(), setup_records.size() + 13);
   EXPECT_FALSE(exists("fort.79"));
 }
-
-}  // namespace
-
-namespace {
 
 // A failure at any write of a page is reported once; the records before it
 // stay in the file as whole frames and nothing goes anywhere else.

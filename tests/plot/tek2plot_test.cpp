@@ -161,16 +161,20 @@ TEST_F(Tek2plot, ACoincidentPointDoesNotTurnTheRestOfTheCurveIntoDots) {
   EXPECT_EQ(d.points, (std::vector<Point>{{200, 100}}));
 }
 
-TEST_F(Tek2plot, PointPlottingThenLines) {
+TEST_F(Tek2plot, PointPlottingUntilAMoveThenLines) {
   tek(1, 0, 0, 0);
   tek(1, 50, 60, 3);
   tek(1, 50, 160, 2);
   tek(1, 0, 0, 1);
-  tek(1, 500, 400, 2);  // a point
-  tek(1, 600, 400, 2);  // a line from it
+  tek(1, 500, 400, 2);  // points from here on
+  tek(1, 600, 400, 2);
+  tek(1, 600, 400, 2);  // the same spot again: still points
+  tek(1, 700, 400, 2);
+  tek(1, 100, 700, 3);  // a move ends point plotting
+  tek(1, 200, 700, 2);
   const Drawing d = decode();
-  EXPECT_EQ(d.points, (std::vector<Point>{{500, 400}}));
-  EXPECT_EQ(d.segments, (std::vector<Segment>{{50, 60, 50, 160, false}, {500, 400, 600, 400, false}}));
+  EXPECT_EQ(d.points, (std::vector<Point>{{500, 400}, {600, 400}, {600, 400}, {700, 400}}));
+  EXPECT_EQ(d.segments, (std::vector<Segment>{{50, 60, 50, 160, false}, {100, 700, 200, 700, false}}));
 }
 
 TEST_F(Tek2plot, LineStyles) {

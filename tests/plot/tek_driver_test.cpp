@@ -16,10 +16,8 @@ std::string B(std::initializer_list<int> bytes) {
   for (const int b : bytes) s.push_back(static_cast<char>(b));
   return s;
 }
-std::string addr(int x, int y) {
-  const auto a = plot::tek_address(x, y);
-  return {a.begin(), a.end()};
-}
+
+using plot_test::addr;
 
 constexpr int G = 1, G1 = 101, G2 = 201, G3 = 301, G4 = 401, X = 10001, XG = 20001;
 
@@ -75,12 +73,20 @@ TEST_F(TekDriver, CoincidentPointIsFollowedByVectorModeAgain) {
   EXPECT_EQ(run(X, 70, 80, 2), addr(70, 80));
 }
 
-TEST_F(TekDriver, PointPlotting) {
+TEST_F(TekDriver, PointPlottingLastsUntilAMove) {
   run(X, 100, 200, 3);
   EXPECT_EQ(run(X, 0, 0, 1), "");
   EXPECT_EQ(run(X, 300, 400, 2), "\x1C" + addr(300, 400));
-  // The following draw leaves point mode from the last point.
-  EXPECT_EQ(run(X, 500, 600, 2), "\x1D" + addr(300, 400) + addr(500, 600));
+  // Further draws are points too: only their addresses.
+  EXPECT_EQ(run(X, 500, 600, 2), addr(500, 600));
+  // A second dot on the same spot stays in point plotting.
+  EXPECT_EQ(run(X, 500, 600, 2), "\x1C" + addr(500, 600));
+  EXPECT_EQ(run(X, 700, 600, 2), addr(700, 600));
+  // A move ends it: the next draw is a vector from the move.
+  EXPECT_EQ(run(X, 10, 20, 3), "");
+  EXPECT_EQ(run(X, 30, 40, 2), "\x1D" + addr(10, 20) + addr(30, 40));
+  EXPECT_EQ(run(X, 30, 40, 2), "\x1C" + addr(30, 40));
+  EXPECT_EQ(run(X, 50, 60, 2), "\x1D" + addr(30, 40) + addr(50, 60));
 }
 
 TEST_F(TekDriver, InitialisationOfEachKind) {

@@ -12,10 +12,8 @@
 
 namespace {
 
-std::string addr(int x, int y) {
-  const auto a = plot::tek_address(x, y);
-  return {a.begin(), a.end()};
-}
+using plot_test::addr;
+
 std::string blank_lines(int n) {
   std::string s;
   for (int i = 0; i < n; ++i) s += " \n";

@@ -42,7 +42,10 @@ void keys() {
     t.c_lflag |= ECHO | ICANON;
     ::tcsetattr(0, TCSANOW, &t);
   }
-  term::write_line("ready");
+  // The lines the next key answers stay buffered (no line feed flush):
+  // keyboard shows them only once raw mode is on, so that a key typed at
+  // once is never echoed.
+  term::write("ready\n");
   for (;;) {
     std::int32_t key = 0;
     plot::keyboard(key);
@@ -50,7 +53,7 @@ void keys() {
       term::write_line("end key, " + mode_text());
       return;
     }
-    term::write_line("key " + std::to_string(key) + ", " + mode_text());
+    term::write("key " + std::to_string(key) + ", " + mode_text() + "\n");
     if (key == 'q') return;
   }
 }
@@ -59,6 +62,10 @@ void gin(const char* letter) {
   plot::plot_char_devices = {};
   plot::plot_char_devices[0] = plot::make_letter(letter);
   plot::plot_chan.code = plot::letter_code(plot::plot_char_devices[0]).value_or(0);
+  // The crosshair is shown before raw mode is set; a report typed at once
+  // must not be echoed, so raw mode is already on when the line that the
+  // report answers appears (where restores line mode after each report).
+  plot::sys_keyset(1);
   term::write_line("ready");
   for (;;) {
     float x = 0.0f, y = 0.0f;
@@ -70,6 +77,7 @@ void gin(const char* letter) {
     }
     char buf[128];
     std::snprintf(buf, sizeof buf, "key %d x %.4f y %.4f, %s", key, x, y, mode_text().c_str());
+    if (key != 'q') plot::sys_keyset(1);
     term::write_line(buf);
     if (key == 'q') return;
   }
