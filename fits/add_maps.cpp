@@ -9,7 +9,9 @@
 #include "fits/create.hpp"
 #include "fits/extension_form.hpp"
 #include "fits/file_growth.hpp"
+#include "fits/header_records.hpp"
 #include "fits/index.hpp"
+#include "fits/questions.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
 #include "support/units.hpp"
@@ -19,20 +21,16 @@ namespace {
 
 constexpr std::int32_t int32_max = std::numeric_limits<std::int32_t>::max();
 
-std::span<const std::byte> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::byte*>(s.data()), s.size()};
-}
-
 // Whether the file begins with a SIMPLE = T card and is a whole number of
 // records: the least a file must be before this branch may change it.
 bool looks_like_fits(int lu) {
   std::int64_t size = 0;
   if (support::unit_size(lu, size) || size < record_bytes || size % record_bytes != 0) return false;
-  std::string first(card_length, ' ');
-  if (support::read_at(lu, 0, std::span(reinterpret_cast<std::byte*>(first.data()), first.size())))
-    return false;
-  if (!card_has_keyword(first, "SIMPLE")) return false;
-  const auto v = card_text::parse_value(blanked_card(first));
+  RecordBuffer record;
+  if (read_fits_record(lu, 1, record)) return false;
+  const auto first = card_text::clean(std::span<const std::byte>(record).first(card_text::columns));
+  if (!card_text::keyword_is(card_text::view(first), "SIMPLE")) return false;
+  const auto v = card_text::parse_value(card_text::view(first));
   return v.kind == card_text::ValueKind::other && card_text::logical_value(v.text) == true;
 }
 
@@ -208,13 +206,13 @@ void add_fits_maps(int lu, std::int32_t& old, const std::string& name, std::int3
       ierr = 2;
       return;  // reported; nothing was written
     }
-    ec = apply_extension_form(rewrite, lu, plan, n);
+    ec = apply_extension_form(rewrite, plan, n);
     b = plan.new_last() + 1;
   } else if (!ec) {
     ec = rewrite.extend_to((ix.record_count + n) * record_bytes);
   }
   for (std::int32_t i = 1; i <= k && !ec; ++i)
-    ec = rewrite.write(record_offset(b + (i - 1) * (*d + 1)), bytes_of(header));
+    ec = rewrite.write(record_offset(b + (i - 1) * (*d + 1)), header);
   if (!ec) ec = support::flush_unit(lu);
   if (ec) {
     report_rewrite_failure(ec, rewrite.rollback());

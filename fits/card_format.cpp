@@ -107,23 +107,6 @@ std::string printable_text(std::string_view text) {
   return out;
 }
 
-std::string blanked_card(std::string_view card) {
-  std::string out = support::padded(card, card_length);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 32) c = ' ';
-  return out;
-}
-
-bool card_has_keyword(std::string_view card, std::string_view key) {
-  const std::string columns = blanked_card(card.substr(0, std::min<std::size_t>(8, card.size())));
-  return columns.substr(0, 8) == keyword_columns(key);
-}
-
-bool is_end_card(std::string_view card) {
-  const std::string c = blanked_card(card);
-  return c.starts_with("END") && support::trim_right(std::string_view(c).substr(3)).empty();
-}
-
 std::optional<ValueForm> value_form(std::string_view format) {
   if (support::equal_padded(format, "L")) return ValueForm::logical;
   if (support::equal_padded(format, "I2")) return ValueForm::int16;
@@ -210,7 +193,7 @@ std::string string_card(std::string_view keyword, std::string_view text,
     return card;
   }
   std::string value = doubled_quotes(support::trim_right(clean), max_string_text);
-  if (value.empty()) value = " ";
+  if (value.empty()) value.push_back(' ');  // a blank string is one blank
   const std::size_t l = value.size();
   std::size_t close = 0;  // column of the closing quote
   if (l <= 8)

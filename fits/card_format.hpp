@@ -19,11 +19,13 @@
 #include <string>
 #include <string_view>
 
+#include "fits/card_parse.hpp"
+
 namespace fits {
 
-inline constexpr std::size_t card_length = 80;
-inline constexpr std::size_t cards_per_record = 36;
-inline constexpr std::size_t record_length = 2880;
+inline constexpr std::size_t card_length = card_text::columns;
+inline constexpr std::size_t cards_per_record = card_text::cards_in_record;
+inline constexpr std::size_t record_length = card_length * cards_per_record;
 
 // The keyword as it goes into columns 1-8: the first 8 characters of
 // `keyword`, NULs taken as blanks, trailing blanks removed, upper case.
@@ -43,18 +45,6 @@ bool is_user_keyword(std::string_view keyword);
 
 // `text` with every byte outside 32-126 replaced by a blank.
 std::string printable_text(std::string_view text);
-
-// The 80 bytes of `card` with every byte below 32 taken as a blank, as the
-// cards are compared when headers are searched.
-std::string blanked_card(std::string_view card);
-
-// Whether columns 1-8 of `card` (control bytes taken as blanks) equal the
-// keyword `key` blank-padded to 8.
-bool card_has_keyword(std::string_view card, std::string_view key);
-
-// Whether `card` is an END card: "END" followed by 77 blanks (control bytes
-// taken as blanks).
-bool is_end_card(std::string_view card);
 
 // The value forms of value cards.
 enum class ValueForm { logical, int16, int32, real32, real64 };

@@ -64,7 +64,8 @@ bool keyword_is(std::string_view card, std::string_view key) noexcept {
   if (key.size() > 8) return false;
   for (std::size_t i = 0; i < 8; ++i) {
     const char want = i < key.size() ? key[i] : ' ';
-    const char have = i < card.size() ? card[i] : ' ';
+    char have = i < card.size() ? card[i] : ' ';
+    if (static_cast<unsigned char>(have) < 32) have = ' ';
     if (want != have) return false;
   }
   return true;

@@ -32,12 +32,13 @@ Card clean(std::string_view raw) noexcept;
 Card clean(std::span<const std::byte> raw) noexcept;
 inline std::string_view view(const Card& c) noexcept { return {c.data(), c.size()}; }
 
-// "END" followed by 77 blanks: the card that ends a header.  (A card that
-// only begins with END, such as ENDTIME, is an ordinary card.)
+// "END" followed by 77 blanks (control bytes taken as blanks): the card
+// that ends a header.  (A card that only begins with END, such as ENDTIME,
+// is an ordinary card.)
 bool is_end(std::string_view card) noexcept;
 
-// Columns 1-8 equal `key` blank-padded to 8 (a key longer than 8 never
-// matches).
+// Columns 1-8 (control bytes taken as blanks) equal `key` blank-padded to
+// 8 (a key longer than 8 never matches).
 bool keyword_is(std::string_view card, std::string_view key) noexcept;
 
 // The readers' match rule: the card's first key.size() characters equal

@@ -67,12 +67,6 @@ void put_padded(std::span<char> out, std::string_view text) {
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(n), out.end(), ' ');
 }
 
-void unreadable(std::string_view keyword, int mapn) {
-  support::error(0, "Cannot read the value of " + std::string(support::trim_right(keyword)) +
-                        " in the header of map " + std::to_string(mapn) +
-                        "; the default is used");
-}
-
 }  // namespace
 
 void chfitsmhv(std::span<char> value, int lu, int mapn, std::string_view keyword,
@@ -121,7 +115,7 @@ std::int32_t i4fitsmhv(int lu, int mapn, std::string_view keyword, std::int32_t 
         *n <= std::numeric_limits<std::int32_t>::max())
       return static_cast<std::int32_t>(*n);
   }
-  unreadable(keyword, mapn);
+  warn_unreadable_value(keyword, mapn);
   return default_value;
 }
 
@@ -137,7 +131,7 @@ float r4fitsmhv(int lu, int mapn, std::string_view keyword, float default_value)
       if (std::isfinite(f)) return f;
     }
   }
-  unreadable(keyword, mapn);
+  warn_unreadable_value(keyword, mapn);
   return default_value;
 }
 

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "fits/card_format.hpp"
+#include "fits/card_parse.hpp"
 #include "fits/file_growth.hpp"
+#include "fits/header_records.hpp"
 #include "fits/index.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
@@ -26,22 +28,19 @@ constexpr int failed = 2;
 // One 2880-byte header record in memory.
 class Record {
  public:
-  Record() : bytes_(record_length, ' ') {}
+  Record() { bytes_.fill(std::byte{' '}); }
   std::string_view card(std::size_t slot) const {  // slot 1..36
-    return std::string_view(bytes_).substr((slot - 1) * card_length, card_length);
+    return {reinterpret_cast<const char*>(bytes_.data()) + (slot - 1) * card_length, card_length};
   }
   void set_card(std::size_t slot, std::string_view card) {
-    bytes_.replace((slot - 1) * card_length, card_length, support::padded(card, card_length));
+    const std::string padded = support::padded(card, card_length);
+    std::memcpy(bytes_.data() + (slot - 1) * card_length, padded.data(), card_length);
   }
-  std::span<std::byte> span() {
-    return {reinterpret_cast<std::byte*>(bytes_.data()), bytes_.size()};
-  }
-  std::span<const std::byte> span() const {
-    return {reinterpret_cast<const std::byte*>(bytes_.data()), bytes_.size()};
-  }
+  RecordBuffer& bytes() { return bytes_; }
+  std::span<const std::byte> span() const { return bytes_; }
 
  private:
-  std::string bytes_;
+  RecordBuffer bytes_;
 };
 
 // Which routine is writing: its name in messages.
@@ -52,7 +51,7 @@ constexpr Writer string_writer{"WRFITSMHST"};
 constexpr Writer value_writer{"WRFITSMHV"};
 
 bool read_record(int lu, std::int64_t record, Record& out) {
-  if (support::read_at(lu, record_offset(record), out.span())) {
+  if (read_fits_record(lu, record, out.bytes())) {
     support::error(-3, "Error in reading physical record");
     return false;
   }
@@ -87,7 +86,7 @@ bool scan_header(int lu, int map_number, Visit visit) {
     for (std::size_t slot = 1; slot <= cards_per_record; ++slot) {
       const std::string_view card = rec.card(slot);
       if (visit(r, slot, rec)) return true;
-      if (is_end_card(card)) return true;
+      if (card_text::is_end(card)) return true;
     }
   }
   return true;
@@ -151,7 +150,7 @@ int append_card(int lu, int map_number, const std::string& card) {
 
   const std::int64_t r = n % static_cast<std::int64_t>(cards_per_record);
   if (!read_record(lu, header.last, rec)) return failed;
-  if (r >= 1 && is_end_card(rec.card(static_cast<std::size_t>(r)))) {
+  if (r >= 1 && card_text::is_end(rec.card(static_cast<std::size_t>(r)))) {
     const std::string end(rec.card(static_cast<std::size_t>(r)));
     rec.set_card(static_cast<std::size_t>(r), card);
     rec.set_card(static_cast<std::size_t>(r) + 1, end);
@@ -178,7 +177,7 @@ int replace_card(int lu, int map_number, const std::string& key, const std::stri
   Record hit;
   std::size_t hit_slot = 0;
   const bool read = scan_header(lu, map_number, [&](std::int64_t r, std::size_t slot, Record& rec) {
-    if (!card_has_keyword(rec.card(slot), key)) return false;
+    if (!card_text::keyword_is(rec.card(slot), key)) return false;
     if (++seen != occurrence) return false;
     record = r;
     hit = rec;
@@ -195,7 +194,7 @@ int replace_card(int lu, int map_number, const std::string& key, const std::stri
 std::int64_t count_cards(int lu, int map_number, const std::string& key, bool& read) {
   std::int64_t count = 0;
   read = scan_header(lu, map_number, [&](std::int64_t, std::size_t slot, Record& rec) {
-    if (card_has_keyword(rec.card(slot), key)) ++count;
+    if (card_text::keyword_is(rec.card(slot), key)) ++count;
     return false;
   });
   return count;

@@ -1,15 +1,12 @@
 #include "fits/create.hpp"
 
-#include <array>
 #include <limits>
 #include <span>
 
 #include "fits/card_format.hpp"
 #include "fits/file_growth.hpp"
-#include "support/dialogue.hpp"
-#include "support/edit_forms.hpp"
+#include "fits/questions.hpp"
 #include "support/messages.hpp"
-#include "support/text_utilities.hpp"
 #include "support/units.hpp"
 
 namespace fits {
@@ -35,8 +32,7 @@ std::error_code write_new_file(int lu, std::int64_t records,
   if (!ec) ec = rewrite.extend_to(records * record_bytes);
   for (const auto& [record, block] : headers) {
     if (ec) break;
-    ec = rewrite.write(record_offset(record),
-                       std::span(reinterpret_cast<const std::byte*>(block.data()), block.size()));
+    ec = rewrite.write(record_offset(record), block);
   }
   if (!ec) ec = support::flush_unit(lu);
   if (ec) {
@@ -88,56 +84,14 @@ std::string header_block(const std::vector<std::string>& cards) {
 std::optional<std::int64_t> data_records_per_map(DataFormat format, std::int32_t ncols,
                                                  std::int32_t nrows, std::int32_t nplanes) {
   if (ncols < 0 || nrows < 0 || nplanes < 0) return std::nullopt;
-  constexpr std::int64_t limit = std::int64_t{1} << 62;
+  // 2^53 bytes a map: the records of 256 such maps still count in 64 bits.
+  constexpr std::int64_t limit = std::int64_t{1} << 53;
   std::int64_t bytes = format_info(format).bytes_per_pixel;
   for (const std::int64_t n : {std::int64_t{ncols}, std::int64_t{nrows}, std::int64_t{nplanes}}) {
     if (n != 0 && bytes > limit / n) return std::nullopt;
     bytes *= n;
   }
   return bytes == 0 ? 1 : (bytes - 1) / record_bytes + 1;
-}
-
-std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t value,
-                        bool required, std::int32_t lo, std::int32_t hi, std::string_view what) {
-  for (;;) {
-    std::int32_t answer = value;
-    support::usrinp(std::span<std::int32_t>(&answer, 1), required ? 0 : 1, keyword, text);
-    if (answer >= lo && answer <= hi) return answer;
-    if (hi == int32_max)
-      support::error(-1, "The " + std::string(what) + " must be at least " + std::to_string(lo));
-    else
-      support::error(-1, "The " + std::string(what) + " must be from " + std::to_string(lo) +
-                             " to " + std::to_string(hi));
-  }
-}
-
-std::vector<std::string> format_menu_lines(bool r4_default) {
-  return {"     I1 = Unsigned 8-bit integer",
-          "     I2 = 16-bit twos-complement binary integer",
-          "     I4 = 32-bit twos-complement binary integer",
-          std::string("     R4 = IEEE single precision floating point") +
-              (r4_default ? " (default)" : ""),
-          "     R8 = IEEE double precision floating point",
-          "     C8 = Complex - real and imaginary are R4",
-          "    C16 = Complex - real and imaginary are R8"};
-}
-
-DataFormat ask_data_format(const std::vector<std::string>& menu, std::string_view fallback) {
-  for (;;) {
-    std::array<char, 3> choice{};
-    const std::string preset = support::padded(fallback, choice.size());
-    std::copy(preset.begin(), preset.end(), choice.begin());
-    for (const auto& line : menu) support::message(line);
-    support::usrinp_char(std::span<char>(choice), 1, "DATA_FORMAT=", " ");
-    int nchar = 0, nout = 0, nrem = 0;
-    support::alpha(choice, 1, static_cast<int>(choice.size()), nchar, nout, nrem, 2);
-    if (const auto f = format_from_code(std::string_view(choice.data(), choice.size()))) return *f;
-  }
-}
-
-void report_complex_planes() {
-  support::message(std::string("The map(s) will contain two planes for the real ") +
-                   "and imaginary parts");
 }
 
 void create_fits_file(int lu, const std::string& name, std::int32_t map_preset,

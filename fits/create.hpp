@@ -46,26 +46,9 @@ std::string header_block(const std::vector<std::string>& cards);
 
 // Data records of a map of that size: (bytes - 1) / 2880 + 1, so that a
 // map of 0 bytes still has one record.  nullopt when the map is too large
-// to be held (beyond 2^62 bytes).
+// to be held (beyond 2^53 bytes, so that
+// the sizes and offsets of 256 such maps stay within 64 bits).
 std::optional<std::int64_t> data_records_per_map(DataFormat format, std::int32_t ncols,
                                                  std::int32_t nrows, std::int32_t nplanes);
-
-// Asks `keyword` for one 32-bit integer (mode 1 with `value` as default, or
-// mode 0 when `required`) until the answer lies in lo..hi; `what` names the
-// value in the message of a refused answer ("number of columns").
-std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t value,
-                        bool required, std::int32_t lo, std::int32_t hi, std::string_view what);
-
-// Asks "DATA_FORMAT=" after printing `menu` (one message a line) until the
-// answer is one of the seven codes; an empty answer takes `fallback`, which
-// is set again before every question.
-DataFormat ask_data_format(const std::vector<std::string>& menu, std::string_view fallback);
-
-// The seven code lines of the data format menu; the R4 line carries
-// " (default)" when `r4_default`.
-std::vector<std::string> format_menu_lines(bool r4_default);
-
-// "The map(s) will contain two planes for the real and imaginary parts".
-void report_complex_planes();
 
 }  // namespace fits

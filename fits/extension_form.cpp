@@ -7,6 +7,7 @@
 #include "fits/card_parse.hpp"
 #include "fits/create.hpp"
 #include "fits/file_growth.hpp"
+#include "fits/header_records.hpp"
 #include "fits/index.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
@@ -37,10 +38,6 @@ bool is_coordinate_keyword(const std::string& k) {
   return false;
 }
 
-std::span<const std::byte> bytes_of(const std::string& s) {
-  return {reinterpret_cast<const std::byte*>(s.data()), s.size()};
-}
-
 // The EXTEND card of the new primary header made from the old one: a
 // fixed-format logical keeps its card with T in column 30; anything else
 // becomes a fresh EXTEND = T card with the old comment.
@@ -65,7 +62,7 @@ std::vector<std::string> converted_extension_cards(const std::vector<std::string
   for (const auto& raw : old_cards) {
     const std::string card = printable_text(raw);
     const std::string k = keyword_of(card);
-    if (is_end_card(card)) break;
+    if (card_text::is_end(card)) break;
     const bool axis = is_axis_keyword(k);
     if (axis) {
       in_axes = true;
@@ -100,7 +97,7 @@ std::vector<std::string> converted_primary_cards(const std::vector<std::string>&
   for (const auto& raw : old_cards) {
     const std::string card = printable_text(raw);
     const std::string k = keyword_of(card);
-    const bool end = is_end_card(card);
+    const bool end = card_text::is_end(card);
     const bool axis = is_axis_keyword(k);
     if (!has_extend && !extend_done && !axis && (after_axis || end)) {
       out.push_back(extend_card);
@@ -138,17 +135,16 @@ std::error_code plan_extension_form(int lu, ExtensionPlan& plan) {
     return std::make_error_code(std::errc::invalid_argument);
   }
   std::vector<std::string> cards;
-  std::string record(record_length, ' ');
+  RecordBuffer record;
   bool ended = false;
   for (std::int64_t r = header.first; r <= header.last && !ended; ++r) {
-    const std::span<std::byte> out(reinterpret_cast<std::byte*>(record.data()), record.size());
-    if (auto ec = support::read_at(lu, record_offset(r), out)) {
+    if (auto ec = read_fits_record(lu, r, record)) {
       support::error(-3, "Error in reading physical record");
       return ec;
     }
     for (std::size_t at = 0; at < record_length && !ended; at += card_length) {
-      cards.push_back(record.substr(at, card_length));
-      ended = is_end_card(cards.back());
+      cards.emplace_back(reinterpret_cast<const char*>(record.data()) + at, card_length);
+      ended = card_text::is_end(cards.back());
     }
   }
   if (!ended) {
@@ -163,9 +159,8 @@ std::error_code plan_extension_form(int lu, ExtensionPlan& plan) {
   return {};
 }
 
-std::error_code apply_extension_form(FileRewrite& rewrite, int lu, const ExtensionPlan& plan,
+std::error_code apply_extension_form(FileRewrite& rewrite, const ExtensionPlan& plan,
                                      std::int64_t extra_records) {
-  (void)lu;
   const std::int64_t data_records = std::max<std::int64_t>(plan.data_last - plan.data_first + 1, 0);
   const std::int64_t total = plan.new_data_first() - 1 + data_records + extra_records;
   const std::int64_t old_size = rewrite.original_size();
@@ -184,7 +179,7 @@ std::error_code apply_extension_form(FileRewrite& rewrite, int lu, const Extensi
     if (to > from) ec = rewrite.zero(from, to - from);
     if (!ec && new_size < old_size) ec = rewrite.truncate_to(new_size);
   }
-  if (!ec) ec = rewrite.write(0, bytes_of(plan.primary + plan.extension));
+  if (!ec) ec = rewrite.write(0, plan.primary + plan.extension);
   return ec;
 }
 
@@ -192,7 +187,7 @@ int convert_to_extension_form(int lu, std::int64_t extra_records) {
   ExtensionPlan plan;
   if (plan_extension_form(lu, plan)) return 2;
   FileRewrite rewrite(lu);
-  std::error_code ec = apply_extension_form(rewrite, lu, plan, extra_records);
+  std::error_code ec = apply_extension_form(rewrite, plan, extra_records);
   if (!ec) ec = support::flush_unit(lu);
   if (ec) {
     report_rewrite_failure(ec, rewrite.rollback());

@@ -44,7 +44,7 @@ std::error_code plan_extension_form(int lu, ExtensionPlan& plan);
 // Carries the plan out as steps of `rewrite`: grows the file so that
 // `extra_records` zero records follow the moved image, moves the image and
 // writes both headers.  The caller commits or rolls back.
-std::error_code apply_extension_form(FileRewrite& rewrite, int lu, const ExtensionPlan& plan,
+std::error_code apply_extension_form(FileRewrite& rewrite, const ExtensionPlan& plan,
                                      std::int64_t extra_records);
 
 // The whole rewrite on its own, with `extra_records` zero records after the

@@ -10,6 +10,12 @@ namespace {
 
 constexpr std::int64_t chunk_bytes = 2880 * 1024;  // about 3 MB, whole records
 
+// A unit that may not be written (opened for reading only) refuses before
+// any byte is touched: such a failed step has nothing to undo.
+bool touched_nothing(std::error_code ec) {
+  return ec == std::errc::bad_file_descriptor;
+}
+
 }  // namespace
 
 std::error_code copy_bytes(int unit, std::int64_t from, std::int64_t bytes, std::int64_t to,
@@ -94,6 +100,7 @@ std::error_code FileRewrite::move(std::int64_t from, std::int64_t bytes, std::in
   if (auto ec = save_range(keep_at, keep_end - keep_at, step)) return fail(ec);
   std::int64_t moved = 0;
   const auto ec = copy_bytes(unit_, from, bytes, to, &moved);
+  if (moved == 0 && touched_nothing(ec)) return fail(ec);
   // Record what was moved, from the end that went first, so that rollback
   // copies exactly that back.
   if (to > from) {
@@ -116,6 +123,7 @@ std::error_code FileRewrite::write(std::int64_t offset, std::span<const std::byt
   step.bytes = static_cast<std::int64_t>(data.size());
   if (auto ec = save_range(offset, step.bytes, step)) return fail(ec);
   const auto ec = support::write_at(unit_, offset, data);
+  if (touched_nothing(ec)) return fail(ec);
   steps_.push_back(std::move(step));
   size_ = std::max(size_, offset + static_cast<std::int64_t>(data.size()));
   if (ec) return fail(ec);
@@ -129,6 +137,7 @@ std::error_code FileRewrite::truncate_to(std::int64_t size) {
   step.kind = Step::Kind::truncate;
   if (auto ec = save_range(size, size_ - size, step)) return fail(ec);
   const auto ec = support::truncate_unit(unit_, size);
+  if (touched_nothing(ec)) return fail(ec);
   steps_.push_back(std::move(step));
   size_ = size;
   if (ec) return fail(ec);

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -43,6 +44,10 @@ class FileRewrite {
 
   // Writes `data` at `offset`.
   std::error_code write(std::int64_t offset, std::span<const std::byte> data);
+  // The same for text (header records).
+  std::error_code write(std::int64_t offset, std::string_view text) {
+    return write(offset, std::as_bytes(std::span(text.data(), text.size())));
+  }
 
   // Cuts the file to `size` bytes (a size not below the current one does
   // nothing).

@@ -7,9 +7,11 @@
 #include <span>
 #include <system_error>
 
+#include "fits/index.hpp"
+
 namespace fits {
 
-using RecordBuffer = std::array<std::byte, 2880>;
+using RecordBuffer = std::array<std::byte, static_cast<std::size_t>(record_bytes)>;
 
 // Reads record `record` (counted from 1) of unit `lu` into `out`.  A final
 // record that the file holds only in part is completed with zero bytes.  A

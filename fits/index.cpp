@@ -90,11 +90,6 @@ std::string header_text(int m) {
   return m == 0 ? std::string("the primary header") : "the header of map " + map_text(m);
 }
 
-void bad_value(std::string_view keyword, int m) {
-  support::error(0, "Cannot read the value of " + std::string(keyword) + " in " + header_text(m) +
-                        "; the default is used");
-}
-
 // What one header says about the size of its data.
 struct SizeFacts {
   std::int64_t bitpix = 0;
@@ -110,7 +105,7 @@ struct SizeFacts {
 // overflows.
 std::optional<std::int64_t> declared_bytes(const SizeFacts& f, bool primary) {
   if (f.naxis <= 0) return 0;
-  const int bytes = (f.bitpix == 64) ? 8 : bitpix_bytes(static_cast<std::int32_t>(f.bitpix));
+  const int bytes = bitpix_bytes(static_cast<std::int32_t>(f.bitpix));
   // Random groups: NAXIS1 = 0 and GROUPS = T in a primary header.
   const bool random_groups = primary && f.groups && f.axis[1] == 0;
   std::int64_t product = 1;
@@ -180,7 +175,7 @@ std::optional<std::int64_t> integer_fact(const ct::CardValue& v, std::string_vie
   std::optional<std::int64_t> n;
   if (v.kind == ct::ValueKind::other) n = ct::integer_value(v.text);
   if (!n || *n < lo || *n > hi) {
-    bad_value(keyword, m);
+    warn_unreadable_value(keyword, m);
     return std::nullopt;
   }
   return n;
@@ -191,7 +186,7 @@ std::optional<double> real_fact(const ct::CardValue& v, std::string_view keyword
   std::optional<double> x;
   if (v.kind == ct::ValueKind::other) x = ct::real_value(v.text);
   if (!x) {
-    bad_value(keyword, m);
+    warn_unreadable_value(keyword, m);
     return std::nullopt;
   }
   return x;
@@ -236,7 +231,7 @@ bool apply_card(int lu, int m, std::string_view card, SizeFacts& size) {
       size.axis[static_cast<std::size_t>(*digits)] = *n;
       if (*digits <= 3) {
         if (*n > i32_max) {
-          bad_value(keyword, m);
+          warn_unreadable_value(keyword, m);
         } else {
           auto& field = *digits == 1 ? f4.naxis1 : *digits == 2 ? f4.naxis2 : f4.naxis3;
           field[m] = static_cast<std::int32_t>(*n);
@@ -301,6 +296,11 @@ bool starts_extension(const RecordBuffer& buffer) {
 }
 
 }  // namespace
+
+void warn_unreadable_value(std::string_view keyword, int map) {
+  support::error(0, "Cannot read the value of " + std::string(support::trim_right(keyword)) +
+                        " in " + header_text(map) + "; the default is used");
+}
 
 void get_fits_info(int lu) {
   auto& f4 = fitsfacts_integer4[lu];
@@ -434,8 +434,10 @@ void get_fits_info(int lu) {
 }
 
 std::int32_t no_of_fits_maps(int lu) {
-  if (!valid_unit(lu)) support::error(-4, "LU out of range in NO_FITS_MAPS");
-  if (!valid_unit(lu)) return 0;
+  if (!valid_unit(lu)) {
+    support::error(-4, "LU out of range in NO_FITS_MAPS");
+    return 0;  // not reached: level -4 stops
+  }
   return fitsfacts_integer4[lu].map_count;
 }
 

@@ -70,7 +70,8 @@ std::optional<DataFormat> format_from_code(std::string_view code) noexcept;
 // BITPIX 8, 16, 32, -32, -64 (and the COMPLEX flag for -32 and -64); any
 // other BITPIX has no code.
 std::optional<DataFormat> format_from_bitpix(std::int32_t bitpix, bool complex) noexcept;
-// Bytes of one stored pixel for a BITPIX of the table; 0 for any other.
+// Bytes of one stored value for a BITPIX the FITS standard allows (8, 16,
+// 32, 64, -32, -64); 0 for any other.
 int bitpix_bytes(std::int32_t bitpix) noexcept;
 
 // ---------------------------------------------------------------------------
@@ -210,6 +211,10 @@ std::int32_t no_of_fits_maps(int lu);
 // quiet flag.  The rest of the unit's index stays until the next
 // get_fits_info.  A unit that is not connected: only the name and flag.
 void closefits(int lu);
+
+// The warning (level 0) that the value of `keyword` in the header of map
+// `map` cannot be read and that the default is used instead.
+void warn_unreadable_value(std::string_view keyword, int map);
 
 // Convenience questions on the index (no file access).
 // True when pixel rows and areas may be read and written on the map: the

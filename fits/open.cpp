@@ -7,6 +7,7 @@
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
 #include "fits/open_write.hpp"
+#include "fits/questions.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
@@ -27,17 +28,6 @@ std::string_view prompt_keyword(std::string_view keyword) noexcept {
 }
 
 std::string default_file_name(int lu) { return "fits0" + support::format_i(lu, 2) + ".fits"; }
-
-// Asks "MAP=" or "PLANE=" until the answer lies in lo..hi.
-std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t lo,
-                        std::int32_t hi, std::string_view refusal) {
-  for (;;) {
-    std::int32_t value = 1;
-    support::usrinp(std::span<std::int32_t>(&value, 1), 1, keyword, text);
-    if (value >= lo && value <= hi) return value;
-    support::error(-1, refusal);
-  }
-}
 
 // The file name step of the frame.
 std::string settle_file_name(int lu, std::string_view keyword,
@@ -117,8 +107,8 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
   } else {
     if (!quiet) support::message("There are" + support::format_i(nmaps, 4) + " maps in the file");
     if (mapn_in == 0) {
-      mapn = ask_number("MAP=", "Enter the map number:  (default = 1)", 0, nmaps,
-                        "Requested map does not exist");
+      mapn = ask_in_range("MAP=", "Enter the map number:  (default = 1)", 1, false, 0, nmaps,
+                          "Requested map does not exist");
     } else {
       mapn = mapn_in;
     }
@@ -174,12 +164,12 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
         ierr = 2;
       }
     } else if (complex && nplanes == 2) {
-      planen = ask_number("PLANE=",
-                          "Enter the plane number (real = 1, imaginary =2):  (default = 1)", 1,
-                          nplanes, "Requested plane does not exist");
+      planen = ask_in_range("PLANE=",
+                            "Enter the plane number (real = 1, imaginary =2):  (default = 1)", 1,
+                            false, 1, nplanes, "Requested plane does not exist");
     } else if (!complex) {
-      planen = ask_number("PLANE=", "Enter the plane number:  (default = 1)", 1, nplanes,
-                          "Requested plane does not exist");
+      planen = ask_in_range("PLANE=", "Enter the plane number:  (default = 1)", 1, false, 1,
+                            nplanes, "Requested plane does not exist");
     } else {
       support::error(-2, "Inconsistent number of planes for COMPLEX data");
     }

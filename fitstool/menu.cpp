@@ -25,7 +25,9 @@ bool opens_file(std::int32_t itest) {
 
 // Tests that open their own files (or none): the start-up leaves the file
 // unit alone.
-bool owns_units(std::int32_t itest) { return itest == 2 || itest == 4 || (itest >= 7 && itest <= 11); }
+bool owns_units(std::int32_t itest) {
+  return itest == 2 || itest == 4 || (itest >= 7 && itest <= 11);
+}
 
 // The operations that later versions of the program add: said plainly,
 // and the program stops (status 1: the request was not carried out).

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <string>
 #include <utility>
@@ -16,13 +17,15 @@
 #include "support/edit_forms.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
+#include "support/numbers.hpp"
 
 namespace fitstool {
 namespace {
 
-// Areas are moved in bands of whole rows of at most this many values, so
-// that a large map never needs one buffer of its full size.
-constexpr std::int64_t band_values = std::int64_t{1} << 22;
+// Pixels are moved in blocks of at most this many values (bands of whole
+// rows, or pieces of one row when a row is longer), so that a large map or
+// request never needs one buffer of its full size.
+constexpr std::int64_t block_values = std::int64_t{1} << 22;
 
 struct MapSize {
   std::int32_t columns = 0;
@@ -112,13 +115,15 @@ bool storable(int lu, double value, std::string& why) {
     case 16: lo = -32768.0; hi = 32767.0; break;
     case 32: lo = -2147483648.0; hi = 2147483647.0; break;
     case -32:
-      if (std::isfinite(x) && std::isfinite(static_cast<float>(x))) return true;
+      if (std::isfinite(x) && std::abs(x) <= std::numeric_limits<float>::max()) return true;
       why = "The value is too large for the 32-bit floating-point pixels of this map";
       return false;
     default:
-      return std::isfinite(x);
+      if (std::isfinite(x)) return true;
+      why = "The value is too large for the pixels of this map";
+      return false;
   }
-  const double stored = std::round(x);  // nearest, halves away from zero
+  const double stored = support::round_half_away(x);
   if (stored >= lo && stored <= hi) return true;
   double low = bzero + bscale * lo;
   double high = bzero + bscale * hi;
@@ -154,60 +159,75 @@ int write_area(int lu, std::span<const double> area, int ndim1, int icol, int nc
   return fits::wrdpfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
 }
 
-// Rows per band of an area `columns` wide.
-std::int32_t band_rows(std::int64_t columns, std::int64_t rows) {
-  return static_cast<std::int32_t>(std::clamp<std::int64_t>(band_values / columns, 1, rows));
+// The shape of the blocks in which `columns` x `rows` is moved: bands of
+// whole rows, or pieces of one row when a row alone exceeds a block.
+struct BlockShape {
+  std::int64_t columns = 1;
+  std::int64_t rows = 1;
+  std::size_t values() const { return static_cast<std::size_t>(columns * rows); }
+};
+
+BlockShape block_shape(Range columns, Range rows) {
+  const std::int64_t piece = std::min(columns.count(), block_values);
+  return {piece, std::clamp<std::int64_t>(block_values / piece, 1, rows.count())};
 }
 
-// Prints the columns of one row; the pixels are read in pieces of at most
-// band_values, so that only the columns asked for are held.
-template <class T>
-void list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
-  support::message("COLUMN       VALUE");
-  if (columns.empty()) return;
-  const std::int64_t piece = std::min(columns.count(), band_values);
-  std::vector<T> values(static_cast<std::size_t>(piece));
-  for (std::int64_t first = columns.first; first <= columns.last; first += piece) {
-    const auto n = static_cast<int>(std::min<std::int64_t>(piece, columns.last - first + 1));
-    if (read_area(lu, std::span<T>(values), n, static_cast<int>(first), n, irow, 1) != 0) {
-      return;  // the area routine has said why
-    }
-    for (int i = 0; i < n; ++i) {
-      print_line("   " + support::format_i(first + i, 4) + "    " +
-                 support::format_g(values[static_cast<std::size_t>(i)], path.width, path.digits));
+// Visits the non-empty area `columns` x `rows` block by block, in the
+// order of its rows.  `visit`(first column, column count, first row, row
+// count) returns false to stop (the pixel routine has then said why).
+template <class Visit>
+void for_blocks(Range columns, Range rows, Visit&& visit) {
+  const BlockShape shape = block_shape(columns, rows);
+  for (std::int64_t r = rows.first; r <= rows.last; r += shape.rows) {
+    const auto nrow = static_cast<int>(std::min(shape.rows, rows.last - r + 1));
+    for (std::int64_t c = columns.first; c <= columns.last; c += shape.columns) {
+      const auto ncol = static_cast<int>(std::min(shape.columns, columns.last - c + 1));
+      if (!visit(static_cast<int>(c), ncol, static_cast<int>(r), nrow)) return;
     }
   }
 }
 
 template <class T>
+void list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
+  support::message("COLUMN       VALUE");
+  if (columns.empty()) return;
+  const Range row{irow, irow};
+  std::vector<T> values(block_shape(columns, row).values());
+  for_blocks(columns, row, [&](int icol, int ncol, int jrow, int nrow) {
+    if (read_area(lu, std::span<T>(values), ncol, icol, ncol, jrow, nrow) != 0) return false;
+    for (int i = 0; i < ncol; ++i) {
+      print_line("   " + support::format_i(icol + i, 4) + "    " +
+                 support::format_g(values[static_cast<std::size_t>(i)], path.width, path.digits));
+    }
+    return true;
+  });
+}
+
+// Prints the row line of each row, then its columns.  An empty column range
+// still shows the row lines of the rows asked for.
+template <class T>
 void list_area(int lu, const PixelPath& path, Range columns, Range rows) {
-  if (columns.empty() || rows.empty()) {
-    // Nothing to list, but the row lines of an empty column range still
-    // show which rows were asked for.
-    if (rows.empty()) return;
+  if (rows.empty()) return;
+  if (columns.empty()) {
     for (std::int64_t r = rows.first; r <= rows.last; ++r) {
       print_line(" ROW =" + support::format_i(r, 5));
     }
     return;
   }
-  const std::int64_t ncol = columns.count();
-  const std::int32_t per_band = band_rows(ncol, rows.count());
-  std::vector<T> band(static_cast<std::size_t>(ncol * per_band));
-  for (std::int64_t first = rows.first; first <= rows.last; first += per_band) {
-    const auto nrow = static_cast<std::int32_t>(std::min<std::int64_t>(per_band, rows.last - first + 1));
-    if (read_area(lu, std::span<T>(band), static_cast<int>(ncol), columns.first,
-                  static_cast<int>(ncol), static_cast<int>(first), nrow) != 0) {
-      return;  // the area routine has said why
-    }
-    for (std::int32_t j = 0; j < nrow; ++j) {
-      print_line(" ROW =" + support::format_i(first + j, 5));
-      for (std::int64_t i = 0; i < ncol; ++i) {
-        print_line(" COLUMN =" + support::format_i(columns.first + i, 5) + "    VALUE = " +
-                   support::format_g(band[static_cast<std::size_t>(i + ncol * j)], path.width,
-                                     path.digits));
+  std::vector<T> block(block_shape(columns, rows).values());
+  for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
+    if (read_area(lu, std::span<T>(block), ncol, icol, ncol, jrow, nrow) != 0) return false;
+    for (int j = 0; j < nrow; ++j) {
+      if (icol == columns.first) print_line(" ROW =" + support::format_i(jrow + j, 5));
+      for (int i = 0; i < ncol; ++i) {
+        print_line(" COLUMN =" + support::format_i(icol + i, 5) + "    VALUE = " +
+                   support::format_g(block[static_cast<std::size_t>(i) +
+                                           static_cast<std::size_t>(ncol) * j],
+                                     path.width, path.digits));
       }
     }
-  }
+    return true;
+  });
 }
 
 // Sets the pixels of `columns` x `rows` to `value`.  Only those pixels are
@@ -215,16 +235,10 @@ void list_area(int lu, const PixelPath& path, Range columns, Range rows) {
 template <class T>
 void fill_area(int lu, Range columns, Range rows, T value) {
   if (columns.empty() || rows.empty()) return;
-  const std::int64_t ncol = columns.count();
-  const std::int32_t per_band = band_rows(ncol, rows.count());
-  const std::vector<T> band(static_cast<std::size_t>(ncol * per_band), value);
-  for (std::int64_t first = rows.first; first <= rows.last; first += per_band) {
-    const auto nrow = static_cast<std::int32_t>(std::min<std::int64_t>(per_band, rows.last - first + 1));
-    if (write_area(lu, std::span<const T>(band), static_cast<int>(ncol), columns.first,
-                   static_cast<int>(ncol), static_cast<int>(first), nrow) != 0) {
-      return;  // the area routine has said why
-    }
-  }
+  const std::vector<T> block(block_shape(columns, rows).values(), value);
+  for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
+    return write_area(lu, std::span<const T>(block), ncol, icol, ncol, jrow, nrow) == 0;
+  });
 }
 
 // Calls `work` with a value of the type in which the map's values are

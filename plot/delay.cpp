@@ -7,15 +7,25 @@
 namespace plot {
 
 namespace {
-std::function<void(float)> delay_hook;
-}
 
-long cpu_hundredths() noexcept {
+std::function<void(float)> delay_hook;
+
+// CPU time of the process in hundredths of a second; false when it cannot
+// be read.
+bool read_cpu(long& hundredths) noexcept {
   rusage ru{};
-  if (getrusage(RUSAGE_SELF, &ru) != 0) return 0;
+  if (getrusage(RUSAGE_SELF, &ru) != 0) return false;
   const long long us = (static_cast<long long>(ru.ru_utime.tv_sec) + ru.ru_stime.tv_sec) * 1000000LL +
                        ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
-  return static_cast<long>(us / 10000);
+  hundredths = static_cast<long>(us / 10000);
+  return true;
+}
+
+}  // namespace
+
+long cpu_hundredths() noexcept {
+  long h = 0;
+  return read_cpu(h) ? h : 0;
 }
 
 void delay(float seconds) {
@@ -28,10 +38,12 @@ void delay(float seconds) {
   // Hundredths of CPU time to count: at least one.
   long needed = static_cast<long>(std::ceil(static_cast<double>(seconds) * 100.0 - 1e-3));
   if (needed < 1) needed = 1;
-  long previous = cpu_hundredths();  // this reading only starts the count
+  long previous = 0;  // this reading only starts the count
+  if (!read_cpu(previous)) return;  // no clock to count: no pause rather than a hang
   long counted = 0;
   while (counted < needed) {
-    const long now = cpu_hundredths();
+    long now = 0;
+    if (!read_cpu(now)) return;
     counted += now - previous;
     previous = now;
   }

@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t text_element_bytes = 8;
 
-bool is_separator(char c) noexcept { return c == ' ' || c == ','; }
 bool is_digit(char c) noexcept { return c >= '0' && c <= '9'; }
 
 // The exact decimal value of a token the classifier took for a number.
@@ -94,7 +93,7 @@ std::vector<AnswerToken> answer_tokens(std::string_view text, int count, int cap
   for (; i < length && text[i] != '\0' && elements < capacity; ++i) {
     const char c = text[i];
     const int pos = static_cast<int>(i) + 1;
-    if (is_separator(c)) {
+    if (is_answer_separator(c)) {
       if (!st.between_tokens) {
         finish(i);
         token_start = i;

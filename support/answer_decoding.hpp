@@ -12,6 +12,9 @@
 
 namespace support {
 
+// Blank and comma separate the tokens of an answer.
+constexpr bool is_answer_separator(char c) noexcept { return c == ' ' || c == ','; }
+
 // The state of the token classifier, kept between the characters of one
 // token.  Positions count from 1; 0 means "none yet".
 struct TokenClassifier {

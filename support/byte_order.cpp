@@ -21,44 +21,29 @@ constexpr std::uint32_t swap_lane_bytes(std::uint32_t x) noexcept {
 constexpr std::uint64_t swap_lane_bytes(std::uint64_t x) noexcept {
   return ((x & 0x00FF00FF00FF00FFull) << 8) | ((x >> 8) & 0x00FF00FF00FF00FFull);
 }
-// Exchanges the two 16-bit halves of a 32-bit word.
-constexpr std::uint32_t swap_halves(std::uint32_t x) noexcept { return (x << 16) | (x >> 16); }
-// Reverses the order of the four 16-bit quarters of a 64-bit word.
-constexpr std::uint64_t reverse_quarters(std::uint64_t x) noexcept {
+// Reverses the order of the 16-bit lanes: the two halves of a 32-bit word,
+// the four quarters of a 64-bit word.
+constexpr std::uint32_t reverse_lanes(std::uint32_t x) noexcept { return (x << 16) | (x >> 16); }
+constexpr std::uint64_t reverse_lanes(std::uint64_t x) noexcept {
   x = (x << 32) | (x >> 32);
   return ((x & 0x0000FFFF0000FFFFull) << 16) | ((x >> 16) & 0x0000FFFF0000FFFFull);
 }
 
-// Applies `op` to each of the n words of type Word at `a`, in place.
-template <typename Word, typename Op>
-void each_word(void* a, int n, Op op) noexcept {
+// The two steps of the reordering routines on the n words of type Word at
+// `a`, in place: `lane_bytes` exchanges the bytes inside each 16-bit lane,
+// `lanes` then reverses the order of the lanes.
+template <typename Word>
+void reorder(void* a, int n, bool lane_bytes, bool lanes) noexcept {
+  if (n <= 0 || (!lane_bytes && !lanes)) return;
   auto* bytes = static_cast<unsigned char*>(a);
   for (int k = 0; k < n; ++k) {
+    unsigned char* at = bytes + static_cast<std::size_t>(k) * sizeof(Word);
     Word w;
-    std::memcpy(&w, bytes + static_cast<std::size_t>(k) * sizeof w, sizeof w);
-    w = op(w);
-    std::memcpy(bytes + static_cast<std::size_t>(k) * sizeof w, &w, sizeof w);
+    std::memcpy(&w, at, sizeof w);
+    if (lane_bytes) w = swap_lane_bytes(w);
+    if (lanes) w = reverse_lanes(w);
+    std::memcpy(at, &w, sizeof w);
   }
-}
-
-// The two steps of the 32-bit routines: `lanes` exchanges the bytes inside
-// each half, `halves` exchanges the halves.
-void reorder32(void* a, int n, bool lanes, bool halves) noexcept {
-  if (n <= 0 || (!lanes && !halves)) return;
-  each_word<std::uint32_t>(a, n, [lanes, halves](std::uint32_t w) {
-    if (lanes) w = swap_lane_bytes(w);
-    if (halves) w = swap_halves(w);
-    return w;
-  });
-}
-
-void reorder64(void* a, int n, bool lanes, bool quarters) noexcept {
-  if (n <= 0 || (!lanes && !quarters)) return;
-  each_word<std::uint64_t>(a, n, [lanes, quarters](std::uint64_t w) {
-    if (lanes) w = swap_lane_bytes(w);
-    if (quarters) w = reverse_quarters(w);
-    return w;
-  });
 }
 
 template <typename Word>
@@ -110,13 +95,21 @@ void ibmi4(const std::int32_t* in, std::int32_t* out, int n) noexcept {
   }
 }
 
-void ieee2unix(void* a, int n, int f1, int f2) noexcept { reorder32(a, n, f1 == 1, f2 == 1); }
+void ieee2unix(void* a, int n, int f1, int f2) noexcept {
+  reorder<std::uint32_t>(a, n, f1 == 1, f2 == 1);
+}
 
-void unix2ieee(void* a, int n, int f1, int f2) noexcept { reorder32(a, n, f2 == 1, f1 == 1); }
+void unix2ieee(void* a, int n, int f1, int f2) noexcept {
+  reorder<std::uint32_t>(a, n, f2 == 1, f1 == 1);
+}
 
-void ieee2unix64(void* a, int n, int f1, int f2) noexcept { reorder64(a, n, f1 == 1, f2 == 1); }
+void ieee2unix64(void* a, int n, int f1, int f2) noexcept {
+  reorder<std::uint64_t>(a, n, f1 == 1, f2 == 1);
+}
 
-void unix2ieee64(void* a, int n, int f1, int f2) noexcept { reorder64(a, n, f2 == 1, f1 == 1); }
+void unix2ieee64(void* a, int n, int f1, int f2) noexcept {
+  reorder<std::uint64_t>(a, n, f2 == 1, f1 == 1);
+}
 
 void reverse_each(std::span<std::byte> bytes, std::size_t width) noexcept {
   switch (width) {

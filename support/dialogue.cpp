@@ -1,6 +1,7 @@
 // The keyword prompt.
 #include "support/dialogue.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -46,8 +47,6 @@ ValueType value_type(std::string_view letter) noexcept {
 
 bool files_on() noexcept { return write_files == 0; }
 
-bool is_separator(char c) noexcept { return c == ' ' || c == ','; }
-
 // A range of a numeric answer: the position of its first value in the
 // decoded list and its number of colons (1 or 2).
 struct Range {
@@ -63,10 +62,13 @@ struct Question {
   std::size_t len = 0;
   int mode = 0;
   std::string_view keyword;
-  std::string_view text;
 
   std::span<std::byte> element(std::size_t k) const { return area.subspan(k * len, len); }
-  std::span<std::byte> value_area() const { return area.first(nelem * len); }
+  // The element count x element length bytes of the area (a text area
+  // never beyond the caller's characters).
+  std::span<std::byte> value_area() const {
+    return area.first(std::min(nelem * len, area.size()));
+  }
 };
 
 template <typename T>
@@ -162,7 +164,7 @@ bool scan_ranges(std::size_t n, std::vector<Range>& ranges) {
   std::size_t i = 0;
   auto end_of_text = [&](std::size_t at) { return at >= n || bkey[at] == '\0'; };
   while (!end_of_text(i)) {
-    if (is_separator(bkey[i])) {
+    if (is_answer_separator(bkey[i])) {
       ++i;
       continue;
     }
@@ -170,7 +172,7 @@ bool scan_ranges(std::size_t n, std::vector<Range>& ranges) {
     int colons = 0;
     bool empty_part = false;
     std::size_t part = 0;
-    for (; !end_of_text(i) && !is_separator(bkey[i]); ++i) {
+    for (; !end_of_text(i) && !is_answer_separator(bkey[i]); ++i) {
       if (bkey[i] == ':') {
         if (part == 0) empty_part = true;
         ++colons;
@@ -234,7 +236,8 @@ Stored store_values(const Question& q, std::span<std::byte> work, const std::vec
     if (q.type == ValueType::integer) {
       const double r = std::round(v);
       // The most negative value of the element is its end marker.
-      const double limit = q.len == 2 ? 32767.0 : 2147483647.0;
+      const double limit = q.len == 2 ? std::numeric_limits<std::int16_t>::max()
+                                      : std::numeric_limits<std::int32_t>::max();
       if (!(r >= -limit && r <= limit)) return Stored::out_of_range;
       if (q.len == 2) {
         write_as(e, nint<std::int16_t>(v));
@@ -328,9 +331,11 @@ bool store_answer(const Question& q, std::size_t n, const std::vector<double>& v
   return false;
 }
 
-bool only_separators(std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (!is_separator(bkey[i])) return false;
+// True when the first n characters of the answer hold no value: only
+// blanks and commas, up to a NUL (where the text ends for the decoder too).
+bool holds_no_value(std::size_t n) {
+  for (std::size_t i = 0; i < n && bkey[i] != '\0'; ++i) {
+    if (!is_answer_separator(bkey[i])) return false;
   }
   return true;
 }
@@ -341,7 +346,6 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
   q.type = value_type(type_letter);
   q.mode = mode;
   q.keyword = keyword;
-  q.text = text;
   switch (q.type) {
     case ValueType::real:
     case ValueType::integer: {
@@ -364,9 +368,9 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
   }
   q.len = len > 0 ? static_cast<std::size_t>(len) : 0;
   q.nelem = nelem > 0 ? static_cast<std::size_t>(nelem) : 0;
-  // Never beyond the caller's area.
-  if (q.len > 0 && q.nelem > area.size() / q.len) q.nelem = area.size() / q.len;
-  if (q.len == 0) q.nelem = q.type == ValueType::text ? q.nelem : 0;
+  // Never beyond the caller's area: whole numeric elements, or as many
+  // characters of a text as there are.
+  if (q.type != ValueType::text && q.nelem > area.size() / q.len) q.nelem = area.size() / q.len;
   q.area = area;
   const bool numeric = q.type == ValueType::real || q.type == ValueType::integer;
 
@@ -396,7 +400,7 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
       n = static_cast<int>(line->size());
       typed = true;
     }
-    if (numeric && n > 0 && only_separators(static_cast<std::size_t>(n))) n = 0;
+    if (numeric && n > 0 && holds_no_value(static_cast<std::size_t>(n))) n = 0;
 
     echo_answer(q, n, typed);
     if (n != -1 && files_on()) savep(keyword, n);
@@ -425,10 +429,15 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
 }  // namespace
 
 void write_dialogue_line(int unit, std::string_view line) {
-  static std::array<bool, lu::max_unit + 1> warned{};
+  static std::array<bool, lu::max_unit + 1> failing{};
   const std::error_code ec = write_line(unit, line);
-  if (!ec || unit < 0 || unit > lu::max_unit || warned[static_cast<std::size_t>(unit)]) return;
-  warned[static_cast<std::size_t>(unit)] = true;
+  if (unit < 0 || unit > lu::max_unit) return;
+  bool& reported = failing[static_cast<std::size_t>(unit)];
+  if (!ec || reported) {
+    reported = static_cast<bool>(ec);
+    return;
+  }
+  reported = true;
   std::string name = unit_name(unit);
   if (name.empty()) name = default_unit_name(unit);
   error(0, "CANNOT WRITE " + name + ": " + ec.message());

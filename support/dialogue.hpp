@@ -55,7 +55,8 @@ void usrinp_logical(std::int32_t& value, int mode, std::string_view keyword,
 void usrinp_char(std::span<char> area, int mode, std::string_view keyword, std::string_view text);
 
 // Writes one line to the dialogue log (unit 7) or the save file (unit 49).
-// The first failure to write a unit is reported once, as a warning.
+// A write that fails is reported as a warning, once for a run of failures:
+// the next failure after a successful write is reported again.
 void write_dialogue_line(int unit, std::string_view line);
 
 }  // namespace support

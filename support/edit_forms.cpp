@@ -14,7 +14,6 @@
 #include "support/edit_forms.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +83,9 @@ Digits round_value(double a, bool by_decimals, int count) {
   }
 }
 
-std::string stars(int width) { return std::string(static_cast<std::size_t>(std::max(width, 0)), '*'); }
+std::string stars(int width) {
+  return std::string(static_cast<std::size_t>(std::max(width, 0)), '*');
+}
 
 std::string right_aligned(const std::string& s, int width) {
   if (static_cast<int>(s.size()) > width) return stars(width);
@@ -269,7 +270,6 @@ std::optional<double> read_field_f(std::string_view field, int decimals) {
   text += frac_digits.empty() ? "0" : frac_digits;
   text += 'e';
   text += std::to_string(exponent);
-  errno = 0;
   char* end = nullptr;
   const double v = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size() || std::isinf(v)) return std::nullopt;

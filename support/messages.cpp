@@ -1,6 +1,7 @@
 // Levelled messages: the log (unit 7) first, then the terminal.
 #include "support/messages.hpp"
 
+#include <initializer_list>
 #include <string>
 
 #include "support/stop.hpp"
@@ -15,25 +16,18 @@ namespace {
 
 int stop_level = -2;
 
-// A failure to write the log cannot be reported through the log itself; the
-// terminal copy of the message still goes out.
-void to_log(std::string_view line) { (void)write_line(lu::log, line); }
-
-void to_terminal(std::string_view line) { terminal::write_line(line); }
-
-void both(std::string_view first, std::string_view second = {}, bool two = false) {
-  to_log(first);
-  if (two) to_log(second);
-  to_terminal(first);
-  if (two) to_terminal(second);
+// The lines of a message go to the log first, then to the terminal.  A
+// failure to write the log cannot be reported through the log itself; the
+// terminal copy still goes out.
+void to_log_and_terminal(std::initializer_list<std::string_view> lines) {
+  for (std::string_view line : lines) (void)write_line(lu::log, line);
+  for (std::string_view line : lines) terminal::write_line(line);
 }
 
 std::string joined(std::string_view prefix, std::string_view text) {
-  std::string s;
-  s.reserve(prefix.size() + text.size());
-  s.append(prefix);
-  s.append(text);
-  return s;
+  std::string line(prefix);
+  line += text;
+  return line;
 }
 
 }  // namespace
@@ -41,17 +35,18 @@ std::string joined(std::string_view prefix, std::string_view text) {
 void error(int level, std::string_view text) {
   switch (level) {
     case 0:
-      both(joined(" WARNING!  ", text), " Execution continues", true);
+      to_log_and_terminal({joined(" WARNING!  ", text), " Execution continues"});
       break;
     case -1:
     case -3:
-      both(joined(" ERROR:  ", text));
+      to_log_and_terminal({joined(" ERROR:  ", text)});
       break;
     case -2:
-      both(joined(" POSSIBLE ERROR:  ", text), " Enter \"C\" if you wish to proceed", true);
+      to_log_and_terminal(
+          {joined(" POSSIBLE ERROR:  ", text), " Enter \"C\" if you wish to proceed"});
       break;
     case -4:
-      both(joined(" FATAL ERROR:  ", text));
+      to_log_and_terminal({joined(" FATAL ERROR:  ", text)});
       break;
     default:
       return;
@@ -68,14 +63,14 @@ void setlev(int level) { stop_level = level; }
 
 void message(std::string_view text) {
   const std::string line = joined(" ", text);
-  to_terminal(line);
-  if (write_files == 0) to_log(line);
+  terminal::write_line(line);
+  if (write_files == 0) (void)write_line(lu::log, line);
 }
 
-void bell() { to_terminal(" \a"); }
+void bell() { terminal::write_line(" \a"); }
 
 [[noreturn]] void end_of_input() {
-  both(" FATAL ERROR:  END OF INPUT");
+  to_log_and_terminal({" FATAL ERROR:  END OF INPUT"});
   stop_program(exit_fatal);
 }
 

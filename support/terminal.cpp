@@ -71,20 +71,20 @@ bool fill() {
   }
 }
 
+// On a real terminal every line is shown at once, as the old run-time
+// library did, so that a message is seen even while the program then waits
+// on something else (a display pipe, a long computation).
+bool line_buffered() {
+  static const bool tty = ::isatty(1) == 1;
+  return tty;
+}
+
 }  // namespace
 
 void write(std::string_view bytes) {
   State& s = state();
   s.out.append(bytes);
   if (!s.memory && s.out.size() >= flush_threshold) flush();
-}
-
-// On a real terminal every line is shown at once, as the old run-time
-// library did, so that a message is seen even while the program then waits
-// on something else (a display pipe, a long computation).
-static bool line_buffered() {
-  static const bool tty = ::isatty(1) == 1;
-  return tty;
 }
 
 void write_line(std::string_view line) {

@@ -11,6 +11,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 
@@ -78,7 +79,8 @@ std::error_code pread_all(int fd, char* p, std::size_t n, std::int64_t offset,
                           std::size_t& got) {
   got = 0;
   while (got < n) {
-    const ssize_t k = ::pread(fd, p + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
+    const auto at = static_cast<off_t>(offset + static_cast<std::int64_t>(got));
+    const ssize_t k = ::pread(fd, p + got, n - got, at);
     if (k < 0) {
       if (errno == EINTR) continue;
       return last_error();
@@ -201,15 +203,16 @@ std::error_code unit_for_read(int unit, Unit*& out) {
   return {};
 }
 
-std::error_code append_sequential(int unit, const char* p, std::size_t n, const char* tail,
-                                  std::size_t tail_n) {
+// Appends the pieces, in order, to the unit's sequential output.
+std::error_code append_sequential(int unit, std::initializer_list<std::string_view> pieces) {
   Unit* u = nullptr;
   if (std::error_code ec = unit_for_write(unit, u, FileStatus::replace)) return ec;
   u->ahead.clear();
   if (u->pending.empty()) u->pending_at = u->pos;
-  u->pending.append(p, n);
-  u->pending.append(tail, tail_n);
-  u->pos += static_cast<std::int64_t>(n + tail_n);
+  for (const std::string_view piece : pieces) {
+    u->pending.append(piece);
+    u->pos += static_cast<std::int64_t>(piece.size());
+  }
   if (u->pending.size() >= write_buffer_limit) return flush_pending(*u);
   return {};
 }
@@ -241,6 +244,16 @@ std::error_code read_sequential(Unit& u, char* dst, std::size_t n, std::size_t& 
 
 void set(std::error_code* out, std::error_code ec) {
   if (out) *out = ec;
+}
+
+// The unit for a sequential read, its written bytes flushed first; nullptr
+// after storing the error in *ec (which is cleared otherwise).
+Unit* unit_for_sequential_read(int unit, std::error_code* ec) {
+  Unit* u = nullptr;
+  std::error_code e = unit_for_read(unit, u);
+  if (!e) e = flush_pending(*u);
+  set(ec, e);
+  return e ? nullptr : u;
 }
 
 std::uint32_t get_be32(const unsigned char* b) {
@@ -388,19 +401,14 @@ std::error_code write_line(int unit, std::string_view line) {
     terminal::write_line(line);
     return {};
   }
-  return append_sequential(unit, line.data(), line.size(), "\n", 1);
+  return append_sequential(unit, {line, "\n"});
 }
 
 std::optional<std::string> read_line(int unit, std::error_code* ec) {
   set(ec, {});
   if (unit == lu::terminal_in) return terminal::read_line();
-  Unit* u = nullptr;
-  std::error_code e = unit_for_read(unit, u);
-  if (!e) e = flush_pending(*u);
-  if (e) {
-    set(ec, e);
-    return std::nullopt;
-  }
+  Unit* u = unit_for_sequential_read(unit, ec);
+  if (!u) return std::nullopt;
   std::string line;
   bool any = false;
   for (;;) {
@@ -421,7 +429,7 @@ std::optional<std::string> read_line(int unit, std::error_code* ec) {
     }
     char c;
     std::size_t got = 0;
-    if ((e = read_sequential(*u, &c, 1, got))) {
+    if (const std::error_code e = read_sequential(*u, &c, 1, got)) {
       set(ec, e);
       return std::nullopt;
     }
@@ -452,22 +460,15 @@ std::error_code write_record(int unit, std::span<const std::byte> record) {
   if (record.size() > std::numeric_limits<std::int32_t>::max()) return bad_argument();
   char frame[4];
   put_be32(frame, static_cast<std::uint32_t>(record.size()));
-  Unit* u = nullptr;
-  if (std::error_code ec = unit_for_write(unit, u, FileStatus::replace)) return ec;
-  std::string bytes(frame, 4);
-  bytes.append(reinterpret_cast<const char*>(record.data()), record.size());
-  return append_sequential(unit, bytes.data(), bytes.size(), frame, 4);
+  const std::string_view length(frame, sizeof frame);
+  return append_sequential(
+      unit, {length, {reinterpret_cast<const char*>(record.data()), record.size()}, length});
 }
 
 std::optional<std::vector<std::byte>> read_record(int unit, std::error_code* ec) {
-  set(ec, {});
-  Unit* u = nullptr;
-  std::error_code e = unit_for_read(unit, u);
-  if (!e) e = flush_pending(*u);
-  if (e) {
-    set(ec, e);
-    return std::nullopt;
-  }
+  Unit* u = unit_for_sequential_read(unit, ec);
+  if (!u) return std::nullopt;
+  std::error_code e;
   const std::error_code malformed = std::make_error_code(std::errc::bad_message);
   const std::int64_t start = u->pos;
   unsigned char head[4];
@@ -490,11 +491,11 @@ std::optional<std::vector<std::byte>> read_record(int unit, std::error_code* ec)
     return std::nullopt;
   }
   std::vector<std::byte> record(len);
-  unsigned char tail[4];
-  if (!(e = read_sequential(*u, reinterpret_cast<char*>(record.data()), len, got)) && got == len) {
-    e = read_sequential(*u, reinterpret_cast<char*>(tail), 4, got);
-  }
-  if (e || got != 4 || get_be32(tail) != len) {
+  unsigned char tail[4]{};
+  std::size_t got_tail = 0;
+  e = read_sequential(*u, reinterpret_cast<char*>(record.data()), len, got);
+  if (!e && got == len) e = read_sequential(*u, reinterpret_cast<char*>(tail), 4, got_tail);
+  if (e || got_tail != 4 || get_be32(tail) != len) {
     set(ec, e ? e : malformed);
     u->pos = start;
     return std::nullopt;
@@ -587,8 +588,8 @@ std::error_code extend_unit(int unit, std::int64_t size) {
     // No reservation on this file system: write the zeros themselves.
     const std::string zeros(zero_block, '\0');
     for (std::int64_t at = old; at < size;) {
-      const std::size_t n =
-          static_cast<std::size_t>(std::min<std::int64_t>(size - at, static_cast<std::int64_t>(zero_block)));
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(size - at, static_cast<std::int64_t>(zero_block)));
       if (std::error_code e = pwrite_all(u->fd, zeros.data(), n, at)) return e;
       at += static_cast<std::int64_t>(n);
     }

@@ -124,8 +124,13 @@ TEST(DialogueE2E, ThroughAPseudoTerminal) {
                        " stored ROWS= 8\n"
                        " stored MORE= F\n"
                        " stored FILE= t.fits\n");
+  EXPECT_EQ(r.file("fort.7"), values_text + " VALUES=4 5.5E1\n" + rows_text +
+                                  " ROWS=2:6:2 x\n ERROR:  NOT A NUMBER: x\n" + rows_text +
+                                  " ROWS=8\n" + more_text + " MORE=\n F\n" + file_text +
+                                  " FILE=t.fits\n" + shown_text + " SHOWN=\n" + shown_defaults);
   EXPECT_EQ(r.file("fort.49"),
             " VALUES=4 5.5E1\n ROWS=2:6:2 x\n ROWS=8\n MORE=\n F\n FILE=t.fits\n" + shown_defaults);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(DialogueE2E, EndOfFileKeyAtATerminalPromptIsFatal) {

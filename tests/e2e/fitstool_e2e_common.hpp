@@ -127,6 +127,23 @@ struct Dialogue {
     one_map(rows, columns, code);
   }
 
+  // Test 12's listing of one header whose cards (END last) are `cards`:
+  // the heading, every card before END, "That's all" in place of END, the
+  // number of cards up to END and the number of nonblank ones (END counted).
+  void header_listing(const std::string& heading, const std::string& where,
+                      const std::vector<std::string>& cards) {
+    line(heading);
+    int nonblank = 1;
+    for (std::size_t i = 0; i + 1 < cards.size(); ++i) {
+      line(cards[i]);
+      if (cards[i].find_first_not_of(' ') != std::string::npos) ++nonblank;
+    }
+    line("That's all" + std::string(70, ' '));
+    raw(" There are " + i4(static_cast<std::int64_t>(cards.size())) +
+        " keycards, including the END keycard, in the " + where + " header");
+    raw(" Of these, " + i4(nonblank) + " are nonblank");
+  }
+
   static std::string i4(std::int64_t v) { return pad(std::to_string(v), 4); }
   static std::string pad(const std::string& s, std::size_t w) {
     return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;

@@ -74,8 +74,6 @@ TEST(FitstoolHeaderList, ListsTheCardsAndCountsThem) {
              string_card("BUNIT", "COUNTS")};
   const std::string bytes = as_string(file_bytes({h}));
   ASSERT_EQ(header_cards(h).size(), 10u);
-  const auto r = run_fitstool({{"h.fits", bytes}}, "12\nh.fits\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   start_one_map(d, 12);
   d.line("*** Map Header ***");
@@ -84,7 +82,7 @@ TEST(FitstoolHeaderList, ListsTheCardsAndCountsThem) {
   d.line("That's all" + std::string(70, ' '));
   d.raw(" There are   10 keycards, including the END keycard, in the map header");
   d.raw(" Of these,    9 are nonblank");
-  expect_dialogue(r, d);
+  const auto r = run_expecting({{"h.fits", bytes}}, "12\nh.fits\n", 0, d);
   EXPECT_EQ(r.file("h.fits"), bytes);
 }
 
@@ -94,8 +92,6 @@ TEST(FitstoolCommentCard, AddsACommentOfAtMost72Characters) {
   const std::string bytes = as_string(file_bytes({h}));
   const std::string text =
       "A comment that runs on past the seventy-two characters that a card can hold, cut";
-  const auto r = run_fitstool({{"h.fits", bytes}}, "13\nh.fits\n\n\n" + text + "\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   start_one_map(d, 13);
   d.line("Enter a keyword choice:");
@@ -105,7 +101,7 @@ TEST(FitstoolCommentCard, AddsACommentOfAtMost72Characters) {
   d.ask_default("Do you want to create/duplicate (T = default) or replace (F) a keycard?",
                 "DUPLICATE=", echo_true);
   d.ask("Enter the text (up to 72 characters):", "STRING=", text);
-  expect_dialogue(r, d);
+  const auto r = run_expecting({{"h.fits", bytes}}, "13\nh.fits\n\n\n" + text + "\n", 0, d);
   EXPECT_EQ(r.file("h.fits"), with_cards(h, before_end(h, "COMMENT " + text.substr(0, 72))));
   EXPECT_TRUE(verified_in(r, "h.fits"));
 }
@@ -119,8 +115,17 @@ TEST(FitstoolCommentCard, ReplacesAHistoryCardAndIgnoresSmallLetters) {
   EXPECT_EQ(r.file("h.fits"), with_cards(h, replaced(h, "HISTORY", "HISTORY second step")));
   EXPECT_TRUE(verified_in(r, "h.fits"));
 
-  const auto small = run_fitstool({{"h.fits", bytes}}, "13\nh.fits\nh\n\nthird step\n");
-  ASSERT_TRUE(small.exited_with(0)) << small.describe();
+  // A small h (or any other letter) writes no card and says nothing.
+  Dialogue d;
+  start_one_map(d, 13);
+  d.line("Enter a keyword choice:");
+  d.line("     C = COMMENT (default)");
+  d.line("     H = HISTORY");
+  d.ask(" ", "KEYWORD_CHOICE=", "h");
+  d.ask_default("Do you want to create/duplicate (T = default) or replace (F) a keycard?",
+                "DUPLICATE=", echo_true);
+  d.ask("Enter the text (up to 72 characters):", "STRING=", "third step");
+  const auto small = run_expecting({{"h.fits", bytes}}, "13\nh.fits\nh\n\nthird step\n", 0, d);
   EXPECT_EQ(small.file("h.fits"), bytes);
 }
 
@@ -128,9 +133,6 @@ TEST(FitstoolStringCard, RefusesStructuralKeywordsThenAddsTheCard) {
   E2E_REQUIRE("fitstool");
   const Hdu h = edited_image();
   const std::string bytes = as_string(file_bytes({h}));
-  const auto r = run_fitstool({{"h.fits", bytes}},
-                              "14\nh.fits\nNAXIS1\nbitpix\nbad key\nauthor\n\nAnn Smith\nwho made it\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   start_one_map(d, 14);
   d.ask(keyword_text, "KEYWORD=", "NAXIS1");
@@ -144,7 +146,10 @@ TEST(FitstoolStringCard, RefusesStructuralKeywordsThenAddsTheCard) {
                 echo_true);
   d.ask("Enter a value (up to 20 characters):", "STRING_VALUE=", "Ann Smith");
   d.ask("Enter a comment (up to 47 characters):", "STRING_COMMENT=", "who made it");
-  expect_dialogue(r, d);
+  const auto r = run_expecting({{"h.fits", bytes}},
+                               "14\nh.fits\nNAXIS1\nbitpix\nbad key\nauthor\n\n"
+                               "Ann Smith\nwho made it\n",
+                               0, d);
   EXPECT_EQ(r.file("h.fits"),
             with_cards(h, before_end(h, "AUTHOR  = 'Ann Smith         ' / who made it")));
   EXPECT_TRUE(verified_in(r, "h.fits"));
@@ -167,15 +172,13 @@ TEST(FitstoolScalingCards, RefusesAZeroScaleAndWritesTheDefaults) {
   h.bscale = 0.5;
   h.bzero = 100.0;
   const std::string bytes = as_string(file_bytes({h}));
-  const auto r = run_fitstool({{"h.fits", bytes}}, "15\nh.fits\n0\n\n\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   start_one_map(d, 15);
   d.ask("Enter a value for BSCALE (default = 1.0)", "BSCALE=", "0");
   d.error("BSCALE must not be 0");
   d.ask_default("Enter a value for BSCALE (default = 1.0)", "BSCALE=", "   1.00000000    ");
   d.ask_default("Enter a value for BZERO (default = 0.0)", "BZERO=", "  0.000000000    ");
-  expect_dialogue(r, d);
+  const auto r = run_expecting({{"h.fits", bytes}}, "15\nh.fits\n0\n\n\n", 0, d);
   auto cards = replaced(h, "BSCALE", "BSCALE  =  0.1000000000000E+01 / Scaling factor");
   auto it = std::find_if(cards.begin(), cards.end(),
                          [](const std::string& c) { return c.compare(0, 8, "BZERO   ") == 0; });
@@ -201,8 +204,6 @@ TEST(FitstoolBlankCard, BlanksAUserCardOnly) {
   E2E_REQUIRE("fitstool");
   const Hdu h = edited_image();
   const std::string bytes = as_string(file_bytes({h}));
-  const auto r = run_fitstool({{"h.fits", bytes}}, "16\nh.fits\nNAXIS\nEND\nobject\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   start_one_map(d, 16);
   d.ask(keyword_text, "KEYWORD=", "NAXIS");
@@ -210,7 +211,7 @@ TEST(FitstoolBlankCard, BlanksAUserCardOnly) {
   d.ask(keyword_text, "KEYWORD=", "END");
   d.error("The keyword END gives the header its structure and cannot be changed");
   d.ask(keyword_text, "KEYWORD=", "object");
-  expect_dialogue(r, d);
+  const auto r = run_expecting({{"h.fits", bytes}}, "16\nh.fits\nNAXIS\nEND\nobject\n", 0, d);
   EXPECT_EQ(r.file("h.fits"), with_cards(h, replaced(h, "OBJECT", "")));
   EXPECT_TRUE(verified_in(r, "h.fits"));
 

@@ -1,8 +1,12 @@
 // fitstool's row and area tests (1, 3, 5, 6) on real files: the printed
-// values in their general-field layouts, the refused rows and ranges, and
-// the bytes of every file written (only the pixels asked for change).
+// values in their general-field layouts, the refused rows, ranges and
+// values, and the bytes of every file written (only the pixels asked for
+// change), which fitsverify accepts.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,116 +25,178 @@ const std::string row_text = "Enter the row number:  (default = 1)";
 const std::string columns_text = "Enter the start column and end column:";
 const std::string rows_text = "Enter the start row and end row:";
 const std::string value_text = "Enter the value:";
-const std::string storage_text = "Does the map storage exist?  (default = Y)";
+const std::string complex_plane_text =
+    "Enter the plane number (real = 1, imaginary =2):  (default = 1)";
+
+// One question of a pixel test: its answer ("" takes the default 1 of
+// "IROW="), and the error that refuses it ("" when it is taken).
+struct Answer {
+  std::string keyword;
+  std::string typed;
+  std::string refusal;
+};
+
+std::string text_of(const std::string& keyword) {
+  if (keyword == "IROW=") return row_text;
+  if (keyword == "COLUMNS=") return columns_text;
+  if (keyword == "ROWS=") return rows_text;
+  return value_text;
+}
+
+// The questions in the log and the answers on standard input.
+std::string answer_all(Dialogue& d, const std::vector<Answer>& answers) {
+  std::string input;
+  for (const auto& a : answers) {
+    if (a.typed.empty()) {
+      d.ask_default(text_of(a.keyword), a.keyword, echo_int_1);
+    } else {
+      d.ask(text_of(a.keyword), a.keyword, a.typed);
+    }
+    if (!a.refusal.empty()) d.error(a.refusal);
+    input += a.typed + "\n";
+  }
+  return input;
+}
+
+// The answers that precede the file name: the test number, and for tests 5
+// and 6 an empty line at "IOFL=" (the file exists).
+std::string opening_input(int test, const std::string& name) {
+  return std::to_string(test) + "\n" + (test == 5 || test == 6 ? "\n" : "") + name + "\n";
+}
+
+// A one-map image of the given stored values.
+struct Image {
+  int bitpix = -32;
+  std::vector<std::int64_t> axes;
+  std::optional<double> bscale;
+  std::optional<double> bzero;
+  std::vector<std::string> cards;
+
+  std::string bytes(const std::vector<double>& stored) const {
+    Hdu h = image(bitpix, axes);
+    h.bscale = bscale;
+    h.bzero = bzero;
+    h.cards = cards;
+    h.data = encode(bitpix, stored);
+    return as_string(file_bytes({h}));
+  }
+  int columns() const { return static_cast<int>(axes[0]); }
+  int rows() const { return axes.size() > 1 ? static_cast<int>(axes[1]) : 1; }
+};
 
 // A 6 x 4 map of 16-bit integers, BSCALE 0.5, BZERO 100; the pixel of column
 // c and row r stores 10 r + c - 20.
-Hdu scaled_i2() {
-  Hdu h = image(16, {6, 4});
-  h.bscale = 0.5;
-  h.bzero = 100.0;
+const Image scaled_i2{16, {6, 4}, 0.5, 100.0, {}};
+std::vector<double> scaled_i2_values() {
   std::vector<double> v;
   for (int r = 1; r <= 4; ++r)
     for (int c = 1; c <= 6; ++c) v.push_back(10 * r + c - 20);
-  h.data = encode(16, v);
-  return h;
+  return v;
 }
 
-TEST(FitstoolRowRead, PrintsScaledValuesInTheNarrowField) {
-  E2E_REQUIRE("fitstool");
-  const std::string bytes = as_string(file_bytes({scaled_i2()}));
-  const auto r = run_fitstool({{"a.fits", bytes}}, "1\na.fits\n3\n2,5\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+// One run of a pixel test on a file of one map: the whole dialogue and
+// listing are checked; afterwards the file holds the stored values it had
+// with `change` applied (none for the reading tests), and passes fitsverify.
+struct PixelCase {
+  const char* what;
+  int test;
+  Image map;
+  std::vector<double> stored;
+  std::string code;
+  int plane;  // 0: a map of one plane; 1 or 2: a complex map, the plane chosen
+  std::vector<Answer> answers;
+  std::vector<std::string> printed;  // lines after the questions
+  std::function<void(std::vector<double>&)> change = {};  // on the stored values
+};
+
+void check_run(const PixelCase& c) {
+  SCOPED_TRACE(c.what);
   Dialogue d;
-  d.start(1, "a.fits");
-  d.one_map(4, 6, "I2 ");
-  d.ask(row_text, "IROW=", "3");
-  d.ask(columns_text, "COLUMNS=", "2,5");
-  d.line("COLUMN       VALUE");
-  d.raw("      2       106.0000    ");
-  d.raw("      3       106.5000    ");
-  d.raw("      4       107.0000    ");
-  d.raw("      5       107.5000    ");
-  expect_dialogue(r, d);
-  EXPECT_EQ(r.file("a.fits"), bytes);
-}
-
-TEST(FitstoolRowRead, DoublePrecisionMapsUseTheWideField) {
-  E2E_REQUIRE("fitstool");
-  Hdu h = image(-64, {3, 2});
-  h.data = encode(-64, std::vector<double>{1, 2, 3, 1.0 / 3.0, -2.5e-12, 12345678.9});
-  const std::string bytes = as_string(file_bytes({h}));
-  const auto r = run_fitstool({{"d.fits", bytes}}, "1\nd.fits\n\n1,3\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  Dialogue d;
-  d.start(1, "d.fits");
-  d.one_map(2, 3, "R8 ");
-  d.ask_default(row_text, "IROW=", echo_int_1);
-  d.ask(columns_text, "COLUMNS=", "1,3");
-  d.line("COLUMN       VALUE");
-  d.raw("      1        1.000000000000000    ");
-  d.raw("      2        2.000000000000000    ");
-  d.raw("      3        3.000000000000000    ");
-  expect_dialogue(r, d);
-
-  const auto r2 = run_fitstool({{"d.fits", bytes}}, "1\nd.fits\n2\n1,3\n");
-  ASSERT_TRUE(r2.exited_with(0)) << r2.describe();
-  Dialogue d2;
-  d2.start(1, "d.fits");
-  d2.one_map(2, 3, "R8 ");
-  d2.ask(row_text, "IROW=", "2");
-  d2.ask(columns_text, "COLUMNS=", "1,3");
-  d2.line("COLUMN       VALUE");
-  d2.raw("      1       0.3333333333333333    ");
-  d2.raw("      2      -0.2500000000000000E-11");
-  d2.raw("      3        12345678.90000000    ");
-  expect_dialogue(r2, d2);
-  EXPECT_EQ(r2.file("d.fits"), bytes);
-}
-
-TEST(FitstoolRowRead, EmptyRangesPrintOnlyTheHeading) {
-  E2E_REQUIRE("fitstool");
-  const std::string bytes = as_string(file_bytes({scaled_i2()}));
-  for (const std::string columns : {"5,3", "4"}) {
-    const auto r = run_fitstool({{"a.fits", bytes}}, "1\na.fits\n2\n" + columns + "\n");
-    ASSERT_TRUE(r.exited_with(0)) << r.describe();
-    Dialogue d;
-    d.start(1, "a.fits");
-    d.one_map(4, 6, "I2 ");
-    d.ask(row_text, "IROW=", "2");
-    d.ask(columns_text, "COLUMNS=", columns);
-    d.line("COLUMN       VALUE");
-    expect_dialogue(r, d);
+  d.start(c.test, "p.fits");
+  std::string input = opening_input(c.test, "p.fits");
+  if (c.plane == 0) {
+    d.one_map(c.map.rows(), c.map.columns(), c.code);
+  } else {
+    d.line("There is one map in the file");
+    d.reading(c.map.rows(), c.map.columns(), c.code, 1);
+    d.line("There are    2 planes in this map");
+    d.ask(complex_plane_text, "PLANE=", std::to_string(c.plane));
+    input += std::to_string(c.plane) + "\n";
   }
+  input += answer_all(d, c.answers);
+  for (const auto& line : c.printed) d.raw(line);
+  const auto r = run_expecting({{"p.fits", c.map.bytes(c.stored)}}, input, 0, d);
+  std::vector<double> after = c.stored;
+  if (c.change) c.change(after);
+  EXPECT_EQ(r.file("p.fits"), c.map.bytes(after));
+  EXPECT_TRUE(verified_in(r, "p.fits"));
 }
 
-// Rows and columns outside the map are refused before anything is read.
-TEST(FitstoolRowRead, RowsAndColumnsOutsideTheMapAreAskedAgain) {
+TEST(FitstoolPixelRead, PrintsTheValuesAskedFor) {
   E2E_REQUIRE("fitstool");
-  const std::string bytes = as_string(file_bytes({scaled_i2()}));
-  const auto r = run_fitstool({{"a.fits", bytes}}, "1\na.fits\n9\n0\n4\n0,3\n2,7\n6,6\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  Dialogue d;
-  d.start(1, "a.fits");
-  d.one_map(4, 6, "I2 ");
-  d.ask(row_text, "IROW=", "9");
-  d.error("The row number must lie between 1 and 4");
-  d.ask(row_text, "IROW=", "0");
-  d.error("The row number must lie between 1 and 4");
-  d.ask(row_text, "IROW=", "4");
-  d.ask(columns_text, "COLUMNS=", "0,3");
-  d.error("Columns must lie between 1 and 6");
-  d.ask(columns_text, "COLUMNS=", "2,7");
-  d.error("Columns must lie between 1 and 6");
-  d.ask(columns_text, "COLUMNS=", "6,6");
-  d.line("COLUMN       VALUE");
-  d.raw("      6       113.0000    ");
-  expect_dialogue(r, d);
+  const Image r8{-64, {3, 2}, {}, {}, {}};
+  const std::vector<double> r8_values{1, 2, 3, 1.0 / 3.0, -2.5e-12, 12345678.9};
+  const std::string heading = " COLUMN       VALUE";
+  const PixelCase cases[] = {
+      {"scaled 16-bit integers, narrow field",
+       1, scaled_i2, scaled_i2_values(), "I2 ", 0,
+       {{"IROW=", "3", ""}, {"COLUMNS=", "2,5", ""}},
+       {heading, "      2       106.0000    ", "      3       106.5000    ",
+        "      4       107.0000    ", "      5       107.5000    "}},
+      {"64-bit values, wide field, default row",
+       1, r8, r8_values, "R8 ", 0,
+       {{"IROW=", "", ""}, {"COLUMNS=", "1,3", ""}},
+       {heading, "      1        1.000000000000000    ", "      2        2.000000000000000    ",
+        "      3        3.000000000000000    "}},
+      {"64-bit values in both notations",
+       1, r8, r8_values, "R8 ", 0,
+       {{"IROW=", "2", ""}, {"COLUMNS=", "1,3", ""}},
+       {heading, "      1       0.3333333333333333    ", "      2      -0.2500000000000000E-11",
+        "      3        12345678.90000000    "}},
+      {"columns typed last before first: heading only",
+       1, scaled_i2, scaled_i2_values(), "I2 ", 0,
+       {{"IROW=", "2", ""}, {"COLUMNS=", "5,3", ""}},
+       {heading}},
+      {"one column typed: the end marker makes the range empty",
+       1, scaled_i2, scaled_i2_values(), "I2 ", 0,
+       {{"IROW=", "2", ""}, {"COLUMNS=", "4", ""}},
+       {heading}},
+      {"rows and columns outside the map are asked again",
+       1, scaled_i2, scaled_i2_values(), "I2 ", 0,
+       {{"IROW=", "9", "The row number must lie between 1 and 4"},
+        {"IROW=", "0", "The row number must lie between 1 and 4"},
+        {"IROW=", "4", ""},
+        {"COLUMNS=", "0,3", "Columns must lie between 1 and 6"},
+        {"COLUMNS=", "2,7", "Columns must lie between 1 and 6"},
+        {"COLUMNS=", "6,6", ""}},
+       {heading, "      6       113.0000    "}},
+      // 123456749 rounds to 0.1234567E+09; as a 32-bit float (123456752)
+      // it would round up: 32-bit integers are read as 64-bit values.
+      {"32-bit integers keep their digits",
+       1, Image{32, {2, 1}, {}, {}, {}}, {2147483647, -123456749}, "I4 ", 0,
+       {{"IROW=", "", ""}, {"COLUMNS=", "1,2", ""}},
+       {heading, "      1      0.2147484E+10", "      2     -0.1234567E+09"}},
+      {"an area row by row, the file's own numbers",
+       3, scaled_i2, scaled_i2_values(), "I2 ", 0,
+       {{"COLUMNS=", "5,6", ""}, {"ROWS=", "3:4", ""}},
+       {" ROW =    3", " COLUMN =    5    VALUE =    107.5000    ",
+        " COLUMN =    6    VALUE =    108.0000    ", " ROW =    4",
+        " COLUMN =    5    VALUE =    112.5000    ", " COLUMN =    6    VALUE =    113.0000    "}},
+      {"an empty row range prints nothing; rows outside are refused",
+       3, scaled_i2, scaled_i2_values(), "I2 ", 0,
+       {{"COLUMNS=", "1,2", ""}, {"ROWS=", "2,5", "Rows must lie between 1 and 4"},
+        {"ROWS=", "3,2", ""}},
+       {}},
+      {"an empty column range prints the row lines only",
+       3, scaled_i2, scaled_i2_values(), "I2 ", 0,
+       {{"COLUMNS=", "2,1", ""}, {"ROWS=", "1,2", ""}},
+       {" ROW =    1", " ROW =    2"}},
+  };
+  for (const auto& c : cases) check_run(c);
 }
 
-// The imaginary plane of a complex map in a file of several maps; row and
-// column numbers are the file's own.
-TEST(FitstoolAreaRead, ListsRowByRowOnTheChosenPlane) {
+// The imaginary plane of a complex map in a file of several maps.
+TEST(FitstoolPixelRead, AreaOfTheChosenPlaneOfTheChosenMap) {
   E2E_REQUIRE("fitstool");
   Hdu a = image(16, {4, 3}, false);
   Hdu c = image(-32, {3, 3, 2}, false);
@@ -141,15 +207,13 @@ TEST(FitstoolAreaRead, ListsRowByRowOnTheChosenPlane) {
       for (int col = 1; col <= 3; ++col) v.push_back(p == 1 ? col + 10 * r : -(col + 10 * r));
   c.data = encode(-32, v);
   const std::string bytes = as_string(file_bytes({empty_primary(), a, c}));
-  const auto r = run_fitstool({{"c.fits", bytes}}, "3\nc.fits\n2\n2\n2,3\n2:3\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   d.start(3, "c.fits");
   d.line("There are   2 maps in the file");
   d.ask("Enter the map number:  (default = 1)", "MAP=", "2");
   d.reading(3, 3, "C8 ", 2);
   d.line("There are    2 planes in this map");
-  d.ask("Enter the plane number (real = 1, imaginary =2):  (default = 1)", "PLANE=", "2");
+  d.ask(complex_plane_text, "PLANE=", "2");
   d.ask(columns_text, "COLUMNS=", "2,3");
   d.ask(rows_text, "ROWS=", "2:3");
   d.raw(" ROW =    2");
@@ -158,250 +222,174 @@ TEST(FitstoolAreaRead, ListsRowByRowOnTheChosenPlane) {
   d.raw(" ROW =    3");
   d.raw(" COLUMN =    2    VALUE =   -32.00000    ");
   d.raw(" COLUMN =    3    VALUE =   -33.00000    ");
-  expect_dialogue(r, d);
+  const auto r = run_expecting({{"c.fits", bytes}}, "3\nc.fits\n2\n2\n2,3\n2:3\n", 0, d);
   EXPECT_EQ(r.file("c.fits"), bytes);
 }
 
-TEST(FitstoolAreaRead, AnEmptyRowRangePrintsNothingAndRowsOutsideAreRefused) {
-  E2E_REQUIRE("fitstool");
-  const std::string bytes = as_string(file_bytes({scaled_i2()}));
-  const auto r = run_fitstool({{"a.fits", bytes}}, "3\na.fits\n1,2\n2,5\n3,2\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  Dialogue d;
-  d.start(3, "a.fits");
-  d.one_map(4, 6, "I2 ");
-  d.ask(columns_text, "COLUMNS=", "1,2");
-  d.ask(rows_text, "ROWS=", "2,5");
-  d.error("Rows must lie between 1 and 4");
-  d.ask(rows_text, "ROWS=", "3,2");
-  expect_dialogue(r, d);
+std::vector<double> counting(std::size_t n, double first, double step) {
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = first + step * static_cast<double>(i);
+  return v;
 }
 
-// 32-bit integers above 2^24 with BZERO: the changed pixels hold exactly the
-// value typed, every other byte of the file stays as it was.
-TEST(FitstoolRowWrite, WritesOnlyTheChosenPixelsOfALargeIntegerMap) {
+TEST(FitstoolPixelWrite, ChangesOnlyThePixelsAskedFor) {
   E2E_REQUIRE("fitstool");
-  auto make = [](std::vector<double> stored) {
-    Hdu h = image(32, {5, 2});
-    h.bscale = 1.0;
-    h.bzero = 3.0;
-    h.data = encode(32, stored);
-    return as_string(file_bytes({h}));
+  const PixelCase cases[] = {
+      // 32-bit integers above 2^24 with BZERO: through 32-bit floating
+      // point the value typed and the pixels around it would change.
+      {"32-bit integers above 2^24",
+       5, Image{32, {5, 2}, 1.0, 3.0, {}}, counting(10, 16777217, 2), "I4 ", 0,
+       {{"IROW=", "2", ""}, {"COLUMNS=", "2,3", ""}, {"VALUE=", "33554433", ""}},
+       {}, [](std::vector<double>& v) { v[6] = v[7] = 33554430; }},
+      // Values near 1234567 are 0.125 apart as 32-bit floating point, 12
+      // stored steps: a read and write-back of the row would move them.
+      {"a scaled map whose values 32-bit floating point cannot keep",
+       5, Image{16, {4, 1}, 0.01, 1234567.0, {}}, {-32767, -12345, 1, 32765}, "I2 ", 0,
+       {{"IROW=", "1", ""}, {"COLUMNS=", "3,3", ""}, {"VALUE=", "1234600", ""}},
+       {}, [](std::vector<double>& v) { v[2] = 3300; }},
+      {"an empty column range writes nothing",
+       5, Image{16, {4, 1}, 0.01, 1234567.0, {}}, {-32767, -12345, 1, 32765}, "I2 ", 0,
+       {{"IROW=", "1", ""}, {"COLUMNS=", "2,1", ""}, {"VALUE=", "1234600", ""}},
+       {}, {}},
+      // Beyond the byte range after BSCALE -2 and BZERO 0.5 a value would be
+      // stored as the nearest limit.
+      {"values the map's integers cannot hold are asked again",
+       5, Image{8, {3, 2}, -2.0, 0.5, {}}, {1, 2, 3, 4, 5, 6}, "I1 ", 0,
+       {{"IROW=", "2", ""}, {"COLUMNS=", "2,3", ""},
+        {"VALUE=", "7", "The value must lie between -509.5 and 0.5 for this map"},
+        {"VALUE=", "-600", "The value must lie between -509.5 and 0.5 for this map"},
+        {"VALUE=", "-3.5", ""}},
+       {}, [](std::vector<double>& v) { v[4] = v[5] = 2; }},
+      {"values beyond the range of 32-bit pixels after BSCALE are asked again",
+       6, Image{-32, {2, 1}, 1e-30, {}, {}}, {1, 2}, "R4 ", 0,
+       {{"COLUMNS=", "1,1", ""}, {"ROWS=", "1,1", ""},
+        {"VALUE=", "1E10",
+         "The value is too large for the 32-bit floating-point pixels of this map"},
+        {"VALUE=", "0", ""}},
+       {}, [](std::vector<double>& v) { v[0] = 0; }},
+      {"values beyond the range of 64-bit pixels after BSCALE are asked again",
+       6, Image{-64, {2, 1}, 1e-300, {}, {}}, {1, 2}, "R8 ", 0,
+       {{"COLUMNS=", "2,2", ""}, {"ROWS=", "1,1", ""},
+        {"VALUE=", "1E10", "The value is too large for the pixels of this map"},
+        {"VALUE=", "0", ""}},
+       {}, [](std::vector<double>& v) { v[1] = 0; }},
+      {"a rectangle of 32-bit floating point, rows outside refused",
+       6, Image{-32, {4, 3}, {}, {}, {}}, counting(12, 1, 1), "R4 ", 0,
+       {{"COLUMNS=", "2,3", ""}, {"ROWS=", "2,4", "Rows must lie between 1 and 3"},
+        {"ROWS=", "2,3", ""}, {"VALUE=", "-7.25", ""}},
+       {}, [](std::vector<double>& v) { v[5] = v[6] = v[9] = v[10] = -7.25; }},
+      {"an empty column range of an area writes nothing",
+       6, Image{-32, {4, 3}, {}, {}, {}}, counting(12, 1, 1), "R4 ", 0,
+       {{"COLUMNS=", "3,2", ""}, {"ROWS=", "1,3", ""}, {"VALUE=", "5", ""}},
+       {}, {}},
+      {"64-bit values to the last bit, on the imaginary plane",
+       6, Image{-64, {2, 2, 2}, {}, {}, {string_card("CTYPE3", "COMPLEX")}},
+       {1, 2, 3, 4, -1, -2, -3, -4}, "C16", 2,
+       {{"COLUMNS=", "1,1", ""}, {"ROWS=", "1,2", ""}, {"VALUE=", "0.1", ""}},
+       {}, [](std::vector<double>& v) { v[4] = v[6] = 0.1; }},
   };
-  std::vector<double> stored;
-  for (int i = 0; i < 10; ++i) stored.push_back(16777217 + 2 * i);
-  const std::string before = make(stored);
-  const auto r = run_fitstool({{"i.fits", before}}, "5\n\ni.fits\n2\n2,3\n33554433\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  Dialogue d;
-  d.menu();
-  d.itest(5);
-  d.ask_default(storage_text, "IOFL=", echo_true);
-  d.file("i.fits");
-  d.one_map(2, 5, "I4 ");
-  d.ask(row_text, "IROW=", "2");
-  d.ask(columns_text, "COLUMNS=", "2,3");
-  d.ask(value_text, "VALUE=", "33554433");
-  expect_dialogue(r, d);
-  stored[6] = stored[7] = 33554430;
-  EXPECT_EQ(r.file("i.fits"), make(stored));
-  EXPECT_TRUE(verified_in(r, "i.fits"));
+  for (const auto& c : cases) check_run(c);
 }
 
-// A scaled map whose stored values a read and write-back through 32-bit
-// values would not keep: the untouched pixels keep their bytes.
-TEST(FitstoolRowWrite, UntouchedPixelsOfAScaledMapKeepTheirBytes) {
+// Tests 5 and 6 stop, as tests 1 and 3 do, when the file cannot be opened.
+TEST(FitstoolPixelWrite, AFileThatCannotBeOpenedStopsTheTest) {
   E2E_REQUIRE("fitstool");
-  auto make = [](std::vector<double> stored) {
-    Hdu h = image(16, {4, 1});
-    h.bscale = 0.01;
-    h.bzero = 1234567.0;
-    h.data = encode(16, stored);
-    return as_string(file_bytes({h}));
+  struct Case {
+    int test;
+    std::map<std::string, std::string> files;
+    std::string name;
+    std::string error;
   };
-  // 32-bit values near 1234567 are 0.125 apart: 12 stored steps.
-  std::vector<double> stored{-32767, -12345, 1, 32765};
-  const std::string before = make(stored);
-  const auto r = run_fitstool({{"s.fits", before}}, "5\ny\ns.fits\n1\n3,3\n1234600\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  stored[2] = 3300;
-  EXPECT_EQ(r.file("s.fits"), make(stored));
-  // An empty range writes nothing.
-  const auto r2 = run_fitstool({{"s.fits", before}}, "5\ny\ns.fits\n1\n2,1\n1234600\n");
-  ASSERT_TRUE(r2.exited_with(0)) << r2.describe();
-  EXPECT_EQ(r2.file("s.fits"), before);
-}
-
-// A value that the map's integers cannot hold after BSCALE and BZERO would
-// be stored as the nearest limit: it is refused and asked again.
-TEST(FitstoolRowWrite, ValuesTheMapCannotHoldAreAskedAgain) {
-  E2E_REQUIRE("fitstool");
-  auto make = [](std::vector<double> stored) {
-    Hdu h = image(8, {3, 2});
-    h.bscale = -2.0;
-    h.bzero = 0.5;
-    h.data = encode(8, stored);
-    return as_string(file_bytes({h}));
+  const Case cases[] = {
+      {5, {}, "none.fits", "The chosen file does not exist"},
+      {6, {{"t.dat", "1 2 3\n"}}, "t.dat", "The file is not a FITS file"},
   };
-  std::vector<double> stored{1, 2, 3, 4, 5, 6};
-  const auto r = run_fitstool({{"b.fits", make(stored)}}, "5\n\nb.fits\n2\n2,3\n7\n-600\n-3.5\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  Dialogue d;
-  d.menu();
-  d.itest(5);
-  d.ask_default(storage_text, "IOFL=", echo_true);
-  d.file("b.fits");
-  d.one_map(2, 3, "I1 ");
-  d.ask(row_text, "IROW=", "2");
-  d.ask(columns_text, "COLUMNS=", "2,3");
-  for (const std::string v : {"7", "-600"}) {
-    d.ask(value_text, "VALUE=", v);
-    d.error("The value must lie between -509.5 and 0.5 for this map");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.test);
+    Dialogue d;
+    d.start(c.test, c.name);
+    d.error(c.error);
+    const auto r = run_expecting(c.files, opening_input(c.test, c.name) + "1\n1,2\n1,2\n5\n", 0, d);
+    EXPECT_EQ(other_files(r).size(), c.files.size());
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(r.file(name), bytes);
   }
-  d.ask(value_text, "VALUE=", "-3.5");
-  expect_dialogue(r, d);
-  stored[4] = stored[5] = 2;
-  EXPECT_EQ(r.file("b.fits"), make(stored));
-  EXPECT_TRUE(verified_in(r, "b.fits"));
-}
-
-TEST(FitstoolRowWrite, AFileThatCannotBeOpenedStopsTheTest) {
-  E2E_REQUIRE("fitstool");
-  const auto r = run_fitstool({}, "5\n\nnone.fits\n1\n1,2\n5\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  Dialogue d;
-  d.menu();
-  d.itest(5);
-  d.ask_default(storage_text, "IOFL=", echo_true);
-  d.file("none.fits");
-  d.error("The chosen file does not exist");
-  expect_dialogue(r, d);
-  EXPECT_TRUE(other_files(r).empty());
-
-  // Test 6 likewise, on a file that is not a FITS file.
-  const std::string text = "1 2 3\n";
-  const auto r6 = run_fitstool({{"t.dat", text}}, "6\n\nt.dat\n1,2\n1,2\n5\n");
-  ASSERT_TRUE(r6.exited_with(0)) << r6.describe();
-  EXPECT_EQ(r6.out.find("COLUMNS="), std::string::npos) << r6.out;
-  EXPECT_EQ(r6.file("t.dat"), text);
 }
 
 // A new file: openfits creates it (zero data), then the row is written.
-TEST(FitstoolRowWrite, CreatesANewFileAndWritesTheRow) {
+TEST(FitstoolPixelWrite, CreatesANewFileAndWritesTheRow) {
   E2E_REQUIRE("fitstool");
-  const auto r = run_fitstool({}, "5\nn\nnew.fits\n1\n3\n2\nR4\n1\n2\n2:3\n1.5\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  ASSERT_TRUE(r.files.count("new.fits")) << r.describe();
-  const std::string bytes = r.file("new.fits");
-  ASSERT_EQ(bytes.size(), 2 * record_size) << r.describe();
-  EXPECT_TRUE(verified_in(r, "new.fits"));
-  const auto data = decode(-32, as_bytes(bytes.substr(record_size, 24)));
-  EXPECT_EQ(data, (std::vector<double>{0, 0, 0, 0, 1.5, 1.5}));
-  EXPECT_NE(r.file("fort.49").find(" VALUE=1.5\n"), std::string::npos);
-}
-
-// 64-bit maps keep the typed value to the last bit.
-TEST(FitstoolAreaWrite, DoublePrecisionOnTheImaginaryPlane) {
-  E2E_REQUIRE("fitstool");
-  auto make = [](std::vector<double> v) {
-    Hdu h = image(-64, {2, 2, 2});
-    h.cards = {string_card("CTYPE3", "COMPLEX")};
-    h.data = encode(-64, v);
-    return as_string(file_bytes({h}));
-  };
-  std::vector<double> v{1, 2, 3, 4, -1, -2, -3, -4};
-  const auto r = run_fitstool({{"z.fits", make(v)}}, "6\n\nz.fits\n2\n1,1\n1,2\n0.1\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  v[4] = v[6] = 0.1;
-  EXPECT_EQ(r.file("z.fits"), make(v));
-  EXPECT_TRUE(verified_in(r, "z.fits"));
-
-  const auto r1 = run_fitstool({{"z.fits", make(v)}}, "1\nz.fits\n2\n2\n1,2\n");
-  ASSERT_TRUE(r1.exited_with(0)) << r1.describe();
-  EXPECT_NE(r1.out.find(" COLUMN       VALUE\n"
-                        "      1       0.1000000000000000    \n"
-                        "      2       -4.000000000000000    \n"),
-            std::string::npos)
-      << r1.out;
-}
-
-// 32-bit integers are read through 64-bit values: nothing is lost before
-// the value is brought to 7 digits.
-TEST(FitstoolRowRead, LargeIntegersKeepTheirDigits) {
-  E2E_REQUIRE("fitstool");
-  Hdu h = image(32, {2, 1});
-  // 123456749 rounds to 0.1234567E+09; as a 32-bit float (123456752) it
-  // would round up.
-  h.data = encode(32, std::vector<double>{2147483647, -123456749});
-  const auto r = run_fitstool({{"i.fits", as_string(file_bytes({h}))}}, "1\ni.fits\n\n1,2\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_NE(r.file("fort.7").find(" COLUMN       VALUE\n"
-                                  "      1      0.2147484E+10\n"
-                                  "      2     -0.1234567E+09\n"),
-            std::string::npos)
-      << r.file("fort.7");
-}
-
-TEST(FitstoolAreaWrite, SetsTheRectangleOnly) {
-  E2E_REQUIRE("fitstool");
-  auto make = [](std::vector<double> v) {
-    Hdu h = image(-32, {4, 3});
-    h.data = encode(-32, v);
-    return as_string(file_bytes({h}));
-  };
-  std::vector<double> v{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
-  const std::string before = make(v);
-  const auto r = run_fitstool({{"r.fits", before}}, "6\n\nr.fits\n2,3\n2,4\n2,3\n-7.25\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   d.menu();
-  d.itest(6);
-  d.ask_default(storage_text, "IOFL=", echo_true);
-  d.file("r.fits");
-  d.one_map(3, 4, "R4 ");
-  d.ask(columns_text, "COLUMNS=", "2,3");
-  d.ask(rows_text, "ROWS=", "2,4");
-  d.error("Rows must lie between 1 and 3");
-  d.ask(rows_text, "ROWS=", "2,3");
-  d.ask(value_text, "VALUE=", "-7.25");
-  expect_dialogue(r, d);
-  v[5] = v[6] = v[9] = v[10] = -7.25;
-  EXPECT_EQ(r.file("r.fits"), make(v));
-  EXPECT_TRUE(verified_in(r, "r.fits"));
+  d.itest(5);
+  d.ask("Does the map storage exist?  (default = Y)", "IOFL=", "n");
+  d.file("new.fits");
+  d.line("Creating new file");
+  d.ask("Enter the number of maps desired in the new file:  (default = 1)", "NUMBER_OF_MAPS=",
+        "1");
+  d.ask("Enter the number of columns for the new file:", "NUMBER_OF_COLUMNS=", "3");
+  d.ask("Enter the number of rows for the new file:", "NUMBER_OF_ROWS=", "2");
+  for (const char* l : {"Enter the data format to use:", "     I1 = Unsigned 8-bit integer",
+                        "     I2 = 16-bit twos-complement binary integer",
+                        "     I4 = 32-bit twos-complement binary integer",
+                        "     R4 = IEEE single precision floating point (default)",
+                        "     R8 = IEEE double precision floating point",
+                        "     C8 = Complex - real and imaginary are R4",
+                        "    C16 = Complex - real and imaginary are R8"}) {
+    d.line(l);
+  }
+  d.ask(" ", "DATA_FORMAT=", "R4");
+  d.ask("Enter the number of planes for the new file (default = 1):", "NUMBER_OF_PLANES=", "1");
+  d.ask(row_text, "IROW=", "2");
+  d.ask(columns_text, "COLUMNS=", "2:3");
+  d.ask(value_text, "VALUE=", "1.5");
+  const auto r =
+      run_expecting({}, "5\nn\nnew.fits\n1\n3\n2\nR4\n1\n2\n2:3\n1.5\n", 0, d);
 
-  // An empty column range writes nothing.
-  const auto r2 = run_fitstool({{"r.fits", before}}, "6\n\nr.fits\n3,2\n1,3\n5\n");
-  ASSERT_TRUE(r2.exited_with(0)) << r2.describe();
-  EXPECT_EQ(r2.file("r.fits"), before);
+  const auto blank_comment = [](const std::string& keyword, const std::string& value) {
+    return raw_card((keyword + "        ").substr(0, 8) + "= " +
+                    std::string(20 - value.size(), ' ') + value + " / ");
+  };
+  Bytes expected = records_of_cards({
+      raw_card("SIMPLE  =                    T / Standard FITS file"),
+      blank_comment("BITPIX", "-32"),
+      blank_comment("NAXIS", "3"),
+      blank_comment("NAXIS1", "3"),
+      blank_comment("NAXIS2", "2"),
+      blank_comment("NAXIS3", "1"),
+      end_card(),
+  });
+  Bytes data = encode(-32, std::vector<double>{0, 0, 0, 0, 1.5, 1.5});
+  data.resize(record_size);
+  expected.insert(expected.end(), data.begin(), data.end());
+  EXPECT_EQ(r.file("new.fits"), as_string(expected));
+  EXPECT_TRUE(verified_in(r, "new.fits"));
 }
 
 // A map wider than 4096 pixels: the buffers follow the map.
-TEST(FitstoolAreaWrite, MapsWiderThan4096Pixels) {
+TEST(FitstoolPixelWrite, MapsWiderThan4096Pixels) {
   E2E_REQUIRE("fitstool");
   constexpr int width = 5000;
-  auto make = [](std::vector<double> v) {
-    Hdu h = image(8, {width, 3});
-    h.data = encode(8, v);
-    return as_string(file_bytes({h}));
-  };
+  const Image wide{8, {width, 3}, {}, {}, {}};
   std::vector<double> v(3 * width);
   for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i % 200);
-  const std::string before = make(v);
-  const auto r = run_fitstool({{"w.fits", before}}, "6\n\nw.fits\n4090,5000\n2,3\n9\n");
+  const auto r = run_fitstool({{"w.fits", wide.bytes(v)}}, "6\n\nw.fits\n4090,5000\n2,3\n9\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   for (int row = 2; row <= 3; ++row)
     for (int c = 4090; c <= width; ++c) v[static_cast<std::size_t>((row - 1) * width + c - 1)] = 9;
-  const std::string after = make(v);
+  const std::string after = wide.bytes(v);
   EXPECT_EQ(r.file("w.fits"), after);
   EXPECT_TRUE(verified_in(r, "w.fits"));
 
   const auto r1 = run_fitstool({{"w.fits", after}}, "1\nw.fits\n3\n4088,5000\n");
   ASSERT_TRUE(r1.exited_with(0)) << r1.describe();
-  const std::string listing = r1.file("fort.7");
-  EXPECT_NE(listing.find("   4088       87.00000    \n   4089       88.00000    \n"
-                         "   4090       9.000000    \n"),
-            std::string::npos);
-  EXPECT_NE(listing.find("   5000       9.000000    \n"), std::string::npos);
+  // Row 3 stores (column - 1) modulo 200 left of column 4090, 9 from there.
+  std::string listing =
+      " COLUMN       VALUE\n   4088       87.00000    \n   4089       88.00000    \n";
+  for (int c = 4090; c <= width; ++c) listing += "   " + Dialogue::i4(c) + "       9.000000    \n";
+  const std::string log = r1.file("fort.7");
+  ASSERT_GE(log.size(), listing.size());
+  EXPECT_EQ(log.substr(log.size() - listing.size()), listing);
+  EXPECT_TRUE(r1.out.ends_with(listing));
 }
 
 }  // namespace

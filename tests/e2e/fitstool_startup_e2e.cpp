@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/harness.hpp"
 // The test FITS writer is compiled into this suite directly: the suite links
@@ -36,66 +38,46 @@ std::string four_axis_file() {
 
 TEST(FitstoolStartup, EmptyAnswerRunsTestOneAndStopsForAMissingFile) {
   E2E_REQUIRE("fitstool");
-  const auto r = run_fitstool({}, "\nnosuch.fits\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   d.menu();
   d.ask_default(" ", "ITEST=", echo_int_1);
   d.file("nosuch.fits");
   d.error("The chosen file does not exist");
-  expect_dialogue(r, d);
+  const auto r = run_expecting({}, "\nnosuch.fits\n", 0, d);
   EXPECT_TRUE(other_files(r).empty());
 }
 
-TEST(FitstoolStartup, QuitStopsAtOnce) {
+// 17 quits at once, and numbers outside the menu run nothing: no file
+// question, no file touched.
+TEST(FitstoolStartup, QuitAndNumbersOutsideTheMenuStopAtOnce) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = small_image();
-  const auto r = run_fitstool({{"a.fits", bytes}}, "17\na.fits\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  Dialogue d;
-  d.menu();
-  d.itest(17);
-  expect_dialogue(r, d);
-  EXPECT_EQ(r.file("a.fits"), bytes);
-}
-
-TEST(FitstoolStartup, NumbersOutsideTheMenuRunNothing) {
-  E2E_REQUIRE("fitstool");
-  for (const int n : {0, 18, -3}) {
-    const auto r = run_fitstool({}, std::to_string(n) + "\nx.fits\n");
-    ASSERT_TRUE(r.exited_with(0)) << n << r.describe();
+  for (const int n : {17, 0, 18, -3}) {
+    SCOPED_TRACE(n);
     Dialogue d;
     d.menu();
     d.itest(n);
-    expect_dialogue(r, d);
-    EXPECT_TRUE(other_files(r).empty()) << n;
+    const auto r = run_expecting({{"a.fits", bytes}}, std::to_string(n) + "\na.fits\n", 0, d);
+    EXPECT_EQ(r.file("a.fits"), bytes);
+    EXPECT_EQ(other_files(r), std::vector<std::string>{"a.fits"});
   }
 }
 
-TEST(FitstoolStartup, EndOfInputAtTheTestNumberIsFatal) {
-  E2E_REQUIRE("fitstool");
-  const auto r = run_fitstool({}, "");
-  ASSERT_TRUE(r.exited_with(1)) << r.describe();
-  Dialogue d;
-  d.menu();
-  d.ask_eof(" ", "ITEST=");
-  expect_dialogue(r, d);
-}
-
-TEST(FitstoolStartup, EndOfInputAtAFileQuestionIsFatalAndLeavesTheFile) {
+// End of input at any question is fatal (status 1) and leaves the file.
+TEST(FitstoolStartup, EndOfInputAtAQuestionIsFatal) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = small_image();
-  const auto r = run_fitstool({{"a.fits", bytes}}, "5\n\na.fits\n1\n");
-  ASSERT_TRUE(r.exited_with(1)) << r.describe();
+  {
+    Dialogue d;
+    d.menu();
+    d.ask_eof(" ", "ITEST=");
+    run_expecting({}, "", 1, d);
+  }
   Dialogue d;
-  d.menu();
-  d.itest(5);
-  d.ask_default("Does the map storage exist?  (default = Y)", "IOFL=", echo_true);
-  d.file("a.fits");
-  d.one_map(3, 4, "I2 ");
+  d.start_one_map(5, "a.fits", 3, 4, "I2 ");
   d.ask("Enter the row number:  (default = 1)", "IROW=", "1");
   d.ask_eof("Enter the start column and end column:", "COLUMNS=");
-  expect_dialogue(r, d);
+  const auto r = run_expecting({{"a.fits", bytes}}, "5\n\na.fits\n1\n", 1, d);
   EXPECT_EQ(r.file("a.fits"), bytes);
 }
 
@@ -103,9 +85,8 @@ TEST(FitstoolStartup, EndOfInputAtAFileQuestionIsFatalAndLeavesTheFile) {
 TEST(FitstoolStartup, AMapOfFourAxesStopsTheEditsButNotTheListing) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = four_axis_file();
-  for (const int test : {1, 3, 13, 14, 15, 16}) {
-    const auto r = run_fitstool({{"c.fits", bytes}}, std::to_string(test) + "\nc.fits\n1\n\n");
-    ASSERT_TRUE(r.exited_with(1)) << test << r.describe();
+  for (const int test : {1, 3, 5, 6, 13, 14, 15, 16}) {
+    SCOPED_TRACE(test);
     Dialogue d;
     d.start(test, "c.fits");
     d.line("There are   2 maps in the file");
@@ -113,120 +94,104 @@ TEST(FitstoolStartup, AMapOfFourAxesStopsTheEditsButNotTheListing) {
     d.reading(3, 4, "I2 ", 1);
     d.line("There is one plane in this map");
     d.fatal("Sorry, NAXIS must be 1, 2, or 3!");
-    expect_dialogue(r, d);
-    EXPECT_EQ(r.file("c.fits"), bytes) << test;
+    const std::string storage = test == 5 || test == 6 ? "\n" : "";
+    const auto r = run_expecting({{"c.fits", bytes}},
+                                 std::to_string(test) + "\n" + storage + "c.fits\n1\n\n", 1, d);
+    EXPECT_EQ(r.file("c.fits"), bytes);
     EXPECT_TRUE(verified_in(r, "c.fits"));
   }
 
   // Test 12 lists the header of map 2 all the same: the primary header
   // first, since the file has several maps.
-  const auto r = run_fitstool({{"c.fits", bytes}}, "12\nc.fits\n2\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
   d.start(12, "c.fits");
   d.line("There are   2 maps in the file");
   d.ask("Enter the map number:  (default = 1)", "MAP=", "2");
   d.reading(2, 2, "R4 ", 2);
   d.line("There are    2 planes in this map");
-  d.line("*** Primary Header ***");
-  const Hdu primary = empty_primary();
-  for (const auto& card : header_cards(primary)) {
-    if (card != end_card()) d.line(card);
-  }
-  d.line(raw_card("That's all"));
-  const auto primary_count = static_cast<int>(header_cards(primary).size());
-  d.raw(" There are " + Dialogue::i4(primary_count) +
-        " keycards, including the END keycard, in the primary header");
-  d.raw(" Of these, " + Dialogue::i4(primary_count) + " are nonblank");
-  d.line("*** Map Header ***");
+  d.header_listing("*** Primary Header ***", "primary", header_cards(empty_primary()));
   Hdu cube = image(-32, {2, 2, 2, 2}, false);
   cube.cards = {string_card("OBJECT", "cube")};
-  for (const auto& card : header_cards(cube)) {
-    if (card != end_card()) d.line(card);
-  }
-  d.line(raw_card("That's all"));
-  const auto cube_count = static_cast<int>(header_cards(cube).size());
-  d.raw(" There are " + Dialogue::i4(cube_count) +
-        " keycards, including the END keycard, in the map header");
-  d.raw(" Of these, " + Dialogue::i4(cube_count) + " are nonblank");
-  expect_dialogue(r, d);
+  d.header_listing("*** Map Header ***", "map", header_cards(cube));
+  const auto r = run_expecting({{"c.fits", bytes}}, "12\nc.fits\n2\n", 0, d);
   EXPECT_EQ(r.file("c.fits"), bytes);
 }
 
-// Tests 2 and 4 read the device availability file first.
-TEST(FitstoolStartup, PlotAndDisplayTestsReadTheAvailabilityFile) {
+// Tests 2, 4 and 7 to 11 come with later versions: each says so and stops
+// (status 1) without touching a file.  Tests 2 and 4 read the device
+// availability file first, and report its absence.
+TEST(FitstoolStartup, TestsOfLaterVersionsSayTheyAreNotAvailable) {
   E2E_REQUIRE("fitstool");
-  for (const int test : {2, 4}) {
-    {
-      const auto r = run_fitstool({}, std::to_string(test) + "\n");
-      ASSERT_TRUE(r.exited_with(1)) << r.describe();
-      Dialogue d;
-      d.menu();
-      d.itest(test);
-      d.error("display-plotting_availability.dat was not found");
-      d.line("Prompts will include all supported devices");
-      d.fatal("Test " + std::to_string(test) + " is not available yet");
-      expect_dialogue(r, d);
-      EXPECT_TRUE(other_files(r).empty());
-    }
-    {
-      const std::string devices = "! devices of this site\nSAOimage\nTektronix 4010\n";
-      const auto r = run_fitstool({{"display-plotting_availability.dat", devices}},
-                                  std::to_string(test) + "\n");
-      ASSERT_TRUE(r.exited_with(1)) << r.describe();
-      Dialogue d;
-      d.menu();
-      d.itest(test);
-      d.fatal("Test " + std::to_string(test) + " is not available yet");
-      expect_dialogue(r, d);
-      EXPECT_EQ(r.file("display-plotting_availability.dat"), devices);
-    }
-  }
-}
-
-TEST(FitstoolStartup, LaterTestsSayTheyAreNotAvailable) {
-  E2E_REQUIRE("fitstool");
-  for (const int test : {7, 8, 9, 10, 11}) {
-    const std::string bytes = small_image();
-    const auto r = run_fitstool({{"a.fits", bytes}}, std::to_string(test) + "\na.fits\n");
-    ASSERT_TRUE(r.exited_with(1)) << r.describe();
+  const std::string devices = "! devices of this site\nSAOimage\nTektronix 4010\n";
+  const std::string bytes = small_image();
+  struct Case {
+    int test;
+    bool availability_file;
+  };
+  const Case cases[] = {{2, false}, {2, true}, {4, false}, {4, true},
+                        {7, false}, {8, false}, {9, false}, {10, false}, {11, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.test);
+    std::map<std::string, std::string> files{{"a.fits", bytes}};
+    if (c.availability_file) files["display-plotting_availability.dat"] = devices;
     Dialogue d;
     d.menu();
-    d.itest(test);
-    d.fatal("Test " + std::to_string(test) + " is not available yet");
-    expect_dialogue(r, d);
-    EXPECT_EQ(r.file("a.fits"), bytes);
-    EXPECT_EQ(other_files(r), std::vector<std::string>{"a.fits"});
+    d.itest(c.test);
+    if ((c.test == 2 || c.test == 4) && !c.availability_file) {
+      d.error("display-plotting_availability.dat was not found");
+      d.line("Prompts will include all supported devices");
+    }
+    d.fatal("Test " + std::to_string(c.test) + " is not available yet in this version of fitstool");
+    const auto r = run_expecting(files, std::to_string(c.test) + "\na.fits\n", 1, d);
+    for (const auto& [name, content] : files) EXPECT_EQ(r.file(name), content) << name;
+    EXPECT_EQ(other_files(r).size(), files.size());
   }
 }
 
-// A refused test number is asked again.
+// A test number that is not a number is refused and asked again.
 TEST(FitstoolStartup, AnUnreadableTestNumberIsAskedAgain) {
   E2E_REQUIRE("fitstool");
-  const auto r = run_fitstool({}, "abc\n17\n");
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_NE(r.out.find(" ITEST="), r.out.rfind(" ITEST=")) << r.out;
-  EXPECT_EQ(r.file("fort.49").substr(r.file("fort.49").size() - 10), " ITEST=17\n");
+  Dialogue d;
+  d.menu();
+  d.ask(" ", "ITEST=", "abc");
+  d.error("NOT A NUMBER: abc");
+  d.itest(17);
+  run_expecting({}, "abc\n17\n", 0, d);
 }
 
 // The example image of examples/ and the first run its README shows.
 TEST(FitstoolExample, TheReadmeFirstRunWorksOnTheExampleImage) {
   E2E_REQUIRE("fitstool");
-  const auto example = std::filesystem::path(__FILE__).parent_path() / "../../examples/stars.fits";
-  const std::string bytes = as_string(read_file(example));
+  const auto examples = std::filesystem::path(__FILE__).parent_path() / "../../examples";
+  const std::string bytes = as_string(read_file(examples / "stars.fits"));
   ASSERT_EQ(bytes.size(), 2 * record_size);
-  EXPECT_VERIFIED(example);
+  EXPECT_VERIFIED(examples / "stars.fits");
   const auto r = run_fitstool({{"stars.fits", bytes}}, "1\nstars.fits\n6\n5,9\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_NE(r.out.find(" COLUMN       VALUE\n"
-                       "      5       2487.500    \n"
-                       "      6       4133.000    \n"
-                       "      7       5020.000    \n"
-                       "      8       4137.000    \n"
-                       "      9       2495.500    \n"),
-            std::string::npos)
-      << r.out;
+  const std::vector<std::string> listing = {
+      " COLUMN       VALUE",
+      "      5       2487.500    ",
+      "      6       4133.000    ",
+      "      7       5020.000    ",
+      "      8       4137.000    ",
+      "      9       2495.500    ",
+  };
+  std::string printed;
+  for (const auto& line : listing) printed += line + "\n";
+  EXPECT_TRUE(r.out.ends_with(printed)) << r.out;
   EXPECT_EQ(r.file("stars.fits"), bytes);
+
+  // The README shows the answers and the same listing (its code block
+  // without the trailing blanks).
+  const std::string readme = as_string(read_file(examples / "README.md"));
+  EXPECT_NE(readme.find("cd examples && ../scripts/run fitstool"), std::string::npos);
+  for (const std::string answer : {"ITEST=1", "FILE=stars.fits", "IROW=6", "COLUMNS=5,9"}) {
+    EXPECT_NE(readme.find("    " + answer + "\n"), std::string::npos) << answer;
+  }
+  for (const auto& line : listing) {
+    const std::string shown = "    " + line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+    EXPECT_NE(readme.find(shown), std::string::npos) << shown;
+  }
 
   // The tool that made it makes it again, byte for byte.
   E2E_REQUIRE("make_example");

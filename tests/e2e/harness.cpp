@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sstream>
 #include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -191,26 +192,34 @@ RunResult::RunResult(RunResult&& o) noexcept
       timed_out(o.timed_out),
       script_error(std::move(o.script_error)),
       files(std::move(o.files)),
-      dir(std::move(o.dir)) {
-  o.dir.clear();
-}
+      dir(std::exchange(o.dir, {})) {}
 
 RunResult& RunResult::operator=(RunResult&& o) noexcept {
   if (this != &o) {
-    this->~RunResult();
-    new (this) RunResult(std::move(o));
+    remove_folder();
+    out = std::move(o.out);
+    err = std::move(o.err);
+    exit_status = o.exit_status;
+    signal = o.signal;
+    timed_out = o.timed_out;
+    script_error = std::move(o.script_error);
+    files = std::move(o.files);
+    dir = std::exchange(o.dir, {});
   }
   return *this;
 }
 
-RunResult::~RunResult() {
+RunResult::~RunResult() { remove_folder(); }
+
+void RunResult::remove_folder() noexcept {
   if (dir.empty()) return;
   if (std::getenv("E2E_KEEP")) {
     std::fprintf(stderr, "e2e: kept %s\n", dir.c_str());
-    return;
+  } else {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
   }
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
+  dir.clear();
 }
 
 RunResult run(const RunOptions& o) {

@@ -89,6 +89,9 @@ struct RunResult {
   RunResult(RunResult&& other) noexcept;
   RunResult& operator=(RunResult&& other) noexcept;
   ~RunResult();
+
+ private:
+  void remove_folder() noexcept;  // the temporary folder (kept under E2E_KEEP)
 };
 
 // Runs the program; never throws for what the program does (a missing

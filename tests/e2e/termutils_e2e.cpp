@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
 #include <string>
 
 #include "tests/e2e/harness.hpp"
 
 namespace {
+
+const char* const strace_path = "/usr/bin/strace";
 
 struct Utility {
   const char* name;
@@ -15,6 +20,9 @@ struct Utility {
   double min_cpu;  // seconds of CPU time the pauses must have used
   double max_cpu;
 };
+
+// The listing and the reports name the program, not the bytes of the case.
+void PrintTo(const Utility& u, std::ostream* os) { *os << u.name; }
 
 // clear_tek pauses 0.05 s, erase_tek 0.5 s and 0.05 s, counted in whole
 // hundredths of CPU time (one tick of the count may be partly used).
@@ -91,6 +99,31 @@ TEST_P(TermUtils, EndsNormallyWhenNobodyReadsItsOutput) {
   EXPECT_EQ(rep.signal, 0) << r.err;
   EXPECT_EQ(rep.status, 0) << r.err;
   EXPECT_GE(rep.cpu, u.min_cpu) << r.err;  // the pauses are kept
+}
+
+// Each byte goes out by itself, as its own one-byte write, and nothing else
+// is written: the pauses fall between bytes the terminal has already seen.
+TEST_P(TermUtils, EveryByteIsItsOwnWrite) {
+  const Utility& u = GetParam();
+  E2E_REQUIRE(u.name);
+  if (!std::filesystem::exists(strace_path)) GTEST_SKIP() << strace_path << " is not installed";
+  e2e::RunOptions o;
+  o.program = strace_path;
+  o.args = {"-e", "trace=write", "-o", "trace.txt", e2e::program_path(u.name)};
+  o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak check cannot run under a tracer
+  const e2e::RunResult r = e2e::run(o);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.out, u.bytes) << e2e::visible(r.out);
+  std::size_t writes = 0;
+  std::istringstream trace(r.file("trace.txt"));
+  for (std::string line; std::getline(trace, line);) {
+    if (line.rfind("write(", 0) != 0) continue;
+    ++writes;
+    EXPECT_EQ(line.rfind("write(1, ", 0), 0u) << line;
+    EXPECT_NE(line.find(", 1) "), std::string::npos) << line;
+    EXPECT_TRUE(line.ends_with(" = 1")) << line;
+  }
+  EXPECT_EQ(writes, u.bytes.size()) << r.file("trace.txt");
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, TermUtils, ::testing::ValuesIn(utilities),

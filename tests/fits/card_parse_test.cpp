@@ -38,6 +38,8 @@ TEST(CardParse, KeywordIsComparesEightColumns) {
   EXPECT_FALSE(ct::keyword_is(fixture::int_card("NAXIS10", 1), "NAXIS1"));
   EXPECT_FALSE(ct::keyword_is(fixture::int_card("BZERO2", 1), "BZERO"));
   EXPECT_FALSE(ct::keyword_is(naxis1, "NAXIS1XYZ"));
+  // Control bytes in the keyword columns count as blanks.
+  EXPECT_TRUE(ct::keyword_is(raw_card("NAXIS\t\x01 =                    2"), "NAXIS"));
   // The readers' rule matches on the caller's whole text instead.
   EXPECT_TRUE(ct::starts_with_key(fixture::real_card("CDELT10", 1.0), "CDELT1"));
   EXPECT_FALSE(ct::starts_with_key(fixture::real_card("CDELT10", 1.0), "CDELT1  "));
@@ -45,6 +47,7 @@ TEST(CardParse, KeywordIsComparesEightColumns) {
 }
 
 struct ValueCase {
+  const char* name;
   const char* card;
   ct::ValueKind kind;
   const char* text;
@@ -69,25 +72,26 @@ TEST_P(CardValues, SplitsValueAndComment) {
 INSTANTIATE_TEST_SUITE_P(
     Cards, CardValues,
     ::testing::Values(
-        ValueCase{"NAXIS1  =                  100", ct::ValueKind::other, "100", nullptr},
-        ValueCase{"BSCALE  = 2.5/scale", ct::ValueKind::other, "2.5", "scale"},
-        ValueCase{"BZERO   = 32768 / offset  ", ct::ValueKind::other, "32768", "offset"},
-        ValueCase{"BZERO   =32768", ct::ValueKind::other, "32768", nullptr},
-        ValueCase{"CRVAL1  = 1.234567890123456789012345E+02 / long", ct::ValueKind::other,
+        ValueCase{"integer", "NAXIS1  =                  100", ct::ValueKind::other, "100", nullptr},
+        ValueCase{"slash_right_after_the_value", "BSCALE  = 2.5/scale", ct::ValueKind::other, "2.5", "scale"},
+        ValueCase{"blanks_before_the_slash", "BZERO   = 32768 / offset  ", ct::ValueKind::other, "32768", "offset"},
+        ValueCase{"no_blank_after_equals", "BZERO   =32768", ct::ValueKind::other, "32768", nullptr},
+        ValueCase{"value_longer_than_24", "CRVAL1  = 1.234567890123456789012345E+02 / long", ct::ValueKind::other,
                   "1.234567890123456789012345E+02", "long"},
-        ValueCase{"OBJECT  = 'M31     '           / galaxy", ct::ValueKind::string, "M31",
+        ValueCase{"string_and_comment", "OBJECT  = 'M31     '           / galaxy", ct::ValueKind::string, "M31",
                   "galaxy"},
-        ValueCase{"OBJECT  = 'O''Brien / x'", ct::ValueKind::string, "O'Brien / x", nullptr},
-        ValueCase{"OBJECT  = ''", ct::ValueKind::string, "", nullptr},
-        ValueCase{"OBJECT  = '  lead'", ct::ValueKind::string, "  lead", nullptr},
-        ValueCase{"OBJECT  = 'open", ct::ValueKind::bad_string, "", nullptr},
-        ValueCase{"BLANK   =           / nothing", ct::ValueKind::none, "", "nothing"},
-        ValueCase{"NAXIS   = 2 /", ct::ValueKind::other, "2", nullptr},
-        ValueCase{"COMMENT  = not a value", ct::ValueKind::none, "", nullptr},
-        ValueCase{"HISTORY   x = 1 / y", ct::ValueKind::none, "", nullptr},
-        ValueCase{"EXTEND  =                    T / There are FITS extensions",
+        ValueCase{"doubled_quote_and_slash_inside", "OBJECT  = 'O''Brien / x'", ct::ValueKind::string, "O'Brien / x", nullptr},
+        ValueCase{"empty_string", "OBJECT  = ''", ct::ValueKind::string, "", nullptr},
+        ValueCase{"leading_blanks_kept", "OBJECT  = '  lead'", ct::ValueKind::string, "  lead", nullptr},
+        ValueCase{"string_not_closed", "OBJECT  = 'open", ct::ValueKind::bad_string, "", nullptr},
+        ValueCase{"no_value_only_comment", "BLANK   =           / nothing", ct::ValueKind::none, "", "nothing"},
+        ValueCase{"empty_comment", "NAXIS   = 2 /", ct::ValueKind::other, "2", nullptr},
+        ValueCase{"commentary_without_equals_in_column_9", "COMMENT  = not a value", ct::ValueKind::none, "", nullptr},
+        ValueCase{"history_with_equals_later", "HISTORY   x = 1 / y", ct::ValueKind::none, "", nullptr},
+        ValueCase{"logical", "EXTEND  =                    T / There are FITS extensions",
                   ct::ValueKind::other, "T", "There are FITS extensions"},
-        ValueCase{"DATE    = 5 /no blank", ct::ValueKind::other, "5", "no blank"}));
+        ValueCase{"comment_without_blank", "DATE    = 5 /no blank", ct::ValueKind::other, "5", "no blank"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CardParse, CommentOfAnyCard) {
   EXPECT_EQ(ct::comment_of(raw_card("OBJECT  = 'a/b'  / the comment")).value_or("?"),

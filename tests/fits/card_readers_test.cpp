@@ -233,6 +233,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RangeCase{lu, -1, "MAP_NUMBER out of range in CHFITSMHC"},
                       RangeCase{lu, 2, "MAP_NUMBER out of range in I4FITSMHV"},
                       RangeCase{lu, 257, "MAP_NUMBER out of range in R4FITSMHV"},
-                      RangeCase{lu, 2, "MAP_NUMBER out of range in MHFITSCRD"}));
+                      RangeCase{lu, 2, "MAP_NUMBER out of range in MHFITSCRD"}),
+    [](const auto& info) {
+      // "LU out of range in CHFITSMHV" -> "LU_CHFITSMHV"
+      const std::string text = info.param.text;
+      return text.substr(0, text.find(' ')) + "_" + text.substr(text.rfind(' ') + 1);
+    });
 
 }  // namespace

@@ -3,6 +3,8 @@
 // lone extension) and files it cannot use.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -258,8 +260,11 @@ TEST_F(IndexScan, CardsThatOnlyBeginWithEndDoNotEndTheHeader) {
 
 TEST_F(IndexScan, DataThatSpellsEndOrHeadersIsNotScanned) {
   // R4 pixels of 3300.25 are stored as 45 4E 44 10: "END" at every pixel
-  // position divisible by 20 starts a card.
+  // position divisible by 20 starts a card.  The second data record starts
+  // with pixels whose bytes are a whole END card: "END" and 77 blanks.
   std::vector<double> pixels(720 * 3, 3300.25);
+  pixels[720] = std::bit_cast<float>(std::uint32_t{0x454E4420});  // "END "
+  for (std::size_t i = 721; i < 740; ++i) pixels[i] = std::bit_cast<float>(std::uint32_t{0x20202020});
   Hdu a = image(-32, {720, 3}, false);
   a.data = encode(-32, pixels);
   // 8-bit data holding the text of header cards at a record start.

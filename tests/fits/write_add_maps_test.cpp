@@ -177,50 +177,65 @@ TEST_F(AddMaps, MapNumbersOutOfRangeAreAskedAgain) {
 }
 
 struct Unusable {
-  const char* what;
+  const char* name;
   std::string bytes;
   const char* message;
 };
 
-class NotForWriting : public WriteSession, public ::testing::WithParamInterface<int> {};
+std::string simple_false() {
+  std::string header(2880, ' ');
+  header.replace(0, 30, "SIMPLE  =                    F");
+  header.replace(80, 3, "END");
+  return header;
+}
+
+std::string without_end() {
+  Hdu h = fixture::image(16, {10, 10});
+  h.end = false;
+  return fixture::as_string(fixture::file_bytes({h}));
+}
+
+std::string small_image() {
+  return fixture::as_string(fixture::file_bytes({fixture::image(16, {10, 10})}));
+}
+
+class NotForWriting : public WriteSession, public ::testing::WithParamInterface<Unusable> {};
 
 TEST_P(NotForWriting, IsLeftUntouched) {
-  std::vector<Unusable> cases;
-  cases.push_back({"text", std::string("hello, this is not FITS\n"), "The file is not a FITS file"});
-  {
-    std::string simple_f(2880, ' ');
-    simple_f.replace(0, 30, "SIMPLE  =                    F");
-    simple_f.replace(80, 3, "END");
-    cases.push_back({"SIMPLE = F", simple_f, "The file is not a FITS file"});
-  }
-  {
-    Hdu h = fixture::image(16, {10, 10});
-    h.end = false;
-    cases.push_back({"no END", fixture::as_string(fixture::file_bytes({h})),
-                     "The file is not a FITS file"});
-  }
-  cases.push_back({"header only", fixture::as_string(fixture::file_bytes({fixture::empty_primary()})),
-                   "The file holds no map"});
-  cases.push_back({"partial record",
-                   fixture::as_string(fixture::file_bytes({fixture::image(16, {10, 10})})) + "x",
-                   "The file is not a FITS file"});
-  cases.push_back({"trailing junk",
-                   fixture::as_string(fixture::file_bytes({fixture::image(16, {10, 10})})) +
-                       std::string(2880, 'j'),
-                   "The file does not end with the data of its last map"});
-  const Unusable& c = cases.at(static_cast<std::size_t>(GetParam()));
+  const Unusable& c = GetParam();
   put("bad.fits", fixture::as_bytes(c.bytes));
   type("\n\n\n");  // any waits of the index scan
   const auto r = write_open(11, "bad.fits", 2, 1, 0, 0, 10, 10, "I2 ");
-  EXPECT_EQ(r.ierr, 2) << c.what;
+  EXPECT_EQ(r.ierr, 2);
   EXPECT_NE(screen().find(std::string(" ERROR:  ") + c.message + "; the file was not changed"),
-            std::string::npos)
-      << c.what;
+            std::string::npos);
   EXPECT_FALSE(support::is_connected(11));
-  EXPECT_EQ(file("bad.fits"), c.bytes) << c.what;
+  EXPECT_EQ(file("bad.fits"), c.bytes);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, NotForWriting, ::testing::Range(0, 6));
+INSTANTIATE_TEST_SUITE_P(
+    Files, NotForWriting,
+    ::testing::Values(
+        Unusable{"text", "hello, this is not FITS\n", "The file is not a FITS file"},
+        Unusable{"simple_false", simple_false(), "The file is not a FITS file"},
+        Unusable{"no_end", without_end(), "The file is not a FITS file"},
+        Unusable{"header_only_forced_to_one_map",
+                 fixture::as_string(fixture::file_bytes({fixture::empty_primary()})),
+                 "The file holds no map"},
+        Unusable{"partial_record", small_image() + "x", "The file is not a FITS file"},
+        Unusable{"trailing_junk", small_image() + std::string(2880, 'j'),
+                 "The file does not end with the data of its last map"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(AddMaps, MapsTooLargeAreRefusedAndTheFileKept) {
+  three_maps("m.fits");
+  const std::string before = file("m.fits");
+  const auto r = write_open(11, "m.fits", 5, 4, 0, 0, 2147483647, 2147483647, "R8 ");
+  EXPECT_EQ(r.ierr, 2);
+  EXPECT_NE(screen().find(" ERROR:  The new maps would be too large\n"), std::string::npos);
+  support::close_unit(11);
+  EXPECT_EQ(file("m.fits"), before);
+}
 
 TEST_F(AddMaps, AFailedAppendLeavesTheFileAsItWas) {
   three_maps("m.fits");

@@ -25,6 +25,7 @@ std::string card_of(std::string_view keyword, double value, std::string_view for
 }
 
 struct ValueCase {
+  const char* name;
   const char* keyword;
   double value;
   const char* format;
@@ -43,30 +44,31 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, ValueCards,
     ::testing::Values(
         // R8: 13 decimals filling columns 11-30; " / " in 31-33; comment from 34.
-        ValueCase{"BSCALE", 2.5, "R8", "Scaling factor",
+        ValueCase{"R8_columns_11_to_30", "BSCALE", 2.5, "R8", "Scaling factor",
                   "BSCALE  =  0.2500000000000E+01 / Scaling factor"},
         // R4: columns 11-15 blank, 7 decimals right-aligned in 16-30.
-        ValueCase{"BZERO", 2.5, "R4", "", "BZERO   =        0.2500000E+01 / "},
-        ValueCase{"BZERO", -32768.0, "R4", "", "BZERO   =       -0.3276800E+05 / "},
-        ValueCase{"BITPIX", -32, "I4", "", "BITPIX  =                  -32 / "},
-        ValueCase{"NAXIS1", 40000, "I4", "", "NAXIS1  =                40000 / "},
+        ValueCase{"R4_columns_16_to_30", "BZERO", 2.5, "R4", "", "BZERO   =        0.2500000E+01 / "},
+        ValueCase{"R4_negative", "BZERO", -32768.0, "R4", "", "BZERO   =       -0.3276800E+05 / "},
+        ValueCase{"I4_right_aligned", "BITPIX", -32, "I4", "", "BITPIX  =                  -32 / "},
+        ValueCase{"I4_beyond_16_bits", "NAXIS1", 40000, "I4", "", "NAXIS1  =                40000 / "},
         // Logicals: the nearest integer decides; the letter in column 30.
-        ValueCase{"EXTEND", 0.4, "L", "", "EXTEND  =                    F / "},
-        ValueCase{"EXTEND", 0.5, "L", "", "EXTEND  =                    T / "},
-        ValueCase{"EXTEND", -0.7, "L", "", "EXTEND  =                    T / "},
+        ValueCase{"L_0_4_is_false", "EXTEND", 0.4, "L", "", "EXTEND  =                    F / "},
+        ValueCase{"L_0_5_is_true", "EXTEND", 0.5, "L", "", "EXTEND  =                    T / "},
+        ValueCase{"L_negative_is_true", "EXTEND", -0.7, "L", "", "EXTEND  =                    T / "},
         // Halves away from zero.
-        ValueCase{"IVAL", 2.5, "I4", "", "IVAL    =                    3 / "},
-        ValueCase{"IVAL", -2.5, "I2", "", "IVAL    =                   -3 / "},
+        ValueCase{"I4_half_away_from_zero", "IVAL", 2.5, "I4", "", "IVAL    =                    3 / "},
+        ValueCase{"I2_negative_half", "IVAL", -2.5, "I2", "", "IVAL    =                   -3 / "},
         // Integers beyond the form's range are limited to it, never wrapped.
-        ValueCase{"IVAL", 40000, "I2", "", "IVAL    =                32767 / "},
-        ValueCase{"IVAL", -1e12, "I4", "", "IVAL    =          -2147483648 / "},
+        ValueCase{"I2_saturates", "IVAL", 40000, "I2", "", "IVAL    =                32767 / "},
+        ValueCase{"I4_saturates", "IVAL", -1e12, "I4", "", "IVAL    =          -2147483648 / "},
         // Three-digit exponents stay valid FITS numbers.
-        ValueCase{"TINY", 1e-300, "R8", "", "TINY    = 0.1000000000000E-299 / "},
-        ValueCase{"HUGE", -1e300, "R8", "", "HUGE    = -.1000000000000E+301 / "},
+        ValueCase{"R8_three_digit_negative_exponent", "TINY", 1e-300, "R8", "", "TINY    = 0.1000000000000E-299 / "},
+        ValueCase{"R8_three_digit_positive_exponent", "HUGE", -1e300, "R8", "", "HUGE    = -.1000000000000E+301 / "},
         // Keywords go upper case; the comment is cut at column 80.
-        ValueCase{"object", 1, "I4", "A comment that runs on past the end of the card for sure",
+        ValueCase{"keyword_upper_case_comment_cut", "object", 1, "I4", "A comment that runs on past the end of the card for sure",
                   "OBJECT  =                    1 / A comment that runs on past the end of the "
-                  "card"}));
+                  "card"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ValueFields, RefuseWhatIsNoFitsNumber) {
   EXPECT_FALSE(value_field(std::nan(""), ValueForm::real64));
@@ -88,6 +90,7 @@ TEST(ValueFields, ReadBackAsWritten) {
 }
 
 struct StringCase {
+  const char* name;
   const char* text;
   const char* comment;
   const char* expected;
@@ -103,23 +106,24 @@ TEST_P(StringCards, QuoteColumnsFollowTheLength) {
 INSTANTIATE_TEST_SUITE_P(
     Layouts, StringCards,
     ::testing::Values(
-        StringCase{"M31", "Target", "OBJECT  = 'M31     '           / Target"},
-        StringCase{"", "", "OBJECT  = '        '           / "},
-        StringCase{"NGC 1234 field", "", "OBJECT  = 'NGC 1234 field    ' / "},
+        StringCase{"short_text_quote_in_20", "M31", "Target", "OBJECT  = 'M31     '           / Target"},
+        StringCase{"blank_text", "", "", "OBJECT  = '        '           / "},
+        StringCase{"quote_in_30", "NGC 1234 field", "", "OBJECT  = 'NGC 1234 field    ' / "},
         // 30 characters: closing quote in column 50, comment from 54.
-        StringCase{"abcdefghijklmnopqrstuvwxyz0123", "The comment is cut here at column 80",
+        StringCase{"quote_in_50", "abcdefghijklmnopqrstuvwxyz0123", "The comment is cut here at column 80",
                    "OBJECT  = 'abcdefghijklmnopqrstuvwxyz0123        ' / The comment is cut "
                    "here at "},
         // Trailing blanks do not count.
-        StringCase{"M31        ", "", "OBJECT  = 'M31     '           / "},
+        StringCase{"trailing_blanks_ignored", "M31        ", "", "OBJECT  = 'M31     '           / "},
         // Already quoted: columns 11-30 as given.
-        StringCase{"'IMAGE   '", "Image extension",
+        StringCase{"already_quoted", "'IMAGE   '", "Image extension",
                    "OBJECT  = 'IMAGE   '           / Image extension"},
         // Quotes inside are doubled (and count towards the length).
-        StringCase{"O'Brien", "", "OBJECT  = 'O''Brien'           / "},
-        StringCase{"'half", "", "OBJECT  = '''half  '           / "},
+        StringCase{"inner_quote_doubled", "O'Brien", "", "OBJECT  = 'O''Brien'           / "},
+        StringCase{"leading_quote_doubled", "'half", "", "OBJECT  = '''half  '           / "},
         // Control bytes and bytes above 126 become blanks.
-        StringCase{"a\tb\x7f" "c\x80", "x\ny", "OBJECT  = 'a b c   '           / x y"}));
+        StringCase{"control_and_high_bytes_blanked", "a\tb\x7f" "c\x80", "x\ny", "OBJECT  = 'a b c   '           / x y"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StringCards, LongTextsEndAtColumn80) {
   const std::string s55(55, 'x');
@@ -183,13 +187,8 @@ TEST(Keywords, StructuralCardsAreNotTheUsers) {
   EXPECT_FALSE(is_user_keyword("BAD KEY"));
 }
 
-TEST(CardTests, KeywordMatchAndEnd) {
-  EXPECT_TRUE(card_has_keyword(pad80("NAXIS   =                    2"), "NAXIS"));
-  EXPECT_FALSE(card_has_keyword(pad80("NAXIS1  =                    2"), "NAXIS"));
-  EXPECT_TRUE(card_has_keyword(pad80("NAXIS\t\x01 =                    2"), "NAXIS"));
-  EXPECT_TRUE(is_end_card(end_card()));
-  EXPECT_TRUE(is_end_card(pad80("END\t")));
-  EXPECT_FALSE(is_end_card(pad80("ENDTIME = '12:00'")));
+TEST(CardTests, EndAndBlankCards) {
+  EXPECT_TRUE(card_text::is_end(end_card()));
   EXPECT_EQ(end_card(), pad80("END"));
   EXPECT_EQ(blank_card(), std::string(80, ' '));
 }

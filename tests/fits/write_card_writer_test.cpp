@@ -152,6 +152,20 @@ TEST_F(CardWriters, RefusedCardsLeaveTheFileAlone) {
   EXPECT_EQ(header_of("r.fits")[5], pad80("DATAMIN =                      / undefined"));
 }
 
+TEST_F(CardWriters, AFileOpenForReadingOnlyIsReportedUnchanged) {
+  plain_image("ro.fits");
+  const support::OpenRequest request{"ro.fits", support::FileStatus::old,
+                                     support::AccessMode::read_only, 2880};
+  ASSERT_FALSE(support::open_unit(11, request));
+  fits::get_fits_info(11);
+  const std::string before = file("ro.fits");
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "BSCALE", 2.0, "R8", "", 0), 2);
+  const std::string out = screen();
+  EXPECT_EQ(out.rfind(" ERROR:  Error in writing physical record\n", 0), 0u) << out;
+  EXPECT_NE(out.find("; the file was left unchanged\n"), std::string::npos) << out;
+  EXPECT_EQ(file("ro.fits"), before);
+}
+
 TEST_F(CardWriters, OutOfRangeUnitOrMapStops) {
   plain_image("u.fits");
   open_indexed(11, "u.fits");
@@ -259,7 +273,11 @@ TEST_F(HeaderGrowth, AFailureAnywhereLeavesTheFileAsItWas) {
 }
 
 TEST_F(HeaderGrowth, AFailedReplacementLeavesTheFileAsItWas) {
+  // Reference: the card written without a failure.
   open_indexed(11, "g.fits");
+  ASSERT_EQ(fits::wrfitsmhst(11, 2, "KEYX", "text", "C", "", 0), 0);
+  const std::string written = file("g.fits");
+  ASSERT_NE(written, original_);
   const int failures = fault_loop(
       [&] {
         support::close_unit(11);
@@ -268,9 +286,7 @@ TEST_F(HeaderGrowth, AFailedReplacementLeavesTheFileAsItWas) {
       },
       [&] { return fits::wrfitsmhst(11, 2, "KEYX", "text", "C", "", 0); },
       [&](std::int32_t ierr, int n) {
-        if (ierr != 0) {
-          EXPECT_EQ(file("g.fits"), original_) << "write " << n;
-        }
+        EXPECT_EQ(file("g.fits"), ierr == 0 ? written : original_) << "write " << n;
       });
   EXPECT_GT(failures, 0);
 }

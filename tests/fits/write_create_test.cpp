@@ -101,7 +101,12 @@ INSTANTIATE_TEST_SUITE_P(
                                          FormatCase{"R8 ", -64, 8, false},
                                          FormatCase{"C8 ", -32, 4, true},
                                          FormatCase{"C16", -64, 8, true}),
-                       ::testing::Values(1, 3)));
+                       ::testing::Values(1, 3)),
+    [](const auto& info) {
+      std::string code = std::get<0>(info.param).code;
+      code.erase(code.find_last_not_of(' ') + 1);
+      return code + (std::get<1>(info.param) == 1 ? "_one_map" : "_three_maps");
+    });
 
 TEST_F(CreateFile, DataRecordsRoundUpToWholeRecords) {
   ASSERT_EQ(write_open(11, "a.fits", 1, 1, 1, 1, 720, 1, "R4 ").ierr, 0);  // 2880 bytes
@@ -143,7 +148,6 @@ TEST_F(CreateFile, DialogueAsksWhatTheCallerLeftOpen) {
   EXPECT_NE(out.find(" The map(s) will contain two planes for the real and imaginary parts\n"),
             std::string::npos);
   EXPECT_EQ(out.find("NUMBER_OF_PLANES="), std::string::npos);
-  EXPECT_NE(out.find("CTYPE3"), 0u);
   support::close_unit(11);
   EXPECT_NE(file("d.fits").find("CTYPE3  = 'COMPLEX '           / "), std::string::npos);
   expect_verified("d.fits");
@@ -194,6 +198,14 @@ TEST_F(CreateFile, AFileThatCannotBeCreatedIsReported) {
   EXPECT_NE(screen().find(" ERROR:  Occurred while opening file"), std::string::npos);
   EXPECT_FALSE(support::is_connected(11));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
+}
+
+TEST_F(CreateFile, AMapTooLargeIsRefusedAndLeavesNoFile) {
+  const auto r = write_open(11, "huge.fits", 1, 1, 1, 4, 2147483647, 2147483647, "R8 ");
+  EXPECT_EQ(r.ierr, 2);
+  EXPECT_NE(screen().find(" ERROR:  The new map would be too large\n"), std::string::npos);
+  EXPECT_FALSE(support::is_connected(11));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "huge.fits"));
 }
 
 TEST_F(CreateFile, AFailedWriteLeavesNoFile) {

@@ -74,6 +74,7 @@ TEST_F(ExtensionForm, TheWorkedExample) {
 }
 
 struct HeaderCase {
+  const char* name;
   int fillers;      // cards after the axes
   int extend;       // 0 none, 1 T, 2 F
   bool blocked;     // a BLOCKED card among them
@@ -147,16 +148,40 @@ TEST_P(ExtensionHeaders, ExactRecordsNoStaleBytesSamePixels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ExtensionHeaders,
-                         ::testing::Values(HeaderCase{0, 0, false, false},
-                                           HeaderCase{0, 0, true, false},
-                                           HeaderCase{6, 0, false, true},
-                                           HeaderCase{30, 0, false, false},  // n = 36
-                                           HeaderCase{29, 0, false, false},  // n = 35
-                                           HeaderCase{29, 1, false, false},  // n = 36, EXTEND T
-                                           HeaderCase{28, 2, true, false},
-                                           HeaderCase{31, 0, false, false},
-                                           HeaderCase{66, 1, true, true},
-                                           HeaderCase{100, 2, false, false}));
+                         ::testing::Values(HeaderCase{"axes_only", 0, 0, false, false},
+                                           HeaderCase{"blocked", 0, 0, true, false},
+                                           HeaderCase{"scaled", 6, 0, false, true},
+                                           HeaderCase{"end_is_card_36", 30, 0, false, false},
+                                           HeaderCase{"end_is_card_35", 29, 0, false, false},
+                                           HeaderCase{"card_36_extend_true", 29, 1, false, false},
+                                           HeaderCase{"extend_false_blocked", 28, 2, true, false},
+                                           HeaderCase{"two_records", 31, 0, false, false},
+                                           HeaderCase{"three_records_everything", 66, 1, true, true},
+                                           HeaderCase{"four_records_extend_false", 100, 2, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ExtensionForm, EveryAxisCardLeavesThePrimary) {
+  Hdu cube = fixture::image(16, {6, 5, 2});
+  cube.data = fixture::encode(16, ramp(60, -30));
+  put("cube.fits", fixture::file_bytes({cube}));
+  const std::string before = file("cube.fits");
+  open_indexed(11, "cube.fits");
+  ASSERT_EQ(fits::convert_to_extension_form(11, 0), 0);
+  support::close_unit(11);
+  const std::string after = file("cube.fits");
+  EXPECT_EQ(record(after, 1),
+            records_of({"SIMPLE  =                    T / conforms to FITS standard",
+                        "BITPIX  =                   16", "NAXIS   =                    0 / ",
+                        "EXTEND  =                    T / There are FITS extensions", "END"}));
+  EXPECT_EQ(record(after, 2),
+            records_of({"XTENSION= 'IMAGE   '           / Image extension",
+                        "BITPIX  =                   16", "NAXIS   =                    3",
+                        "NAXIS1  =                    6", "NAXIS2  =                    5",
+                        "NAXIS3  =                    2", "PCOUNT  =                    0 / ",
+                        "GCOUNT  =                    1 / ", "END"}));
+  EXPECT_EQ(after.substr(2 * 2880), before.substr(2880));
+  expect_verified("cube.fits");
+}
 
 TEST_F(ExtensionForm, AFailureAnywhereLeavesTheFileAsItWas) {
   const Hdu img = image_with({fixture::string_card("OBJECT", "M31")});

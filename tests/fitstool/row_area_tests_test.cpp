@@ -79,6 +79,22 @@ TEST_F(RowAreaTests, LargeAreasAreWrittenBandByBand) {
   EXPECT_EQ(file("big.fits"), as_string(file_bytes({h})));
 }
 
+// A row longer than one block is written in pieces of columns.
+TEST_F(RowAreaTests, RowsLongerThanABlockAreWrittenPieceByPiece) {
+  constexpr int width = (1 << 22) + 6;
+  Hdu h = image(8, {width, 2});
+  std::vector<double> v(2 * static_cast<std::size_t>(width), 3);
+  h.data = encode(8, v);
+  put("long.fits", file_bytes({h}));
+  open("long.fits");
+  type("2\n3," + std::to_string(width - 1) + "\n7\n");
+  fitstool::write_row_test(11, "I1 ");
+  support::close_all_units();
+  for (int c = 3; c <= width - 1; ++c) v[static_cast<std::size_t>(width + c - 1)] = 7;
+  h.data = encode(8, v);
+  EXPECT_EQ(file("long.fits"), as_string(file_bytes({h})));
+}
+
 TEST_F(RowAreaTests, AMapWithoutPixelsIsRefusedBeforeAnyQuestion) {
   put("t.fits", file_bytes({empty_primary(), bintable(8, {"abcdefgh", "ijklmnop"})}));
   open("t.fits");

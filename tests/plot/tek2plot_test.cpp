@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <map>
 #include <sstream>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "plot/attributes.hpp"
@@ -50,18 +50,31 @@ std::ostream& operator<<(std::ostream& o, const Point& p) {
 int tx(double v) { return static_cast<int>(std::lround(v / 4.0)); }
 int ty(double v) { return static_cast<int>(std::lround((v - 488.0) / 4.0)); }
 
+// The name="value" attributes of one element's text.
+std::map<std::string, std::string> attributes(std::string_view text) {
+  std::map<std::string, std::string> a;
+  std::size_t pos = 0;
+  while ((pos = text.find("=\"", pos)) != std::string_view::npos) {
+    std::size_t start = pos;
+    while (start > 0 && text[start - 1] != ' ') --start;
+    const std::size_t end = text.find('"', pos + 2);
+    if (end == std::string_view::npos) break;
+    a[std::string(text.substr(start, pos - start))] = std::string(text.substr(pos + 2, end - pos - 2));
+    pos = end + 1;
+  }
+  return a;
+}
+
+// The lines, polylines and circles of tek2plot's SVG.
 Drawing parse_svg(const std::string& svg) {
   Drawing d;
-  const std::regex element(R"(<(line|polyline|circle) ([^>]*)/>)");
-  const std::regex number_attr(R"re(([\w-]+)="([^"]*)")re");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), element); it != std::sregex_iterator(); ++it) {
-    const std::string kind = (*it)[1];
-    const std::string attrs = (*it)[2];
-    std::map<std::string, std::string> a;
-    for (auto at = std::sregex_iterator(attrs.begin(), attrs.end(), number_attr);
-         at != std::sregex_iterator(); ++at) {
-      a[(*at)[1]] = (*at)[2];
-    }
+  for (std::size_t pos = svg.find('<'); pos != std::string::npos; pos = svg.find('<', pos + 1)) {
+    const std::size_t end = svg.find('>', pos);
+    if (end == std::string::npos) break;
+    const std::string_view element(svg.data() + pos + 1, end - pos - 1);
+    const std::string_view kind = element.substr(0, element.find(' '));
+    if (kind != "line" && kind != "polyline" && kind != "circle") continue;
+    auto a = attributes(element);
     const bool dashed = a.count("stroke-dasharray") != 0;
     if (kind == "line") {
       d.segments.push_back({tx(std::stod(a["x1"])), ty(std::stod(a["y1"])), tx(std::stod(a["x2"])),

@@ -5,10 +5,12 @@
 
 #include <array>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "support/value_lists.hpp"
+#include "tests/support/case_names.hpp"
 
 namespace {
 
@@ -43,6 +45,8 @@ struct TokenCase {
   double value;
 };
 
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
 class Tokens : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(Tokens, AreClassifiedAndValued) {
@@ -66,7 +70,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TokenCase{"12a", false, false, 0}, TokenCase{"1e3", false, false, 0},
                       TokenCase{"$", false, false, 0}, TokenCase{"1E5.", false, false, 0},
                       TokenCase{"+", true, false, 0}, TokenCase{".", true, false, 0},
-                      TokenCase{"1E", true, false, 0}, TokenCase{"-E5", true, false, 0}));
+                      TokenCase{"1E", true, false, 0}, TokenCase{"-E5", true, false, 0}),
+    [](const ::testing::TestParamInfo<TokenCase>& info) {
+      return support_testing::name_from_text(info.param.text);
+    });
 
 TEST(Dcd, TextTokensAreStoredAsCharactersEightToAnElement) {
   std::array<double, 5> list{};

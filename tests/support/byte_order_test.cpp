@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -34,12 +36,20 @@ TEST(ByteOrder, IntegerSwaps) {
 }
 
 struct ReorderCase {
+  const char* routine_name;
   void (*routine)(void*, int, int, int) noexcept;
   int f1;
   int f2;
   Bytes in;
   Bytes expected;
 };
+
+std::string case_name(const ReorderCase& c) {
+  return std::string(c.routine_name) + "_f1_" + std::to_string(c.f1) + "_f2_" +
+         std::to_string(c.f2);
+}
+
+void PrintTo(const ReorderCase& c, std::ostream* os) { *os << case_name(c); }
 
 class Reorder : public ::testing::TestWithParam<ReorderCase> {};
 
@@ -53,23 +63,29 @@ TEST_P(Reorder, MovesBytesAndUndoesItself) {
   EXPECT_EQ(data, c.in);
 }
 
-const Bytes b4{1, 2, 3, 4, 5, 6, 7, 8};
-const Bytes b8{1, 2, 3, 4, 5, 6, 7, 8};
+// Two 32-bit words, or one 64-bit word, of the bytes 1 to 8.
+const Bytes b1to8{1, 2, 3, 4, 5, 6, 7, 8};
+
+// Routine and its name, for the table below.
+#define ROUTINE(r) #r, support::r
 
 INSTANTIATE_TEST_SUITE_P(
     Flags, Reorder,
-    ::testing::Values(ReorderCase{support::ieee2unix, 1, 0, b4, {2, 1, 4, 3, 6, 5, 8, 7}},
-                      ReorderCase{support::ieee2unix, 0, 1, b4, {3, 4, 1, 2, 7, 8, 5, 6}},
-                      ReorderCase{support::ieee2unix, 1, 1, b4, {4, 3, 2, 1, 8, 7, 6, 5}},
-                      ReorderCase{support::ieee2unix, 2, 7, b4, b4},
-                      ReorderCase{support::unix2ieee, 1, 0, b4, {3, 4, 1, 2, 7, 8, 5, 6}},
-                      ReorderCase{support::unix2ieee, 0, 1, b4, {2, 1, 4, 3, 6, 5, 8, 7}},
-                      ReorderCase{support::unix2ieee, 1, 1, b4, {4, 3, 2, 1, 8, 7, 6, 5}},
-                      ReorderCase{support::ieee2unix64, 1, 1, b8, {8, 7, 6, 5, 4, 3, 2, 1}},
-                      ReorderCase{support::ieee2unix64, 0, 1, b8, {7, 8, 5, 6, 3, 4, 1, 2}},
-                      ReorderCase{support::ieee2unix64, 1, 0, b8, {2, 1, 4, 3, 6, 5, 8, 7}},
-                      ReorderCase{support::unix2ieee64, 0, 1, b8, {2, 1, 4, 3, 6, 5, 8, 7}},
-                      ReorderCase{support::unix2ieee64, 1, 1, b8, {8, 7, 6, 5, 4, 3, 2, 1}}));
+    ::testing::Values(ReorderCase{ROUTINE(ieee2unix), 1, 0, b1to8, {2, 1, 4, 3, 6, 5, 8, 7}},
+                      ReorderCase{ROUTINE(ieee2unix), 0, 1, b1to8, {3, 4, 1, 2, 7, 8, 5, 6}},
+                      ReorderCase{ROUTINE(ieee2unix), 1, 1, b1to8, {4, 3, 2, 1, 8, 7, 6, 5}},
+                      ReorderCase{ROUTINE(ieee2unix), 2, 7, b1to8, b1to8},
+                      ReorderCase{ROUTINE(unix2ieee), 1, 0, b1to8, {3, 4, 1, 2, 7, 8, 5, 6}},
+                      ReorderCase{ROUTINE(unix2ieee), 0, 1, b1to8, {2, 1, 4, 3, 6, 5, 8, 7}},
+                      ReorderCase{ROUTINE(unix2ieee), 1, 1, b1to8, {4, 3, 2, 1, 8, 7, 6, 5}},
+                      ReorderCase{ROUTINE(ieee2unix64), 1, 1, b1to8, {8, 7, 6, 5, 4, 3, 2, 1}},
+                      ReorderCase{ROUTINE(ieee2unix64), 0, 1, b1to8, {7, 8, 5, 6, 3, 4, 1, 2}},
+                      ReorderCase{ROUTINE(ieee2unix64), 1, 0, b1to8, {2, 1, 4, 3, 6, 5, 8, 7}},
+                      ReorderCase{ROUTINE(unix2ieee64), 0, 1, b1to8, {2, 1, 4, 3, 6, 5, 8, 7}},
+                      ReorderCase{ROUTINE(unix2ieee64), 1, 0, b1to8, {7, 8, 5, 6, 3, 4, 1, 2}},
+                      ReorderCase{ROUTINE(unix2ieee64), 1, 1, b1to8, {8, 7, 6, 5, 4, 3, 2, 1}}),
+    [](const ::testing::TestParamInfo<ReorderCase>& info) { return case_name(info.param); });
+#undef ROUTINE
 
 TEST(ByteOrder, ReverseEachWholeArrays) {
   for (std::size_t width : {2U, 4U, 8U, 3U}) {

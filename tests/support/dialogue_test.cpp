@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -16,11 +17,13 @@
 #include "support/messages.hpp"
 #include "support/stop.hpp"
 #include "support/value_lists.hpp"
-#include "tests/support/dialogue_session.hpp"
+#include "tests/support/case_names.hpp"
+#include "tests/support/test_session.hpp"
 
 namespace {
 
-using dialogue_testing::DialogueSession;
+using support_testing::DialogueSession;
+using support_testing::name_from_text;
 using support::end_marker;
 using support::int_end_marker;
 
@@ -33,26 +36,45 @@ class Prompt : public DialogueSession {};
 
 // --- modes and echoes ---------------------------------------------------
 
-TEST_F(Prompt, Mode1EmptyAnswerKeepsAndEchoesTheDefault) {
-  std::array<float, 2> v{1.0F, M};
-  type("\n");
-  support::usrinp(v, 1, "X=", "Give x");
-  EXPECT_EQ(v[0], 1.0F);
-  EXPECT_EQ(v[1], M);
-  EXPECT_EQ(screen(), " Give x\n X=" + one_f + "\n");
-  EXPECT_EQ(file("fort.7"), " Give x\n X=\n" + one_f + "\n");
-  EXPECT_EQ(file("fort.49"), " X=\n" + one_f + "\n");
+// A question left unanswered, mode by mode: an empty line typed (modes 1
+// and 3) or nothing read at all (modes 2, 4 and the others).  The default
+// stays; the log always holds the question, the keyword and the default.
+struct UnansweredCase {
+  int mode;
+  bool reads;          // a line is read from the terminal
+  std::string screen;  // after the prompt text line
+  std::string save;    // the save file
+};
+
+const std::string two_defaults = one_f + "\n   2.50000      \n";
+
+void PrintTo(const UnansweredCase& c, std::ostream* os) { *os << "mode " << c.mode; }
+
+class Unanswered : public DialogueSession, public ::testing::WithParamInterface<UnansweredCase> {};
+
+TEST_P(Unanswered, KeepsTheDefaultAndEchoesItByMode) {
+  const UnansweredCase& c = GetParam();
+  std::array<float, 3> v{1.0F, 2.5F, M};
+  type("\nnext\n");
+  support::usrinp(v, c.mode, "X=", "Give x");
+  EXPECT_EQ(v, (std::array<float, 3>{1.0F, 2.5F, M}));
+  EXPECT_EQ(screen(), " Give x\n" + c.screen);
+  EXPECT_EQ(support::terminal::read_line(), c.reads ? "next" : "");
+  EXPECT_EQ(file("fort.7"), " Give x\n X=\n" + two_defaults);
+  EXPECT_EQ(file("fort.49"), c.save);
 }
 
-TEST_F(Prompt, Mode3EchoesTheDefaultOnlyToTheFiles) {
-  std::array<float, 1> v{1.0F};
-  type("\n");
-  support::usrinp(v, 3, "X=", "Give x");
-  EXPECT_EQ(v[0], 1.0F);
-  EXPECT_EQ(screen(), " Give x\n X=");
-  EXPECT_EQ(file("fort.7"), " Give x\n X=\n" + one_f + "\n");
-  EXPECT_EQ(file("fort.49"), " X=\n" + one_f + "\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    Modes, Unanswered,
+    ::testing::Values(UnansweredCase{1, true, " X=" + two_defaults, " X=\n" + two_defaults},
+                      UnansweredCase{3, true, " X=", " X=\n" + two_defaults},
+                      UnansweredCase{2, false, " X=\n" + two_defaults, two_defaults},
+                      UnansweredCase{4, false, " X=\n", two_defaults},
+                      UnansweredCase{-1, false, " X=\n" + two_defaults, two_defaults},
+                      UnansweredCase{7, false, " X=\n", two_defaults}),
+    [](const ::testing::TestParamInfo<UnansweredCase>& info) {
+      return "mode" + name_from_text(std::to_string(info.param.mode));
+    });
 
 TEST_F(Prompt, Mode0RefusesAnEmptyAnswerAndAsksAgain) {
   std::array<float, 2> v{1.0F, M};
@@ -65,23 +87,16 @@ TEST_F(Prompt, Mode0RefusesAnEmptyAnswerAndAsksAgain) {
   EXPECT_EQ(file("fort.49"), " X=\n X=7\n");
 }
 
-TEST_F(Prompt, Mode4PrintsTheQuestionAndReadsNothing) {
-  std::array<float, 3> v{1.0F, 2.5F, M};
-  type("not to be read\n");
-  support::usrinp(v, 4, "X=", "Text");
-  EXPECT_EQ(v[0], 1.0F);
-  EXPECT_EQ(v[1], 2.5F);
-  EXPECT_EQ(screen(), " Text\n X=\n");
-  const std::string defaults = one_f + "\n   2.50000      \n";
-  EXPECT_EQ(file("fort.7"), " Text\n X=\n" + defaults);
-  EXPECT_EQ(file("fort.49"), defaults);
-}
-
 TEST_F(Prompt, Mode2ShowsTheDefaultWithoutReading) {
   std::array<std::int32_t, 3> v{12, -4, int_end_marker};
+  type("99\n");
   support::usrinp(v, 2, "N=", "Count");
-  EXPECT_EQ(screen(), " Count\n N=\n         12\n         -4\n");
+  EXPECT_EQ(v, (std::array<std::int32_t, 3>{12, -4, int_end_marker}));
+  const std::string shown = " Count\n N=\n         12\n         -4\n";
+  EXPECT_EQ(screen(), shown);
+  EXPECT_EQ(file("fort.7"), shown);
   EXPECT_EQ(file("fort.49"), "         12\n         -4\n");
+  EXPECT_EQ(support::terminal::read_line(), "99");  // nothing was read
 }
 
 TEST_F(Prompt, TypedAnswerIsLoggedAndSavedButNotEchoed) {
@@ -120,6 +135,19 @@ TEST_F(Prompt, PresetAnswerIsUsedWithoutReadingAndConsumed) {
   EXPECT_EQ(file("fort.49"), " X=5 6\n");
 }
 
+TEST_F(Prompt, LongPresetAnswerIsShownAWordALine) {
+  const std::string answer = std::string(30, 'a') + " " + std::string(25, 'b');
+  support::strkey("(NAME=" + answer + ")");
+  std::array<char, 64> text{};
+  support::usrinp_char(text, 0, "NAME=", "Name");
+  const std::string lines =
+      " NAME=\n " + std::string(30, 'a') + "\n " + std::string(25, 'b') + "\n";
+  EXPECT_EQ(screen(), " Name\n" + lines);
+  EXPECT_EQ(file("fort.7"), " Name\n" + lines);
+  EXPECT_EQ(file("fort.49"), lines);
+  EXPECT_EQ(std::string(text.data(), answer.size()), answer);
+}
+
 TEST_F(Prompt, DefaultEchoLayoutsByElementType) {
   std::array<double, 2> d{1.0, 0.0};
   support::setend_first_half(d[1]);
@@ -141,6 +169,12 @@ struct ListCase {
   std::vector<float> expected;  // the whole area afterwards
 };
 
+void PrintTo(const ListCase& c, std::ostream* os) { *os << '"' << c.answer << '"'; }
+
+std::string answer_name(const ::testing::TestParamInfo<ListCase>& info) {
+  return name_from_text(info.param.answer);
+}
+
 class FloatLists : public DialogueSession, public ::testing::WithParamInterface<ListCase> {};
 
 TEST_P(FloatLists, StoresValuesRangesAndEndMarker) {
@@ -160,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"0:0.3:0.1", {0.0F, 0.1F, 0.2F, 0.3F, M}},
                       ListCase{"1:3 7", {1, 2, 3, 7, M}}, ListCase{"2 5:7", {2, 5, 6, 7, M}},
                       ListCase{"5:5:0", {5, M, 99}}, ListCase{",, 4,,-.5 ", {4, -0.5F, M}},
-                      ListCase{"1.5E3 +2 12.", {1500, 2, 12, M}}, ListCase{"1 2 3", {1, 2, 3}}));
+                      ListCase{"1.5E3 +2 12.", {1500, 2, 12, M}}, ListCase{"1 2 3", {1, 2, 3}}),
+    answer_name);
 
 TEST_F(Prompt, IntegersRoundHalvesAwayFromZero) {
   std::array<std::int32_t, 4> v{};
@@ -216,6 +251,8 @@ struct RefusalCase {
   const char* message;
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << '"' << c.answer << '"'; }
+
 class RefusedAnswers : public DialogueSession, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(RefusedAnswers, AreReportedAndAskedAgain) {
@@ -248,7 +285,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"3000000000", " ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"},
                       RefusalCase{"-2147483648", " ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"},
                       RefusalCase{"1:2 3:4 5:6 7:8 9:10 11:12 13:14 15:16 17:18 19:20 21:22",
-                                  " ERROR:  TOO MANY RANGES IN ONE ANSWER (AT MOST 10)"}));
+                                  " ERROR:  TOO MANY RANGES IN ONE ANSWER (AT MOST 10)"}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) {
+      return name_from_text(info.param.answer);
+    });
 
 TEST_F(Prompt, SixteenBitRangeAndFloatRangeAreChecked) {
   std::array<std::int16_t, 2> s{5, 0};
@@ -277,6 +317,14 @@ TEST_F(Prompt, BlanksAndCommasAloneAreAnEmptyAnswer) {
   EXPECT_NE(screen().find("NO DEFAULT IS POSSIBLE"), std::string::npos);
 }
 
+TEST_F(Prompt, AnswerThatEndsAtANulIsEmpty) {
+  std::array<float, 2> v{3, M};
+  type(std::string("\0 5\n", 4));
+  support::usrinp(v, 1, "X=", "x");
+  EXPECT_EQ(v, (std::array<float, 2>{3, M}));
+  EXPECT_EQ(file("fort.49"), " X=\n   3.00000      \n");
+}
+
 TEST_F(Prompt, OnlyTheFirst80CharactersOfALineCount) {
   std::array<char, 100> text{};
   const std::string line = std::string(80, 'x') + "TAIL";
@@ -297,6 +345,8 @@ struct LogicalCase {
   int expected;
 };
 
+void PrintTo(const LogicalCase& c, std::ostream* os) { *os << '"' << c.answer << '"'; }
+
 class LogicalAnswers : public DialogueSession, public ::testing::WithParamInterface<LogicalCase> {};
 
 TEST_P(LogicalAnswers, FirstLetterDecides) {
@@ -310,7 +360,10 @@ INSTANTIATE_TEST_SUITE_P(Answers, LogicalAnswers,
                          ::testing::Values(LogicalCase{"yes", 1}, LogicalCase{"Y", 1},
                                            LogicalCase{"j", 1}, LogicalCase{"True", 1},
                                            LogicalCase{" yes", 0}, LogicalCase{"N", 0},
-                                           LogicalCase{"no", 0}, LogicalCase{"1", 0}));
+                                           LogicalCase{"no", 0}, LogicalCase{"1", 0}),
+                         [](const ::testing::TestParamInfo<LogicalCase>& info) {
+                           return name_from_text(info.param.answer);
+                         });
 
 TEST_F(Prompt, OneByteLogicalReceivesOneOrZero) {
   std::array<std::byte, 1> flag{std::byte{9}};
@@ -335,6 +388,10 @@ TEST_F(Prompt, TextAnswerIsCutToTheArea) {
   type("abcdefgh\n");
   support::usrinp_char(std::span<char>(text).first(4), 0, "T=", "t");
   EXPECT_EQ(std::string(text.data(), 6), "abcdzz");
+  // An area shorter than element count x length is filled, never passed.
+  type("ABCDEFGH\n");
+  support::usrinp_char(1, "A", 8, 0, "T=", "t", std::span<char>(text).first(5));
+  EXPECT_EQ(std::string(text.data(), 6), "ABCDEz");
 }
 
 TEST_F(Prompt, TextDefaultIsEchoedWhole) {
@@ -357,18 +414,34 @@ TEST_F(Prompt, WriteFilesSwitchKeepsTheDialogueOffTheFiles) {
   EXPECT_EQ(file("fort.7"), " X=\n");
 }
 
-TEST_F(Prompt, AnUnwritableLogIsReportedOnce) {
+TEST_F(Prompt, AnUnwritableLogIsReportedOnceForEachRunOfFailures) {
   std::filesystem::create_directory(dir_ / "fort.7");  // the log cannot be opened
   std::array<float, 1> v{};
   type("1\n2\n");
   support::usrinp(v, 0, "X=", "x");
   support::usrinp(v, 0, "Y=", "y");
   EXPECT_EQ(v[0], 2.0F);
-  const std::string out = screen();
   const std::string warning =
       " WARNING!  CANNOT WRITE fort.7: Is a directory\n Execution continues\n";
-  EXPECT_EQ(out, " x\n" + warning + " X= y\n Y=") << out;
+  EXPECT_EQ(screen(), " x\n" + warning + " X= y\n Y=");
   EXPECT_EQ(file("fort.49"), " X=1\n Y=2\n");
+
+  // The log can be written again; when it fails later, that is told again.
+  std::filesystem::remove(dir_ / "fort.7");
+  type("3\n4\n");
+  support::usrinp(v, 0, "Z=", "z");
+  EXPECT_EQ(file("fort.7"), " z\n Z=3\n");
+  std::filesystem::remove(dir_ / "fort.7");
+  std::filesystem::create_directory(dir_ / "fort.7");
+  support::usrinp(v, 0, "W=", "w");
+  EXPECT_EQ(screen(), " z\n Z= w\n" + warning + " W=");
+
+  // And it ends once the log can be written again.
+  std::filesystem::remove(dir_ / "fort.7");
+  type("5\n");
+  support::usrinp(v, 0, "V=", "v");
+  EXPECT_EQ(screen(), " v\n V=");
+  EXPECT_EQ(file("fort.7"), " v\n V=5\n");
 }
 
 // --- ending ---------------------------------------------------------------

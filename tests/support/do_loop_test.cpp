@@ -10,11 +10,11 @@
 #include "support/dialogue.hpp"
 #include "support/key_buffer.hpp"
 #include "support/value_lists.hpp"
-#include "tests/support/dialogue_session.hpp"
+#include "tests/support/test_session.hpp"
 
 namespace {
 
-using dialogue_testing::DialogueSession;
+using support_testing::DialogueSession;
 
 class DoLoop : public DialogueSession {};
 

@@ -161,7 +161,8 @@ TEST(FieldReaders, Integers) {
   EXPECT_EQ(support::read_field_i("+7"), 7);
   EXPECT_EQ(support::read_field_i("     "), 0);
   EXPECT_EQ(support::read_field_i(""), 0);
-  EXPECT_EQ(support::read_field_i("-9223372036854775808"), std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(support::read_field_i("-9223372036854775808"),
+            std::numeric_limits<std::int64_t>::min());
   EXPECT_EQ(support::read_field_i("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
   for (const char* bad : {"9223372036854775808", "4 2", "4.2", "x", "-", "1e3", "--1"}) {
     EXPECT_FALSE(support::read_field_i(bad).has_value()) << bad;

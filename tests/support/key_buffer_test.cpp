@@ -3,17 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
 #include "support/units.hpp"
-#include "tests/support/dialogue_session.hpp"
+#include "tests/support/test_session.hpp"
 
 namespace {
 
-using dialogue_testing::DialogueSession;
+using support_testing::DialogueSession;
 
 std::string keys() { return std::string(support::trim_right(support::key_buffer())); }
 std::string value(int n) { return support::bkey.substr(0, static_cast<std::size_t>(n)); }
@@ -110,10 +109,7 @@ TEST_F(KeyBuffer, SavecDeletesOnlyOnDelete) {
 TEST_F(KeyBuffer, SavedDialogueReplaysThroughRestr) {
   // A save file as the prompt writes it: keyword lines, long answers a
   // word a line, defaults on lines of their own.
-  {
-    std::ofstream out(dir_ / "replay.sav");
-    out << " ITEST=3\n FILE=\n a.fits\n X=\n   1.00000      \n";
-  }
+  make("replay.sav", " ITEST=3\n FILE=\n a.fits\n X=\n   1.00000      \n");
   support::strkey("()");
   support::restr("replay.sav");
   int n = 0;

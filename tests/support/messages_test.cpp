@@ -1,9 +1,5 @@
 #include "support/messages.hpp"
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,41 +7,19 @@
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
+#include "tests/support/test_session.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
 namespace term = support::terminal;
 
-class Messages : public ::testing::Test {
+class Messages : public support_testing::DialogueSession {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "messages-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    support::set_stop_throws(true);
-    support::write_files = 0;
-    support::setlev(-2);
-  }
-  void TearDown() override {
-    support::setlev(-2);
-    support::write_files = 0;
-    support::set_stop_throws(false);
-    support::close_all_units();
-    term::use_real();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   // The log as written so far.
-  static std::string log() {
+  std::string log() {
     support::flush_unit(support::lu::log);
-    std::ifstream f("fort.7", std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+    return contents("fort.7");
   }
-
-  fs::path old_, dir_;
 };
 
 TEST_F(Messages, LayoutsOfEachLevel) {
@@ -61,12 +35,12 @@ TEST_F(Messages, LayoutsOfEachLevel) {
       {1, ""},
   };
   for (const auto& c : cases) {
-    support::close_all_units();
-    fs::remove("fort.7");
+    support::close_unit(support::lu::log, support::CloseMode::remove);
     term::use_memory("");
     support::error(c.level, "text  ");  // trailing blanks are part of the text
     EXPECT_EQ(term::take_output(), c.lines) << c.level;
-    EXPECT_EQ(log(), c.lines) << c.level;
+    // A level that writes nothing does not even create the log.
+    EXPECT_EQ(log(), *c.lines != '\0' ? c.lines : "<missing fort.7>") << c.level;
   }
 }
 
@@ -80,7 +54,8 @@ TEST_F(Messages, ErrorsGoToTheLogWhateverWriteFilesHolds) {
 TEST_F(Messages, PossibleErrorWaitsForOneLine) {
   term::use_memory("x anything\nnext\n");
   support::error(-2, "CANT FIND THE SAVE FILE");
-  const std::string lines = " POSSIBLE ERROR:  CANT FIND THE SAVE FILE\n Enter \"C\" if you wish to proceed\n";
+  const std::string lines =
+      " POSSIBLE ERROR:  CANT FIND THE SAVE FILE\n Enter \"C\" if you wish to proceed\n";
   EXPECT_EQ(term::take_output(), lines);
   EXPECT_EQ(log(), lines);
   EXPECT_EQ(term::read_line(), "next");  // exactly one line was taken
@@ -97,8 +72,8 @@ TEST_F(Messages, EndOfInputAtThePauseIsFatal) {
   const std::string lines =
       " POSSIBLE ERROR:  wait\n Enter \"C\" if you wish to proceed\n FATAL ERROR:  END OF INPUT\n";
   EXPECT_EQ(term::take_output(), lines);
-  std::ifstream f("fort.7", std::ios::binary);  // closed by the stop
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), lines);
+  EXPECT_FALSE(support::is_connected(support::lu::log));  // closed by the stop
+  EXPECT_EQ(contents("fort.7"), lines);
 }
 
 TEST_F(Messages, FatalStopsWithStatusOne) {

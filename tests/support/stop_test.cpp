@@ -1,7 +1,7 @@
 #include "support/stop.hpp"
 
 #include <csignal>
-#include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,29 +9,12 @@
 
 #include "support/terminal.hpp"
 #include "support/units.hpp"
+#include "tests/support/test_session.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class Stop : public ::testing::Test {
+class Stop : public support_testing::DialogueSession {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "stop-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    support::set_stop_throws(true);
-    support::terminal::use_memory("");
-  }
-  void TearDown() override {
-    support::set_stop_throws(false);
-    support::close_all_units();
-    support::terminal::use_real();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
   static int stop_with(int status) {
     try {
       support::stop_program(status);
@@ -40,7 +23,6 @@ class Stop : public ::testing::Test {
     }
     return -100;
   }
-  fs::path old_, dir_;
 };
 
 TEST_F(Stop, CleanupsRunLastFirstOnceThenUnitsClose) {
@@ -63,8 +45,8 @@ TEST_F(Stop, CleanupsRunLastFirstOnceThenUnitsClose) {
   EXPECT_EQ(order, (std::vector<int>{3, 1}));
   EXPECT_EQ(support::terminal::take_output(), "pending");
   EXPECT_FALSE(support::is_connected(40));
-  EXPECT_EQ(fs::file_size("fort.40"), 5u);
-  EXPECT_FALSE(fs::exists("fort.41"));
+  EXPECT_EQ(contents("fort.40"), "kept\n");
+  EXPECT_FALSE(exists("fort.41"));
 
   order.clear();
   EXPECT_EQ(stop_with(1), 1);

@@ -68,7 +68,9 @@ class RealTerminal : public ::testing::Test {
     ::close(out_read_);
     term::use_real();
   }
-  void type(const std::string& s) { ASSERT_EQ(::write(in_write_, s.data(), s.size()), static_cast<ssize_t>(s.size())); }
+  void type(const std::string& s) {
+    ASSERT_EQ(::write(in_write_, s.data(), s.size()), static_cast<ssize_t>(s.size()));
+  }
   void end_input() {
     ::close(in_write_);
     in_write_ = -1;
@@ -104,8 +106,7 @@ TEST_F(RealTerminal, OutputIsFlushedBeforeEveryRead) {
 }
 
 TEST_F(RealTerminal, WritingToAClosedPipeIsIgnored) {
-  ::close(out_read_);
-  out_read_ = ::open("/dev/null", O_RDONLY);
+  const int working = ::dup(1);
   int p[2];
   ASSERT_EQ(::pipe(p), 0);
   ::close(p[0]);  // nobody reads
@@ -116,7 +117,13 @@ TEST_F(RealTerminal, WritingToAClosedPipeIsIgnored) {
   term::flush();
   term::write_raw_byte('x');
   ::signal(SIGPIPE, old);
-  SUCCEED();  // reaching this line is the test: no crash, no hang
+  // The lost bytes are dropped, not kept for later: output to a working
+  // standard output goes on with what is written next.
+  ::dup2(working, 1);
+  ::close(working);
+  term::write_line("after");
+  term::flush();
+  EXPECT_EQ(written(), "after\n");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -47,12 +48,15 @@ TEST(Alpha, Mode3VisibleLength) {
 }
 
 struct WordsCase {
+  const char* name;
   std::string area;
   int nelem;
   int len;
   std::string expected;
   int nout;
 };
+
+void PrintTo(const WordsCase& w, std::ostream* os) { *os << w.name; }
 
 class Mode4 : public ::testing::TestWithParam<WordsCase> {};
 
@@ -66,19 +70,23 @@ TEST_P(Mode4, SpreadsWordsOverElements) {
 INSTANTIATE_TEST_SUITE_P(
     Areas, Mode4,
     ::testing::Values(
-        WordsCase{"G X" + std::string(27, ' '), 10, 3, "G  X  " + std::string(24, ' '), 2},
-        WordsCase{"  GR G4" + std::string(23, ' '), 10, 3, "GR G4 " + std::string(24, ' '), 2},
-        WordsCase{std::string(12, ' '), 4, 3, std::string(12, ' '), 0},
-        WordsCase{std::string("\0\0a\tb\0c", 7) + std::string(5, '\0'), 4, 3, "a  b  c     ", 3},
+        WordsCase{"TwoDeviceCodes", "G X" + std::string(27, ' '), 10, 3,
+                  "G  X  " + std::string(24, ' '), 2},
+        WordsCase{"LeadingBlanks", "  GR G4" + std::string(23, ' '), 10, 3,
+                  "GR G4 " + std::string(24, ' '), 2},
+        WordsCase{"OnlyBlanks", std::string(12, ' '), 4, 3, std::string(12, ' '), 0},
+        WordsCase{"NulsAndTabs", std::string("\0\0a\tb\0c", 7) + std::string(5, '\0'), 4, 3,
+                  "a  b  c     ", 3},
         // A long word is cut by the word after it: each element holds the
         // first LEN characters of its own word.
-        WordsCase{"ABCDE X     ", 4, 3, "ABCX        ", 2},
-        WordsCase{"ABCDEFGH Y Z", 4, 3, "ABCY  Z     ", 3},
+        WordsCase{"LongWordCutByTheNext", "ABCDE X     ", 4, 3, "ABCX        ", 2},
+        WordsCase{"LongWordThenTwoShort", "ABCDEFGH Y Z", 4, 3, "ABCY  Z     ", 3},
         // The last word runs on into the elements after it.
-        WordsCase{"A BCDEFG    ", 4, 3, "A  BCDEFG   ", 2},
+        WordsCase{"LastWordRunsOn", "A BCDEFG    ", 4, 3, "A  BCDEFG   ", 2},
         // Words after the NELEM-th are dropped; nothing beyond NELEM x LEN
         // is touched.
-        WordsCase{"A B C D", 2, 3, "A  B  D", 2}));
+        WordsCase{"WordsBeyondNelemDropped", "A B C D", 2, 3, "A  B  D", 2}),
+    [](const ::testing::TestParamInfo<WordsCase>& info) { return std::string(info.param.name); });
 
 TEST(Alpha, Mode4CountsTheTextWithoutLeadingBlanks) {
   Counts c;

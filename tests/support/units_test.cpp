@@ -1,15 +1,12 @@
 #include "support/units.hpp"
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "support/terminal.hpp"
+#include "tests/support/test_session.hpp"
 
 namespace {
 
@@ -19,32 +16,8 @@ using support::CloseMode;
 using support::FileStatus;
 using support::OpenRequest;
 
-// Each test runs in its own empty working folder.
-class Units : public ::testing::Test {
+class Units : public support_testing::WorkingFolder {
  protected:
-  void SetUp() override {
-    old_ = fs::current_path();
-    std::string tmpl = (fs::temp_directory_path() / "units-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-    dir_ = tmpl;
-    fs::current_path(dir_);
-    support::inject_write_failure(0);
-  }
-  void TearDown() override {
-    support::inject_write_failure(0);
-    support::close_all_units();
-    fs::current_path(old_);
-    fs::remove_all(dir_);
-  }
-
-  static std::string contents(const std::string& name) {
-    std::ifstream f(name, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
-  }
-  static void make(const std::string& name, const std::string& bytes) {
-    std::ofstream f(name, std::ios::binary);
-    f << bytes;
-  }
   static std::error_code open(int unit, const std::string& name, FileStatus status,
                               AccessMode access = AccessMode::read_write, int reclen = 0) {
     OpenRequest r;
@@ -57,8 +30,6 @@ class Units : public ::testing::Test {
   static std::span<const std::byte> bytes(const std::string& s) {
     return std::as_bytes(std::span(s.data(), s.size()));
   }
-
-  fs::path old_, dir_;
 };
 
 TEST_F(Units, UnnamedUnitWrittenConnectsFortN) {

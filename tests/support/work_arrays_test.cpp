@@ -7,13 +7,15 @@
 #include <cstring>
 #include <limits>
 
+#include <malloc.h>
+
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
-#include "tests/support/dialogue_session.hpp"
+#include "tests/support/test_session.hpp"
 
 namespace {
 
-using dialogue_testing::DialogueSession;
+using support_testing::DialogueSession;
 
 class WorkArrays : public DialogueSession {};
 
@@ -23,6 +25,7 @@ TEST_F(WorkArrays, AllocateUseAndRelease) {
     support::dynamic(p, 1000, code, 1);
     ASSERT_NE(p, nullptr);
     const std::size_t bytes = 1000U * static_cast<std::size_t>(code[3] - '0');
+    EXPECT_GE(::malloc_usable_size(p), bytes) << code;
     std::memset(p, 0x11, bytes);  // the whole block is ours (checked under the sanitizer)
     support::dynamic(p, 1000, code, 0);
     EXPECT_EQ(p, nullptr);
@@ -30,13 +33,19 @@ TEST_F(WorkArrays, AllocateUseAndRelease) {
 }
 
 TEST_F(WorkArrays, SizesAreSixtyFourBit) {
-  // 3e9 bytes do not fit in 32 bits; the request must not wrap to a small block.
+  // 750,000,001 four-byte elements are 3,000,000,004 bytes, beyond 32 bits:
+  // the request must not wrap to a block of 4 bytes.
+  constexpr std::int64_t count = 750'000'001;
   void* p = nullptr;
-  support::dynamic_c(p, std::int64_t{3} * 1000 * 1000 * 1000);
-  if (p != nullptr) {
-    static_cast<unsigned char*>(p)[2999999999LL] = 1;
-    support::release_memory_c(p);
+  try {
+    support::dynamic(p, count, "  R4", 1);
+  } catch (const support::StopRequested&) {
+    GTEST_SKIP() << "this machine cannot give 3 GB: " << screen();
   }
+  ASSERT_NE(p, nullptr);
+  EXPECT_GE(::malloc_usable_size(p), static_cast<std::size_t>(count) * 4U);
+  static_cast<unsigned char*>(p)[count * 4 - 1] = 1;  // the last byte is ours
+  support::dynamic(p, count, "  R4", 0);
   EXPECT_EQ(p, nullptr);
 }
 

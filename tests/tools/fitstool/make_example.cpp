@@ -5,6 +5,7 @@
 //   make_example [file]      (default "stars.fits"; the file must not exist)
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ int main(int argc, char** argv) {
   support::start_program();
   support::get_endian();
   const std::string name = argc > 1 ? argv[1] : "stars.fits";
+  // On an existing file the library would add a map to it instead.
+  if (std::filesystem::exists(name)) support::error(-4, name + " exists already");
 
   constexpr int lu = 11;
   constexpr std::int32_t columns = 24;

@@ -7,6 +7,7 @@
 //   FILE=    a text of 40 characters, default "image.fits" (mode 1)
 //   SHOWN=   two 32-bit values shown, not asked (mode 4)
 // It keeps the log "fort.7" and the save file "fort.49" as the programs do.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
