@@ -6,7 +6,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "fits/card_format.hpp"
 #include "fits/card_parse.hpp"
@@ -270,21 +269,21 @@ int wrfitsmhv(int lu, int map_number, std::string_view keyword, double value,
   if (*key == "END") {
     card = end_card();
   } else {
+    // A card without a value would leave the header invalid: an unknown
+    // format writes nothing.
     const auto form = value_form(format);
-    std::optional<std::string> field;
     if (!form) {
       support::error(-3, "Wrong format in WRFITSMHV");
-      field = std::string(20, ' ');
-    } else {
-      field = value_field(value, *form);
-      if (!field) {
-        support::error(-3, "Value cannot be written as a FITS number in WRFITSMHV");
-        return failed;
-      }
-      if (*key == "BSCALE" && written_as_zero(value, *form)) {
-        support::error(-3, "BSCALE of 0 is not allowed in WRFITSMHV");
-        return failed;
-      }
+      return failed;
+    }
+    const auto field = value_field(value, *form);
+    if (!field) {
+      support::error(-3, "Value cannot be written as a FITS number in WRFITSMHV");
+      return failed;
+    }
+    if (*key == "BSCALE" && written_as_zero(value, *form)) {
+      support::error(-3, "BSCALE of 0 is not allowed in WRFITSMHV");
+      return failed;
     }
     card = value_card(*key, *field, comment);
   }

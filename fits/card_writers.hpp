@@ -10,6 +10,10 @@
 // every later record moved one record on, and any failure leaves the file
 // byte-identical to before.  The header index is kept current.
 //
+// A card that cannot be written as a valid FITS card (a keyword with other
+// characters than A-Z, 0-9, '-' and '_', an unknown format, a value that is
+// no FITS number, BSCALE 0) is reported and nothing is written.
+//
 // Both return 0 on success and 2 when the file could not be changed (the
 // failure has been reported through `error`); callers may ignore it.
 #pragma once

@@ -42,9 +42,17 @@ support::FixedText<N> ask_text(std::string_view keyword, std::string_view text) 
   return answer;
 }
 
+// Keywords whose value says how the stored pixels are read: a text value
+// would leave the data unreadable, so test 14 does not write them (test 15
+// writes BSCALE and BZERO).
+bool reads_pixels(std::string_view keyword) {
+  return keyword == "BSCALE" || keyword == "BZERO" || keyword == "BLANK";
+}
+
 // Asks "KEYWORD=" until the answer is a keyword that a user may write or
-// blank: a valid keyword that does not give the header its structure.
-support::FixedText<8> ask_user_keyword() {
+// blank: a valid keyword that does not give the header its structure and,
+// for a text value, not one of the pixel-reading numbers.
+support::FixedText<8> ask_user_keyword(bool text_value) {
   for (;;) {
     support::FixedText<8> keyword =
         ask_text<8>("KEYWORD=", "Enter the desired keyword:");
@@ -54,6 +62,8 @@ support::FixedText<8> ask_user_keyword() {
     } else if (!fits::is_user_keyword(*normal)) {
       support::error(-1, "The keyword " + *normal +
                              " gives the header its structure and cannot be changed");
+    } else if (text_value && reads_pixels(*normal)) {
+      support::error(-1, "The keyword " + *normal + " takes a number, not a text value");
     } else {
       return keyword;
     }
@@ -122,7 +132,7 @@ void write_commentary_card(int lu) {
 
 void write_string_card(int lu) {
   if (!map_in_file(lu)) return;
-  const auto keyword = ask_user_keyword();
+  const auto keyword = ask_user_keyword(true);
   const std::int32_t duplicate =
       ask_duplicate("Do you want to create (T = default) or update (F) a keycard?");
   const auto value = ask_text<80>("STRING_VALUE=", "Enter a value (up to 20 characters):");
@@ -149,7 +159,7 @@ void write_scaling_cards(int lu) {
 
 void blank_card(int lu) {
   if (!map_in_file(lu)) return;
-  const auto keyword = ask_user_keyword();
+  const auto keyword = ask_user_keyword(false);
   const support::FixedText<80> blanks;
   fits::wrfitsmhst(lu, fits::mapn, keyword.view(), blanks.view(), "X", blanks.view(), 0);
 }

@@ -3,7 +3,8 @@
 //
 // Cards are written only through the library's card writers.  Keywords that
 // give a header its structure (SIMPLE, BITPIX, NAXIS...) are refused with a
-// message and asked again; so is a BSCALE of 0.
+// message and asked again; so are a text value for BSCALE, BZERO or BLANK
+// and a BSCALE of 0.
 #pragma once
 
 namespace fitstool {

@@ -1,7 +1,7 @@
 // fitstool's header tests (12 to 16) on real files: the listing with its
 // counts, and the bytes of every header written, which fitsverify accepts.
-// Keywords that give a header its structure are refused, and so is a
-// BSCALE of 0.
+// Keywords that give a header its structure are refused, and so are a text
+// value for BSCALE and a BSCALE of 0.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,7 +129,7 @@ TEST(FitstoolCommentCard, ReplacesAHistoryCardAndIgnoresSmallLetters) {
   EXPECT_EQ(small.file("h.fits"), bytes);
 }
 
-TEST(FitstoolStringCard, RefusesStructuralKeywordsThenAddsTheCard) {
+TEST(FitstoolStringCard, RefusesStructuralAndScalingKeywordsThenAddsTheCard) {
   E2E_REQUIRE("fitstool");
   const Hdu h = edited_image();
   const std::string bytes = as_string(file_bytes({h}));
@@ -141,13 +141,16 @@ TEST(FitstoolStringCard, RefusesStructuralKeywordsThenAddsTheCard) {
   d.error("The keyword BITPIX gives the header its structure and cannot be changed");
   d.ask(keyword_text, "KEYWORD=", "bad key");
   d.error("\"bad key\" is not a valid keyword");
+  // A text value for BSCALE would leave the pixels unreadable.
+  d.ask(keyword_text, "KEYWORD=", "BSCALE");
+  d.error("The keyword BSCALE takes a number, not a text value");
   d.ask(keyword_text, "KEYWORD=", "author");
   d.ask_default("Do you want to create (T = default) or update (F) a keycard?", "DUPLICATE=",
                 echo_true);
   d.ask("Enter a value (up to 20 characters):", "STRING_VALUE=", "Ann Smith");
   d.ask("Enter a comment (up to 47 characters):", "STRING_COMMENT=", "who made it");
   const auto r = run_expecting({{"h.fits", bytes}},
-                               "14\nh.fits\nNAXIS1\nbitpix\nbad key\nauthor\n\n"
+                               "14\nh.fits\nNAXIS1\nbitpix\nbad key\nBSCALE\nauthor\n\n"
                                "Ann Smith\nwho made it\n",
                                0, d);
   EXPECT_EQ(r.file("h.fits"),

@@ -1,7 +1,7 @@
-// Shared set-up of the pixel row and area tests: a temporary working folder
-// (the dialogue log "fort.7" lands there), the terminal in memory, FITS
-// files written by the test fixture and connected to units with their index
-// built.
+// Shared set-up of the pixel row and area tests: the FITS test session (a
+// working folder of its own, the terminal in memory), the host byte order
+// detected, and FITS files written by the test fixture and connected to
+// units with their index built.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,28 +11,17 @@
 
 #include "fits/index.hpp"
 #include "support/byte_order.hpp"
-#include "support/stop.hpp"
-#include "support/terminal.hpp"
 #include "support/units.hpp"
 #include "tests/fits/fits_fixture.hpp"
+#include "tests/fits/fits_session.hpp"
 
 namespace pixel_tests {
 
-class PixelFiles : public ::testing::Test {
+class PixelFiles : public fits_testing::FitsSession {
  protected:
   void SetUp() override {
-    old_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    support::terminal::use_memory("");
-    support::set_stop_throws(true);
+    FitsSession::SetUp();
     support::get_endian();
-  }
-
-  void TearDown() override {
-    support::close_all_units();
-    support::terminal::use_real();
-    support::set_stop_throws(false);
-    std::filesystem::current_path(old_cwd_);
   }
 
   std::filesystem::path path(const std::string& name) const { return dir_ / name; }
@@ -40,21 +29,16 @@ class PixelFiles : public ::testing::Test {
   // Writes `bytes` as file `name` and connects it to unit `lu` with its
   // index built; the terminal output of the indexing is dropped.
   void open(int lu, const std::string& name, const fixture::Bytes& bytes) {
-    fixture::write_file(path(name), bytes);
+    put(name, bytes);
     connect(lu, name);
   }
 
   void connect(int lu, const std::string& name) {
-    support::OpenRequest request;
-    request.name = path(name).string();
-    request.status = support::FileStatus::old;
-    request.access = support::AccessMode::read_write;
-    request.record_length = 2880;
-    ASSERT_FALSE(support::open_unit(lu, request)) << name;
+    FitsSession::connect(lu, name);
     // a possible error of the indexing waits for a typed line: give it some
-    support::terminal::use_memory("C\nC\nC\nC\n");
+    type("C\nC\nC\nC\n");
     fits::get_fits_info(lu);
-    (void)support::terminal::take_output();
+    (void)screen();
   }
 
   fixture::Bytes file(const std::string& name) {
@@ -64,11 +48,7 @@ class PixelFiles : public ::testing::Test {
   }
 
   // What the routines printed since the last call.
-  std::string output() { return support::terminal::take_output(); }
-
- private:
-  fixture::TempDir dir_;
-  std::filesystem::path old_cwd_;
+  std::string output() { return screen(); }
 };
 
 }  // namespace pixel_tests

@@ -8,15 +8,12 @@
 
 #include "fits/card_format.hpp"
 #include "fits/card_parse.hpp"
+#include "tests/fits/write_test_support.hpp"
 
 namespace {
 
 using namespace fits;
-
-std::string pad80(std::string s) {
-  s.resize(80, ' ');
-  return s;
-}
+using write_testing::pad80;
 
 std::string card_of(std::string_view keyword, double value, std::string_view format,
                     std::string_view comment) {

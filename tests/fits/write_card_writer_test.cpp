@@ -140,16 +140,16 @@ TEST_F(CardWriters, RefusedCardsLeaveTheFileAlone) {
   EXPECT_EQ(fits::wrfitsmhv(11, 1, "MY KEY", 1.0, "R8", "", 0), 2);
   EXPECT_EQ(fits::wrfitsmhv(11, 1, "DATAMAX", std::numeric_limits<double>::infinity(), "R8", "", 0), 2);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "x", "Q", "", 0), 2);
+  // A card without a value would leave the header invalid.
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "DATAMIN", 1.0, "Z9", "undefined", 0), 2);
   EXPECT_EQ(file("r.fits"), before);
   const std::string out = screen();
   EXPECT_NE(out.find(" ERROR:  BSCALE of 0 is not allowed in WRFITSMHV"), std::string::npos);
   EXPECT_NE(out.find(" ERROR:  Invalid keyword in WRFITSMHV"), std::string::npos);
   EXPECT_NE(out.find(" ERROR:  Wrong format in WRFITSMHST"), std::string::npos);
-
-  // A value writer with an unknown format still places the card, value blank.
-  EXPECT_EQ(fits::wrfitsmhv(11, 1, "DATAMIN", 1.0, "Z9", "undefined", 0), 0);
-  EXPECT_NE(screen().find(" ERROR:  Wrong format in WRFITSMHV"), std::string::npos);
-  EXPECT_EQ(header_of("r.fits")[5], pad80("DATAMIN =                      / undefined"));
+  EXPECT_NE(out.find(" ERROR:  Wrong format in WRFITSMHV"), std::string::npos);
+  EXPECT_NE(out.find(" ERROR:  Value cannot be written as a FITS number in WRFITSMHV"),
+            std::string::npos);
 }
 
 TEST_F(CardWriters, AFileOpenForReadingOnlyIsReportedUnchanged) {
@@ -291,15 +291,7 @@ TEST_F(HeaderGrowth, AFailedReplacementLeavesTheFileAsItWas) {
   EXPECT_GT(failures, 0);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace write_testing;
-
-class EveryCardKind : public CardWriters {};
-
-TEST_F(EveryCardKind, WrittenReplacedAndBlankedTheFileStaysValid) {
+TEST_F(CardWriters, EveryCardKindWrittenReplacedAndBlankedTheFileStaysValid) {
   plain_image("k.fits");
   open_indexed(11, "k.fits");
   const std::string data = file("k.fits").substr(2880);
@@ -316,6 +308,7 @@ TEST_F(EveryCardKind, WrittenReplacedAndBlankedTheFileStaysValid) {
     EXPECT_EQ(fits::wrfitsmhv(11, 1, v.key, v.value * 2, v.format, "second", 0), 0);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBSERVER", "Somebody's name", "C", "who", 0), 0);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBSERVER", "Another", "C", "who", 0), 0);
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "LONGTEXT", std::string(60, 'w') + "'s end", "C", "", 0), 0);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "COMMENT", "comment text", "C", "", 1), 0);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "HISTORY", "history text", "C", "", 1), 0);
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "LONG", "", "X", "", 0), 0);
@@ -338,7 +331,8 @@ TEST_F(EveryCardKind, WrittenReplacedAndBlankedTheFileStaysValid) {
   EXPECT_NE(header.find(pad80("SINGLE  =        0.3000000E-02 / second")), std::string::npos);
   EXPECT_NE(header.find(pad80("DOUBLE  = -.1250000000000E+202 / second")), std::string::npos);
   EXPECT_NE(header.find(pad80("OBSERVER= 'Another '           / who")), std::string::npos);
-  EXPECT_EQ(header.find("LONG"), std::string::npos);  // blanked
+  EXPECT_EQ(header.find("LONG   "), std::string::npos);  // blanked
+  EXPECT_NE(header.find("LONGTEXT= '" + std::string(60, 'w') + "''s end '"), std::string::npos);
   EXPECT_NE(header.find(pad80("ENDTIME =                    5 / ")), std::string::npos);
   support::flush_unit(11);
   expect_verified("k.fits");

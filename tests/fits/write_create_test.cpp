@@ -158,6 +158,8 @@ TEST_F(CreateFile, EmptyFormatAnswerTakesR4) {
   const auto r = write_open(11, "e.fits", 1, 0, 1, 0, 5, 5, "   ");
   EXPECT_EQ(r.format, "R4 ");
   EXPECT_EQ(r.nplanes, 1);
+  support::close_unit(11);
+  expect_verified("e.fits");
 }
 
 TEST_F(CreateFile, CountsOutOfRangeAreAskedAgain) {
@@ -181,6 +183,8 @@ TEST_F(CreateFile, ComplexWithOtherPlaneCountIsReportedAndKept) {
   ASSERT_EQ(r.ierr, 0);
   EXPECT_NE(screen().find(" ERROR:  Complex data requires two planes"), std::string::npos);
   EXPECT_EQ(fits::fitsfacts_integer4[11].naxis3[1], 3);
+  support::close_unit(11);
+  expect_verified("c8.fits");
 }
 
 TEST_F(CreateFile, CallerPresetsSuppressTheQuestions) {
@@ -189,6 +193,8 @@ TEST_F(CreateFile, CallerPresetsSuppressTheQuestions) {
   EXPECT_EQ(fits::mapn, 1);  // a preset only suppresses the question
   EXPECT_EQ(fits::planen, 1);
   EXPECT_EQ(screen(), " Creating new file\n");
+  support::close_unit(11);
+  expect_verified("p.fits");
 }
 
 TEST_F(CreateFile, AFileThatCannotBeCreatedIsReported) {

@@ -206,15 +206,7 @@ TEST_F(ExtensionForm, AFailureAnywhereLeavesTheFileAsItWas) {
   EXPECT_GT(failures, 0);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace write_testing;
-
-class ExtensionFormRefusal : public WriteSession {};
-
-TEST_F(ExtensionFormRefusal, OnlyAPlainImageIsRewritten) {
+TEST_F(ExtensionForm, OnlyAPlainImageIsRewritten) {
   put("e.fits", fixture::file_bytes({fixture::empty_primary(), fixture::image(16, {4, 4}, false)}));
   const std::string before = file("e.fits");
   open_indexed(11, "e.fits");
@@ -224,15 +216,7 @@ TEST_F(ExtensionFormRefusal, OnlyAPlainImageIsRewritten) {
   EXPECT_EQ(file("e.fits"), before);
 }
 
-}  // namespace
-
-namespace {
-
-using namespace write_testing;
-
-class ExtensionChecksums : public WriteSession {};
-
-TEST_F(ExtensionChecksums, StaleChecksumsAreLeftOut) {
+TEST_F(ExtensionForm, StaleChecksumsAreLeftOut) {
   fixture::Hdu img = fixture::image(16, {10, 10});
   img.cards = {fixture::string_card("CHECKSUM", "9aLBBZJA9ZJAAZJA"),
                fixture::string_card("DATASUM", "1234"), fixture::string_card("OBJECT", "kept")};
