@@ -253,7 +253,7 @@ TEST_F(AddMaps, AFailedAppendLeavesTheFileAsItWas) {
         support::close_unit(11);
         EXPECT_EQ(file("m.fits"), ierr == 0 ? grown : before) << "write " << n;
       });
-  EXPECT_GT(failures, 0);
+  EXPECT_GE(failures, 3);  // the growth, two new headers
 }
 
 TEST_F(AddMaps, AFailedConversionLeavesTheFileAsItWas) {
@@ -279,7 +279,7 @@ TEST_F(AddMaps, AFailedConversionLeavesTheFileAsItWas) {
         support::close_unit(11);
         EXPECT_EQ(file("c.fits"), ierr == 0 ? grown : before) << "write " << n;
       });
-  EXPECT_GT(failures, 0);
+  EXPECT_GE(failures, 4);  // the growth, the move, both rewritten headers, the new one
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST_F(HeaderGrowth, AFailureAnywhereLeavesTheFileAsItWas) {
           EXPECT_EQ(kept, facts(11)) << "index changed after a failure, write " << n;
         }
       });
-  EXPECT_GT(failures, 0);
+  EXPECT_GE(failures, 4);  // the growth, the move, the full record, the new one
 }
 
 TEST_F(HeaderGrowth, AFailedReplacementLeavesTheFileAsItWas) {
@@ -288,7 +288,7 @@ TEST_F(HeaderGrowth, AFailedReplacementLeavesTheFileAsItWas) {
       [&](std::int32_t ierr, int n) {
         EXPECT_EQ(file("g.fits"), ierr == 0 ? written : original_) << "write " << n;
       });
-  EXPECT_GT(failures, 0);
+  EXPECT_GE(failures, 1);
 }
 
 TEST_F(CardWriters, EveryCardKindWrittenReplacedAndBlankedTheFileStaysValid) {

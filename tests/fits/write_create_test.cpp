@@ -236,7 +236,7 @@ TEST_F(CreateFile, AFailedWriteLeavesNoFile) {
           EXPECT_NE(screen().find(" ERROR:  Error in writing physical record"), std::string::npos);
         }
       });
-  EXPECT_GT(failures, 0);
+  EXPECT_GE(failures, 5);  // the zero records, four headers
 }
 
 TEST_F(CreateFile, EndOfInputAtAQuestionLeavesNoFile) {

@@ -203,7 +203,7 @@ TEST_F(ExtensionForm, AFailureAnywhereLeavesTheFileAsItWas) {
       [&](std::int32_t ierr, int n) {
         EXPECT_EQ(file("f.fits"), ierr == 0 ? converted : before) << "write " << n;
       });
-  EXPECT_GT(failures, 0);
+  EXPECT_GE(failures, 3);  // the growth, the move, the headers
 }
 
 TEST_F(ExtensionForm, OnlyAPlainImageIsRewritten) {
