@@ -51,13 +51,18 @@ bool reads_pixels(std::string_view keyword) {
 
 // Asks "KEYWORD=" until the answer is a keyword that a user may write or
 // blank: a valid keyword that does not give the header its structure and,
-// for a text value, not one of the pixel-reading numbers.
+// for a text value, not one of the pixel-reading numbers.  The answer is
+// taken in a full line's width, so that a keyword typed too long is refused
+// rather than cut to a different keyword.
 support::FixedText<8> ask_user_keyword(bool text_value) {
   for (;;) {
-    support::FixedText<8> keyword =
-        ask_text<8>("KEYWORD=", "Enter the desired keyword:");
+    const auto typed = ask_text<80>("KEYWORD=", "Enter the desired keyword:");
+    const support::FixedText<8> keyword(typed.trimmed());
     const auto normal = fits::fits_keyword(keyword.view());
-    if (!normal) {
+    if (typed.trimmed().size() > 8) {
+      support::error(-1, "\"" + std::string(typed.trimmed()) +
+                             "\" is too long: a keyword has at most 8 characters");
+    } else if (!normal) {
       support::error(-1, "\"" + std::string(keyword.trimmed()) + "\" is not a valid keyword");
     } else if (!fits::is_user_keyword(*normal)) {
       support::error(-1, "The keyword " + *normal +
@@ -150,10 +155,12 @@ void write_scaling_cards(int lu) {
     if (scale != 0.0) break;
     support::error(-1, "BSCALE must not be 0");
   }
-  fits::wrfitsmhv(lu, fits::mapn, "BSCALE", scale, "R8", "Scaling factor", 0);
   double offset = 0.0;
   support::usrinp(std::span<double>(&offset, 1), 1, "BZERO=",
                   "Enter a value for BZERO (default = 0.0)");
+  // The two cards together say what the stored pixels mean: both answers
+  // first, so that a run ended at the second question leaves the old pair.
+  fits::wrfitsmhv(lu, fits::mapn, "BSCALE", scale, "R8", "Scaling factor", 0);
   fits::wrfitsmhv(lu, fits::mapn, "BZERO", offset, "R8", "Zero offset", 0);
 }
 

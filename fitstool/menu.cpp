@@ -14,6 +14,7 @@
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
 #include "support/stop.hpp"
+#include "support/units.hpp"
 
 namespace fitstool {
 namespace {
@@ -21,6 +22,11 @@ namespace {
 // Tests carried out on the file that the start-up opens on the file unit.
 bool opens_file(std::int32_t itest) {
   return itest == 1 || itest == 3 || itest == 5 || itest == 6 || (itest >= 12 && itest <= 16);
+}
+
+// Tests that change the file they work on.
+bool changes_file(std::int32_t itest) {
+  return itest == 5 || itest == 6 || (itest >= 13 && itest <= 16);
 }
 
 // Tests that open their own files (or none): the start-up leaves the file
@@ -54,6 +60,9 @@ support::FixedText<3> open_test_file(std::int32_t itest) {
   }
   fits::openfits(file_unit, old, keyword.view(), name, map_preset, plane_preset, nmaps, nplanes,
                  ncols, nrows, format, ierr);
+  // No file on the unit (openfits has said why: it could not be opened,
+  // created or extended): there is nothing to check or to work on.
+  if (!support::is_connected(file_unit)) support::stop_program(support::exit_normal);
   if (itest != 12) {
     const auto& facts = fits::fitsfacts_integer4[file_unit];
     for (std::int32_t k = 1; k <= nmaps && k <= fits::max_maps; ++k) {
@@ -64,6 +73,12 @@ support::FixedText<3> open_test_file(std::int32_t itest) {
   // openfits has said why: the file does not exist, cannot be opened or is
   // already open.  No test can work without it.
   if (ierr == 1) support::stop_program(support::exit_normal);
+  // A file that may only be read is refused before the questions of a test
+  // that changes it, rather than after them.
+  if (changes_file(itest) && support::is_read_only(file_unit)) {
+    support::error(-4, "The file " + std::string(name.trimmed()) +
+                           " may not be written: nothing was changed");
+  }
 
   support::FixedText<3> code("R4 ");
   if (fits::mapn >= 0 && fits::mapn <= fits::no_of_fits_maps(file_unit)) {

@@ -332,6 +332,11 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
 
 bool is_connected(int unit) noexcept { return is_terminal_unit(unit) || find(unit) != nullptr; }
 
+bool is_read_only(int unit) noexcept {
+  const Unit* u = find(unit);
+  return u != nullptr && u->access == AccessMode::read_only;
+}
+
 std::string unit_name(int unit) {
   const Unit* u = find(unit);
   return u ? u->name : std::string{};

@@ -88,6 +88,8 @@ std::string default_unit_name(int unit);
 std::error_code open_unit(int unit, const OpenRequest& request);
 
 bool is_connected(int unit) noexcept;
+// True when `unit` is connected to a file for reading only.
+bool is_read_only(int unit) noexcept;
 // The name the unit was opened under ("" when not connected).
 std::string unit_name(int unit);
 std::optional<FileIdentity> unit_identity(int unit);
