@@ -119,25 +119,26 @@ void add_fits_maps(int lu, std::int32_t& old, const std::string& name, std::int3
   const std::int32_t k = mapn - nmaps;
   support::message("Creating " + support::format_i(k, 3) + (k == 1 ? " new map" : " new maps"));
   dfile.flag = 1;
+  // Nothing is asked, and nothing written, unless the file is known to
+  // the last byte: every header sound, the last map's data ending the file
+  // and, for a plain image, data that the rewrite into extension form can
+  // move as they are.
+  if (fitsfacts_logicals[lu].damaged) return refuse(lu, "The file has a damaged header", ierr);
   if (!ends_with_last_map(lu))
     return refuse(lu, "The file does not end with the data of its last map", ierr);
+  if (ix.form == FileForm::plain_image) {
+    if (const auto why = extension_form_refusal(lu)) return refuse(lu, *why, ierr);
+  }
 
+  // What the last map cannot tell only takes away a default: the new maps
+  // are described by the answers, and IERR stays 0 when they are added.
   const std::int32_t last_rows = ix.naxis2[nmaps];
-  if (last_rows == 0) {
-    support::error(-3, "Error getting number of rows");
-    ierr = 2;
-  }
+  if (last_rows == 0) support::error(-3, "Error getting number of rows");
   const std::int32_t last_cols = ix.naxis1[nmaps];
-  if (last_cols == 0) {
-    support::error(-3, "Error getting number of columns");
-    ierr = 2;
-  }
+  if (last_cols == 0) support::error(-3, "Error getting number of columns");
   const auto last_format = map_format(lu, nmaps);
   const std::string last_code(last_format ? padded_code(*last_format) : "?  ");
-  if (!last_format) {
-    support::error(-3, "Error getting data format");
-    ierr = 2;
-  }
+  if (!last_format) support::error(-3, "Error getting data format");
 
   std::optional<DataFormat> chosen = format_from_code(format.view());
   if (!chosen && !format.trimmed().empty())

@@ -73,6 +73,14 @@ void check_range(const Writer& w, int lu, int map_number) {
     support::error(-4, "MAP_NUMBER out of range in " + std::string(w.name));
 }
 
+// A file with a damaged header (one that runs into the next header without
+// its END card) is not rewritten: where its headers and data end is a guess.
+bool damaged_file(int lu) {
+  if (!fitsfacts_logicals[lu].damaged) return false;
+  support::error(-3, "The file has a damaged header; the card was not written");
+  return true;
+}
+
 // Visits the cards of the map's header, record by record, until `visit`
 // returns true (stop) or the END card or the header's last record is passed.
 // Returns false when a record could not be read.
@@ -220,6 +228,7 @@ int wrfitsmhst(int lu, int map_number, std::string_view keyword, std::string_vie
                std::string_view format, std::string_view comment, int duplicate) {
   const Writer& w = string_writer;
   check_range(w, lu, map_number);
+  if (damaged_file(lu)) return failed;
   const bool blank = support::equal_padded(format, "X");
   const auto key = fits_keyword(keyword);
   if (!key && !(blank && support::trim_right(keyword).empty())) {
@@ -260,6 +269,7 @@ int wrfitsmhv(int lu, int map_number, std::string_view keyword, double value,
               std::string_view format, std::string_view comment, int duplicate) {
   const Writer& w = value_writer;
   check_range(w, lu, map_number);
+  if (damaged_file(lu)) return failed;
   const auto key = fits_keyword(keyword);
   if (!key) {
     support::error(-3, "Invalid keyword in WRFITSMHV");

@@ -105,13 +105,14 @@ void create_fits_file(int lu, const std::string& name, std::int32_t map_preset,
   request.record_length = static_cast<int>(record_bytes);
   const std::error_code opened = support::open_unit(lu, request);
   if (opened) {
+    // Nothing can be made of the answers: no question follows.
     support::error(-3, "Occurred while opening file");
     support::message(opened.message());
     ierr = 2;
-  } else {
-    // Until the file is complete, a stop at a question removes it.
-    support::mark_delete_on_close(lu, true);
+    return;
   }
+  // Until the file is complete, a stop at a question removes it.
+  support::mark_delete_on_close(lu, true);
 
   // The dialogue: whatever the caller left open.
   if (nmaps == 0 || nmaps < 0 || nmaps > max_maps)
@@ -146,37 +147,33 @@ void create_fits_file(int lu, const std::string& name, std::int32_t map_preset,
   }
   if (complex && nplanes != 2) support::error(-1, "Complex data requires two planes");
 
-  if (!opened) {
-    const auto d = data_records_per_map(fmt, ncols, nrows, nplanes);
-    std::error_code ec;
-    if (!d) {
-      support::error(-3, "The new map would be too large");
-      ierr = 2;
-      (void)support::close_unit(lu, support::CloseMode::remove);
-    } else {
-      // The whole file: headers at their records, zero data.
-      std::vector<std::pair<std::int64_t, std::string>> headers;
-      std::int64_t total = 0;
-      if (nmaps == 1) {
-        total = *d + 1;
-        headers.emplace_back(1, header_block(image_header_cards(fmt, ncols, nrows, nplanes, false)));
-      } else {
-        total = (*d + 1) * nmaps + 1;
-        headers.emplace_back(1, header_block(primary_header_cards(fmt)));
-        const std::string ext = header_block(image_header_cards(fmt, ncols, nrows, nplanes, true));
-        for (std::int64_t m = 1; m <= nmaps; ++m) headers.emplace_back((*d + 1) * (m - 1) + 2, ext);
-      }
-      ec = write_new_file(lu, total, headers);
-      if (ec) {
-        support::error(-3, "Error in writing physical record");
-        support::message(ec.message() + "; the new file was removed");
-        ierr = 2;
-        (void)support::close_unit(lu, support::CloseMode::remove);
-      } else {
-        support::mark_delete_on_close(lu, false);
-      }
-    }
+  const auto d = data_records_per_map(fmt, ncols, nrows, nplanes);
+  if (!d) {
+    support::error(-3, "The new map would be too large");
+    ierr = 2;
+    (void)support::close_unit(lu, support::CloseMode::remove);
+    return;
   }
+  // The whole file: headers at their records, zero data.
+  std::vector<std::pair<std::int64_t, std::string>> headers;
+  std::int64_t total = 0;
+  if (nmaps == 1) {
+    total = *d + 1;
+    headers.emplace_back(1, header_block(image_header_cards(fmt, ncols, nrows, nplanes, false)));
+  } else {
+    total = (*d + 1) * nmaps + 1;
+    headers.emplace_back(1, header_block(primary_header_cards(fmt)));
+    const std::string ext = header_block(image_header_cards(fmt, ncols, nrows, nplanes, true));
+    for (std::int64_t m = 1; m <= nmaps; ++m) headers.emplace_back((*d + 1) * (m - 1) + 2, ext);
+  }
+  if (const std::error_code ec = write_new_file(lu, total, headers)) {
+    support::error(-3, "Error in writing physical record");
+    support::message(ec.message() + "; the new file was removed");
+    ierr = 2;
+    (void)support::close_unit(lu, support::CloseMode::remove);
+    return;
+  }
+  support::mark_delete_on_close(lu, false);
 
   // The current map and plane.
   mapn = 1;
@@ -188,7 +185,7 @@ void create_fits_file(int lu, const std::string& name, std::int32_t map_preset,
     planen = ask_number("PLANE=", "Enter the plane number:  (default = 1)", 1, false, 1, nplanes,
                         "plane number");
 
-  if (support::is_connected(lu)) get_fits_info(lu);
+  get_fits_info(lu);
 }
 
 }  // namespace fits

@@ -22,7 +22,9 @@
 namespace fits {
 
 // The branch of openfits that creates `name` on `lu` (see open_write.hpp
-// for the arguments).
+// for the arguments).  When the file cannot be created, or its records
+// cannot be written, the failure is reported, IERR is 2, the unit is left
+// unconnected and no further question is asked.
 void create_fits_file(int lu, const std::string& name, std::int32_t map_preset,
                       std::int32_t plane_preset, std::int32_t& nmaps, std::int32_t& nplanes,
                       std::int32_t& ncols, std::int32_t& nrows, support::FixedText<3>& format,

@@ -126,12 +126,32 @@ std::int64_t ExtensionPlan::new_last() const noexcept {
   return new_data_first() + (data_last - data_first + 1) - 1;
 }
 
+std::optional<std::string> extension_form_refusal(int lu) {
+  const UnitIntegers& ix = fitsfacts_integer4[lu];
+  const UnitLogicals& fl = fitsfacts_logicals[lu];
+  if (ix.state != IndexState::ok || ix.form != FileForm::plain_image || ix.map_count != 1 ||
+      ix.header_records[1].first != 1)
+    return "The file is not a plain image";
+  if (fl.damaged) return "The file has a damaged header";
+  if (fl.truncated[1]) return "The file ends before the data of its image";
+  // The data must be the pixels the axes describe, nothing besides: the
+  // extension header gets PCOUNT = 0 and GCOUNT = 1.
+  const auto format = map_format(lu, 1);
+  std::int64_t bytes = format ? format_info(*format).bytes_per_pixel : 0;
+  bool described = map_holds_pixels(lu, 1);
+  for (const std::int64_t n : {ix.naxis1[1], ix.naxis2[1], ix.naxis3[1]})
+    if (n < 0 || __builtin_mul_overflow(bytes, n, &bytes)) described = false;
+  if (!described || bytes != ix.data_bytes[1])
+    return "The data of the file are not a plain image (random groups, or a size its axes do not "
+           "describe)";
+  return std::nullopt;
+}
+
 std::error_code plan_extension_form(int lu, ExtensionPlan& plan) {
   const UnitIntegers& ix = fitsfacts_integer4[lu];
   const RecordRange header = ix.header_records[1];
-  if (ix.state != IndexState::ok || ix.form != FileForm::plain_image || ix.map_count != 1 ||
-      header.first != 1) {
-    support::error(-3, "The file is not a plain image; it was not changed");
+  if (const auto why = extension_form_refusal(lu)) {
+    support::error(-3, *why + "; it was not changed");
     return std::make_error_code(std::errc::invalid_argument);
   }
   std::vector<std::string> cards;

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -36,8 +37,16 @@ struct ExtensionPlan {
   std::int64_t new_last() const noexcept;        // last record of the moved image
 };
 
+// Why the file on `lu` cannot be rewritten into extension form, or nullopt
+// when it can: it must be an indexed plain image whose header is sound
+// and whose data the file holds in full and are exactly the pixels its
+// axes describe (no random groups, no parameters, no unknown data size).
+// The reason is a sentence without a full stop.
+std::optional<std::string> extension_form_refusal(int lu);
+
 // Reads the header of map 1 of `lu` (a plain image, indexed) and plans the
-// rewrite.  Reports "Error in reading physical record" and returns the
+// rewrite.  A file that cannot be rewritten (see extension_form_refusal) is
+// reported and refused.  Reports "Error in reading physical record" and returns the
 // error when the header cannot be read.
 std::error_code plan_extension_form(int lu, ExtensionPlan& plan);
 

@@ -95,22 +95,24 @@ struct SizeFacts {
   std::int64_t bitpix = 0;
   std::int64_t naxis = 0;
   std::array<std::int64_t, max_axes + 1> axis{};  // axis[n] = NAXISn, 0 when absent
+  std::array<bool, max_axes + 1> known{};         // the NAXISn card was read
   std::int64_t pcount = 0;
   std::int64_t gcount = 1;
   bool groups = false;
 };
 
 // Bytes of data the header declares; nullopt when the header does not tell
-// (a BITPIX without a data format and a nonzero axis product) or the size
-// overflows.
+// (an axis NAXIS declares without a readable NAXISn card, a BITPIX without a
+// data format and a nonzero axis product) or the size overflows.
 std::optional<std::int64_t> declared_bytes(const SizeFacts& f, bool primary) {
   if (f.naxis <= 0) return 0;
   const int bytes = bitpix_bytes(static_cast<std::int32_t>(f.bitpix));
   // Random groups: NAXIS1 = 0 and GROUPS = T in a primary header.
-  const bool random_groups = primary && f.groups && f.axis[1] == 0;
+  const bool random_groups = primary && f.groups && f.known[1] && f.axis[1] == 0;
   std::int64_t product = 1;
   const auto last = std::min<std::int64_t>(f.naxis, max_axes);
   for (std::int64_t n = random_groups ? 2 : 1; n <= last; ++n) {
+    if (!f.known[static_cast<std::size_t>(n)]) return std::nullopt;
     const std::int64_t a = f.axis[static_cast<std::size_t>(n)] < 0 ? 0 : f.axis[static_cast<std::size_t>(n)];
     if (__builtin_mul_overflow(product, a, &product)) return std::nullopt;
   }
@@ -149,6 +151,7 @@ void reset_map(int lu, int m) {
   f4.data_bytes[m] = 0;
   fl.complex[m] = false;
   fl.truncated[m] = false;
+  fl.header_damaged[m] = false;
   f8.bscale[m] = 1.0;
   f8.bzero[m] = 0.0;
 }
@@ -163,6 +166,7 @@ void reset_unit(int lu) {
   f4.state = IndexState::none;
   f4.form = FileForm::none;
   fitsfacts_logicals[lu].simple = false;
+  fitsfacts_logicals[lu].damaged = false;
   for (int m = 0; m < map_slots; ++m) reset_map(lu, m);
 }
 
@@ -229,6 +233,7 @@ bool apply_card(int lu, int m, std::string_view card, SizeFacts& size) {
     const std::string keyword(ct::view(ct::clean(key)).substr(0, key.find_last_not_of(' ') + 1));
     if (auto n = integer_fact(v, keyword, m, 0, std::numeric_limits<std::int64_t>::max())) {
       size.axis[static_cast<std::size_t>(*digits)] = *n;
+      size.known[static_cast<std::size_t>(*digits)] = true;
       if (*digits <= 3) {
         if (*n > i32_max) {
           warn_unreadable_value(keyword, m);
@@ -267,7 +272,17 @@ struct HeaderScan {
   bool ended = false;           // its END card was found
   std::int64_t last_record = 0;  // the record holding END
   std::int64_t card_count = 0;  // END's position from card 1 of the first record
+  // A SIMPLE or XTENSION card met before END: the header runs into the
+  // next one.  Where that card stands (record, and card 1-36 within it).
+  bool damaged = false;
+  std::int64_t stray_record = 0;
+  int stray_slot = 0;
 };
+
+// A card that can only be the first card of a header.
+bool begins_header(std::string_view card) {
+  return ct::keyword_is(card, "SIMPLE") || ct::keyword_is(card, "XTENSION");
+}
 
 HeaderScan scan_header(int lu, int m, std::int64_t first, const RecordBuffer& first_record,
                        std::int64_t record_count, SizeFacts& size) {
@@ -278,6 +293,12 @@ HeaderScan scan_header(int lu, int m, std::int64_t first, const RecordBuffer& fi
     for (int slot = 1; slot <= static_cast<int>(ct::cards_in_record); ++slot) {
       const auto card = ct::clean(std::span<const std::byte>(
           buffer.data() + (slot - 1) * static_cast<std::ptrdiff_t>(ct::columns), ct::columns));
+      if ((r != first || slot != 1) && begins_header(ct::view(card))) {
+        out.damaged = true;
+        out.stray_record = r;
+        out.stray_slot = slot;
+        return out;
+      }
       if (apply_card(lu, m, ct::view(card), size)) {
         out.ended = true;
         out.last_record = r;
@@ -287,6 +308,16 @@ HeaderScan scan_header(int lu, int m, std::int64_t first, const RecordBuffer& fi
     }
   }
   return out;
+}
+
+// The axes NAXIS does not declare keep their defaults, whatever NAXISn
+// cards the header holds beyond them: the data the header declares have
+// only NAXIS axes.
+void drop_undeclared_axes(int lu, int m, const SizeFacts& size) {
+  auto& f4 = fitsfacts_integer4[lu];
+  if (size.naxis < 1) f4.naxis1[m] = 0;
+  if (size.naxis < 2) f4.naxis2[m] = 1;
+  if (size.naxis < 3) f4.naxis3[m] = 1;
 }
 
 // Whether record r begins with an XTENSION card.
@@ -308,8 +339,11 @@ void get_fits_info(int lu) {
   auto& f8 = fitsfacts_real8[lu];
   reset_unit(lu);
 
-  std::int64_t record_count = 0;
-  if (fits_record_count(lu, record_count)) record_count = 0;
+  // The file's size in bytes: a map is truncated when its declared data
+  // run past the last byte, also inside a final partial record.
+  std::int64_t file_size = 0;
+  if (support::unit_size(lu, file_size)) file_size = 0;
+  const std::int64_t record_count = (file_size + record_bytes - 1) / record_bytes;
   f4.record_count = record_count;
 
   int simple_headers = 0;
@@ -338,6 +372,28 @@ void get_fits_info(int lu) {
 
     SizeFacts size;
     const auto scan = scan_header(lu, m, r, buffer, record_count, size);
+    if (scan.damaged) {
+      // The header has lost its END card: it is kept as a map without
+      // pixels, and a header that begins a record is indexed as the next.
+      drop_undeclared_axes(lu, m, size);
+      support::error(-3, "No END card in " + header_text(m) +
+                             " before the next header: the file is damaged");
+      fl.damaged = true;
+      fl.header_damaged[m] = true;
+      if (primary) {
+        simple_headers = 1;
+        f4.hdu_type[0] = HduType::primary;
+      } else {
+        extensions += 1;
+      }
+      const bool next_header_whole = scan.stray_slot == 1;
+      f4.header_records[m] = {r, next_header_whole ? scan.stray_record - 1 : scan.stray_record};
+      f4.header_card_count[m] = 0;
+      f4.data_bytes[m] = 0;
+      if (!next_header_whole) break;  // a header never begins inside a record
+      r = scan.stray_record;
+      continue;
+    }
     if (!scan.ended) {
       support::error(-3, "The file ends inside " + header_text(m));
       if (primary) unusable = true;
@@ -352,6 +408,7 @@ void get_fits_info(int lu) {
     }
     f4.header_records[m] = {r, scan.last_record};
     f4.header_card_count[m] = scan.card_count;
+    drop_undeclared_axes(lu, m, size);
 
     const auto bytes = declared_bytes(size, primary);
     std::int64_t next = 0;
@@ -360,7 +417,8 @@ void get_fits_info(int lu) {
       const std::int64_t data_records = (*bytes + record_bytes - 1) / record_bytes;
       next = scan.last_record + 1 + data_records;
       if (data_records > record_count - scan.last_record) next = record_count + 1;
-      if (scan.last_record + data_records > record_count) fl.truncated[m] = true;
+      if (*bytes > 0 && *bytes > file_size - record_offset(scan.last_record + 1))
+        fl.truncated[m] = true;
     } else {
       // The header does not tell its data size: the data run to the next
       // record that begins an extension header.
@@ -426,6 +484,7 @@ void get_fits_info(int lu) {
     f4.data_records[1] = f4.data_records[0];
     f4.data_bytes[1] = f4.data_bytes[0];
     fl.truncated[1] = fl.truncated[0];
+    fl.header_damaged[1] = fl.header_damaged[0];
     f4.hdu_type[1] = HduType::primary;
   }
 
@@ -454,7 +513,7 @@ bool map_holds_pixels(int lu, int map) {
   if (f4.state != IndexState::ok || map < 0 || map > f4.map_count) return false;
   const auto type = f4.hdu_type[map];
   if (type != HduType::primary && type != HduType::image) return false;
-  if (f4.naxis[map] < 1) return false;
+  if (fitsfacts_logicals[lu].header_damaged[map] || f4.naxis[map] < 1) return false;
   return format_from_bitpix(f4.bitpix[map], fitsfacts_logicals[lu].complex[map]).has_value();
 }
 

@@ -129,6 +129,9 @@ struct UnitIntegers {
   PerMap<RecordRange> data_records{};
   PerMap<std::int32_t> bitpix{};
   PerMap<std::int32_t> naxis{};
+  // NAXIS1-3 of the axes that NAXIS declares; an axis beyond NAXIS (or
+  // whose card cannot be read) keeps its default, 0 for NAXIS1 and 1 for
+  // NAXIS2 and NAXIS3, whatever NAXISn card the header may hold.
   PerMap<std::int32_t> naxis1{};
   PerMap<std::int32_t> naxis2{};
   PerMap<std::int32_t> naxis3{};
@@ -139,8 +142,9 @@ struct UnitIntegers {
   FileForm form = FileForm::none;
   PerMap<HduType> hdu_type{};
   // Bytes of data the map's header declares (|BITPIX|/8 * GCOUNT *
-  // (PCOUNT + NAXIS1 * ... * NAXISn)); the data records cover at least
-  // this many bytes unless the map is marked truncated.
+  // (PCOUNT + NAXIS1 * ... * NAXISn)); the file holds at least this many
+  // bytes from the map's first data record on unless the map is marked
+  // truncated.  Pixel access never goes beyond them.
   PerMap<std::int64_t> data_bytes{};
 };
 
@@ -150,6 +154,14 @@ struct UnitLogicals {
   PerMap<bool> complex{};         // the map's header has CTYPE3 = 'COMPLEX'
   bool quiet = false;             // openfits leaves out its informational lines
   PerMap<bool> truncated{};       // the file ends before the map's declared data does
+  // The map's header has no END card before the next header begins (a
+  // SIMPLE or XTENSION card that is not the header's first card): where its
+  // data lie is unknown, so it holds no pixels.
+  PerMap<bool> header_damaged{};
+  // Some header of the file is damaged as above: the file is read, but no
+  // header card is written and no map is added (nothing may be rewritten
+  // on a guess about where its headers and data lie).
+  bool damaged = false;
 };
 
 // fitsfacts_real8: BSCALE and BZERO of each map.
@@ -219,8 +231,8 @@ void warn_unreadable_value(std::string_view keyword, int map);
 // Convenience questions on the index (no file access).
 // True when pixel rows and areas may be read and written on the map: the
 // unit is indexed, the map lies within 0..map count, its header is the
-// primary header or an IMAGE extension, it has at least one axis and its
-// BITPIX has a data format.
+// primary header or an IMAGE extension and is not damaged, it has at least
+// one axis and its BITPIX has a data format.
 bool map_holds_pixels(int lu, int map);
 // The data format of a map from its BITPIX and COMPLEX flag.
 std::optional<DataFormat> map_format(int lu, int map);

@@ -137,7 +137,7 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
     support::error(-3, "The chosen map is not an image: its pixels cannot be read or written");
     ierr = 2;
   }
-  if (fl.truncated[mapn]) ierr = 2;  // get_fits_info has reported it
+  if (fl.truncated[mapn] || fl.header_damaged[mapn]) ierr = 2;  // get_fits_info has reported it
 
   if (!quiet) {
     support::message("Reading from the file");

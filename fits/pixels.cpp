@@ -54,7 +54,7 @@ struct MapGeometry {
   std::int64_t row_bytes = 0;
   std::int64_t plane_bytes = 0;
   std::int64_t data_start = 0;  // byte offset of the map's first data byte
-  bool truncated = false;       // the file may end before the map's data
+  std::int64_t data_bytes = 0;  // bytes of data the map's header declares
   Scaling scaling;
 
   std::int64_t offset(int plane, std::int64_t row, std::int64_t column) const noexcept {
@@ -84,6 +84,10 @@ std::optional<MapGeometry> check_map(std::string_view routine, int lu, int map, 
   const HduType type = facts.hdu_type[map];
   if (type != HduType::primary && type != HduType::image) {
     report(routine, "Map " + num(map) + " is a table, not an image");
+    return std::nullopt;
+  }
+  if (fitsfacts_logicals[lu].header_damaged[map]) {
+    report(routine, "The header of map " + num(map) + " has no END card: its pixels cannot be found");
     return std::nullopt;
   }
   MapGeometry g;
@@ -117,7 +121,7 @@ std::optional<MapGeometry> check_map(std::string_view routine, int lu, int map, 
     return std::nullopt;
   }
   g.data_start = record_offset(data.first);
-  g.truncated = fitsfacts_logicals[lu].truncated[map];
+  g.data_bytes = facts.data_bytes[map];
   g.scaling = {fitsfacts_real8[lu].bscale[map], fitsfacts_real8[lu].bzero[map]};
   if (plane < 1 || plane > g.naxis3) {
     report(routine, "Plane " + num(plane) + " out of range (1 to " + num(g.naxis3) + ")");
@@ -149,6 +153,19 @@ bool check_columns(std::string_view routine, const MapGeometry& g, std::int64_t 
   return true;
 }
 
+// Every pixel moved lies within the data the map's header declares: the
+// axes of the index never reach past them (into the next header, say).
+// `begin` and `end` are the file offsets of the first byte and the byte
+// after the last.
+bool check_extent(std::string_view routine, const MapGeometry& g, std::int64_t begin, std::int64_t end) {
+  if (begin < g.data_start || end - g.data_start > g.data_bytes) {
+    report(routine, "These pixels lie beyond the data of map " + num(g.map) + " (its header declares " +
+                        num(g.data_bytes) + " bytes)");
+    return false;
+  }
+  return true;
+}
+
 bool check_writable(std::string_view routine, const MapGeometry& g) {
   const double bscale = g.scaling.bscale;
   if (bscale == 0.0 || !std::isfinite(bscale)) {
@@ -160,9 +177,9 @@ bool check_writable(std::string_view routine, const MapGeometry& g) {
 }
 
 // A write must not lengthen the file: a map whose data the file does not
-// hold in full is a damaged file, and is left as it is.
+// hold in full is a damaged file, and is left as it is.  The size is asked
+// at every write, so a file cut short since it was indexed is safe too.
 bool check_room(std::string_view routine, const MapGeometry& g, std::int64_t end) {
-  if (!g.truncated) return true;
   std::int64_t size = 0;
   if (const std::error_code ec = support::unit_size(g.lu, size)) {
     report(routine, "Cannot find the size of the file on unit " + num(g.lu) + ": " + ec.message());
@@ -246,14 +263,19 @@ int read_row(std::string_view routine, int lu, int mapn, int planen, std::span<V
                         " values too small for " + num(g->naxis1) + " columns");
     return 1;
   }
-  return read_run(routine, *g, g->offset(planen, irow, 1), row.first(static_cast<std::size_t>(g->naxis1)));
+  const std::int64_t offset = g->offset(planen, irow, 1);
+  if (!check_extent(routine, *g, offset, offset + g->row_bytes)) return 1;
+  return read_run(routine, *g, offset, row.first(static_cast<std::size_t>(g->naxis1)));
 }
 
 // Checks of an area request common to reading and writing.
 template <class Span>
-bool check_area(std::string_view routine, const MapGeometry& g, const Span& area, int ndim1, int icol,
-                int ncol, int irow, int nrow) {
+bool check_area(std::string_view routine, const MapGeometry& g, const Span& area, int ndim1, int planen,
+                int icol, int ncol, int irow, int nrow) {
   if (!check_columns(routine, g, icol, ncol) || !check_rows(routine, g, irow, nrow)) return false;
+  const std::int64_t first = g.offset(planen, irow, icol);
+  if (!check_extent(routine, g, first, first + std::int64_t{nrow - 1} * g.row_bytes + std::int64_t{ncol} * g.pixel))
+    return false;
   if (ndim1 < ncol) {
     report(routine, "Leading dimension " + num(ndim1) + " below the column count " + num(ncol));
     return false;
@@ -272,7 +294,7 @@ int read_area(std::string_view routine, int lu, int mapn, int planen, std::span<
               int icol, int ncol, int irow, int nrow) {
   if (nrow < 1) return 0;
   const auto g = check_map(routine, lu, mapn, planen);
-  if (!g || !check_area(routine, *g, area, ndim1, icol, ncol, irow, nrow)) return 1;
+  if (!g || !check_area(routine, *g, area, ndim1, planen, icol, ncol, irow, nrow)) return 1;
   const std::int64_t first = g->offset(planen, irow, icol);
   const auto width = static_cast<std::size_t>(ncol);
   const auto stride = static_cast<std::size_t>(ndim1);
@@ -336,7 +358,9 @@ int write_row(std::string_view routine, int lu, int mapn, int planen, std::span<
     return 1;
   }
   const std::int64_t offset = g->offset(planen, irow, 1);
-  if (!check_room(routine, *g, offset + g->row_bytes)) return 1;
+  if (!check_extent(routine, *g, offset, offset + g->row_bytes) ||
+      !check_room(routine, *g, offset + g->row_bytes))
+    return 1;
   return write_run(routine, *g, offset, row.first(static_cast<std::size_t>(g->naxis1)));
 }
 
@@ -345,7 +369,7 @@ int write_area(std::string_view routine, int lu, int mapn, int planen, std::span
                int ndim1, int icol, int ncol, int irow, int nrow) {
   if (nrow < 1) return 0;
   const auto g = check_map(routine, lu, mapn, planen);
-  if (!g || !check_area(routine, *g, area, ndim1, icol, ncol, irow, nrow) || !check_writable(routine, *g))
+  if (!g || !check_area(routine, *g, area, ndim1, planen, icol, ncol, irow, nrow) || !check_writable(routine, *g))
     return 1;
   const std::int64_t first = g->offset(planen, irow, icol);
   const std::int64_t run_bytes = std::int64_t{ncol} * g->pixel;

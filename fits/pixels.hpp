@@ -9,12 +9,15 @@
 // Every routine checks its request against the header index before any
 // I/O: the unit (11-20, connected and indexed), the map (1 to the map count,
 // a primary or IMAGE header with a data format), the plane (1 to NAXIS3),
-// the rows and columns (within NAXIS2 and NAXIS1) and the size of the
-// caller's array.  A request that does not fit is reported (error level -3,
-// naming the routine), nothing is read or written and the caller's array is
-// left as it was.  The routines return 0 when the pixels moved and 1 when
-// they did not (or, on reading, when part of the data lay beyond the end of
-// the file: that part reads as stored zeros).
+// the rows and columns (within NAXIS2 and NAXIS1), the bytes they occupy
+// (within the data the map's header declares) and the size of the caller's
+// array.  A request that does not fit is reported (error level -3, naming
+// the routine), nothing is read or written and the caller's array is left
+// as it was.  A write never lengthens the file: pixels beyond its end (a
+// file cut short) are refused in the same way.  The routines return 0 when
+// the pixels moved and 1 when they did not (or, on reading, when part of
+// the data lay beyond the end of the file: that part reads as stored
+// zeros).
 //
 // A row is one positioned read or write of its bytes; a full-width area is
 // one read or write; an area narrower than the map is one read per row

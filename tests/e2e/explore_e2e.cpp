@@ -90,9 +90,6 @@ TEST(FitstoolByHand, KeywordTypedTooLongIsRefusedNotCut) {
 // made up), and says why nothing was written.
 TEST(FitstoolByHand, WritingBeyondTheEndOfACutFileLeavesItAlone) {
   E2E_REQUIRE("fitstool");
-  GTEST_SKIP() << "the FITS library flags a map as cut short only when whole records are "
-                  "missing: a final partial record counts as present, so the row writer "
-                  "lengthens the file instead of refusing";
   Hdu h = image(-32, {10, 8});
   h.data = encode(-32, std::vector<double>(80, 1.0));
   std::string bytes = as_string(file_bytes({h}));
@@ -152,10 +149,15 @@ TEST(FitstoolByHand, FileThatCannotBeOpenedForWritingEndsTheRun) {
   }
 
   // A new file in a folder that does not exist cannot be created: the run
-  // ends without a word about NAXIS (the file has no maps to check).
+  // ends without asking for the new file's sizes and without a word about
+  // NAXIS (the file has no maps to check).
   const auto r = run_fitstool({}, "5\nN\nnodir/x.fits\n1\n4\n3\nR4\n1\n1\n1 2\n5\n");
   EXPECT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_NE(r.out.find(" ERROR:  Occurred while opening file\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" Creating new file\n ERROR:  Occurred while opening file\n"), std::string::npos)
+      << r.out;
+  for (const char* question : {"NUMBER_OF_MAPS=", "NUMBER_OF_COLUMNS=", "NUMBER_OF_ROWS=",
+                               "DATA_FORMAT=", "NUMBER_OF_PLANES=", "Enter the data format"})
+    EXPECT_EQ(r.out.find(question), std::string::npos) << question << "\n" << r.out;
   EXPECT_EQ(r.out.find("NAXIS"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("IROW="), std::string::npos) << r.out;
   EXPECT_TRUE(other_files(r).empty());

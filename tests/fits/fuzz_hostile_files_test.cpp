@@ -34,6 +34,7 @@
 
 #include "fits/card_readers.hpp"
 #include "fits/card_writers.hpp"
+#include "fits/extension_form.hpp"
 #include "fits/index.hpp"
 #include "fits/open.hpp"
 #include "fits/open_write.hpp"
@@ -420,22 +421,6 @@ std::string difference(const std::string& now, const std::string& before) {
          std::to_string(at / 2880 + 1) + ", card " + std::to_string(at % 2880 / 80 + 1) + ")";
 }
 
-// Faults found by this sweep and not mended yet: the sweep leaves out the
-// phase that meets them; each is shown by its own (skipped) test below.
-bool known_fault(const std::string& name, std::string_view phase) {
-  auto has = [&](std::string_view part) { return name.find(part) != std::string::npos; };
-  if (phase == "pixel writes") {
-    // PixelWriteLengthensAFileCutInsideItsLastRecord
-    if (has(" cut at ")) {
-      const auto at = std::stoll(name.substr(name.rfind(' ') + 1));
-      if (at % 2880 != 0) return true;
-    }
-  }
-  // RandomGroupsPrimaryIsConvertedAndItsDataLost
-  if (phase == "add a map" && has("random groups")) return true;
-  return false;
-}
-
 class HostileFiles : public fits_testing::FitsSession {
  protected:
   void SetUp() override {
@@ -472,9 +457,6 @@ class HostileFiles : public fits_testing::FitsSession {
     int maps = 0;
     bool plain = false;
     std::vector<std::string> data;  // [m] for maps 0..maps
-    // A header that runs on over the next header's XTENSION card (its own
-    // END card lost): see HeaderWithoutEndSwallowsTheNextHeader.
-    bool swallowed = false;
   };
   std::optional<Layout> layout() {
     support::close_unit(lu);
@@ -496,19 +478,6 @@ class HostileFiles : public fits_testing::FitsSession {
           if (from < bytes.size()) d = bytes.substr(from, static_cast<std::size_t>(r.count() * 2880));
         }
         l.data.push_back(std::move(d));
-        // more than one record, holding two headers' mandatory cards
-        const auto h = ix.header_records[m];
-        int bitpix_cards = 0, naxis_cards = 0, image_cards = 0;
-        for (std::int64_t r = h.first; r <= h.last && h.last > h.first; ++r)
-          for (std::size_t c = 0; c < 36; ++c) {
-            const auto at = static_cast<std::size_t>(fits::record_offset(r)) + 80 * c;
-            if (at + 80 > bytes.size()) break;
-            const std::string_view card(bytes.data() + at, 80);
-            bitpix_cards += card.substr(0, 8) == "BITPIX  ";
-            naxis_cards += card.substr(0, 8) == "NAXIS   ";
-            image_cards += card.find("= 'IMAGE") != std::string_view::npos;
-          }
-        if (bitpix_cards > 1 || naxis_cards > 1 || image_cards > 0) l.swallowed = true;
       }
       out = std::move(l);
     }
@@ -698,11 +667,6 @@ class HostileFiles : public fits_testing::FitsSession {
       if (!fits::map_holds_pixels(lu, m)) continue;
       const auto& ix = fitsfacts_integer4[lu];
       const std::int64_t n1 = ix.naxis1[m], n2 = ix.naxis2[m], n3 = ix.naxis3[m];
-      // Known fault (PixelWritesFollowAxesTheHeaderDoesNotDeclare): the
-      // map's rows and planes may lie beyond the data its header declares.
-      const double geometry = static_cast<double>(n1) * static_cast<double>(n2) *
-                              static_cast<double>(n3) * std::abs(ix.bitpix[m]) / 8;
-      if (geometry > static_cast<double>(ix.data_bytes[m])) continue;
       const auto data = ix.data_records[m];
       const auto from = static_cast<std::size_t>(fits::record_offset(data.first));
       const auto to = static_cast<std::size_t>(fits::record_offset(data.last + 1));
@@ -828,15 +792,11 @@ class HostileFiles : public fits_testing::FitsSession {
                                format, ierr);
         }))
       return false;
-    const std::string said = screen();
+    screen();
     support::close_all_units();
     const std::string now = disk();
     if (now == before) return false;  // refused, or an existing map chosen
-    if (old_layout && old_layout->swallowed) return true;  // known fault, see above
-    // Known: a last map without format, rows or columns gives IERR 2 and the
-    // map is added all the same (AddMapReportsFailureYetGrowsTheFile).
-    const bool known_partial = said.find("Error getting") != std::string::npos;
-    if (ierr != 0 && !known_partial) {
+    if (ierr != 0) {
       ADD_FAILURE() << difference(now, before) << "\n"
                     << what << " [add a map]: refused (ierr " << ierr << ") but the file changed";
       return true;
@@ -874,11 +834,11 @@ class HostileFiles : public fits_testing::FitsSession {
     const bool silent = said.find("ERROR") == std::string::npos &&
                         said.find("WARNING") == std::string::npos;
     bool changed = false;
-    if (maps && !known_fault(mu.name, "pixel writes")) changed = pixel_write_phase(mu.name, *maps);
+    if (maps) changed = pixel_write_phase(mu.name, *maps);
     if (HasFatalFailure()) return;
     if (maps) changed = card_write_phase(mu.name, *maps) || changed;
     if (HasFatalFailure()) return;
-    if (!known_fault(mu.name, "add a map")) changed = add_map_phase(mu.name, maps) || changed;
+    changed = add_map_phase(mu.name, maps) || changed;
     screen();
     if (changed && silent) {
       put("orig.fits", mu.bytes);
@@ -1042,87 +1002,249 @@ TEST_F(HostileFiles, ThreeHundredExtensions) {
 }
 
 // ---------------------------------------------------------------------------
-// Faults found by the sweep.  Each test shows its fault on the smallest file
-// that has it and expects the sound behaviour; it is skipped until the
-// library is mended.
+// Faults the sweep once found, each on the smallest file that has it.
 
-// A header with NAXIS = 2 and a NAXIS3 card (or NAXIS = 1 and a NAXIS2 card)
-// declares data of one plane (one row), but the index takes the extra card
-// as the map's plane (row) count and the pixel routines write those planes
-// past the map's data, over the next extension (here the pixels of map 2).
-// The same whenever the index's NAXIS1 x NAXIS2 x NAXIS3 exceeds the data
-// the header declares: an unreadable NAXIS3 (kept at 1 in the index, data
-// size 0), NAXIS = 4 with NAXIS4 = 0, ...  The pixel routines check rows
-// and planes against NAXISn only, never against the declared data size.
+// Axes the header does not declare: NAXISn cards beyond NAXIS, an unreadable
+// NAXIS3, NAXIS = 4 with NAXIS4 = 0.  The index takes no NAXISn beyond NAXIS
+// (those axes are 1), and no pixel access reaches past the data the header
+// declares: above all no write over the next header or map (here map 2,
+// whose header is record 4).
 TEST_F(HostileFiles, PixelWritesFollowAxesTheHeaderDoesNotDeclare) {
-  GTEST_SKIP() << "fault: index takes NAXISn with n > NAXIS as the map's size; pixel writes "
-                  "then go past the map's data into the next header";
+  struct Case {
+    const char* name;
+    Edit edit;                // of map 1, I1 9 x 7
+    int maps;                 // what the index must hold
+    std::int32_t naxis2, naxis3;
+    std::vector<std::pair<int, int>> refused;  // (plane, row) beyond the declared data
+    bool row_one_readable;    // row 1 of plane 1 lies within the declared data
+  };
+  const Case cases[] = {
+      {"NAXIS3 100 with NAXIS 2", insert_before_end(int_card("NAXIS3", 100)), 3, 7, 1,
+       {{100, 7}, {2, 1}}, true},
+      {"NAXIS 1 with a NAXIS2 card", set_value("NAXIS", "1"), 3, 1, 1, {{1, 7}, {1, 2}}, true},
+      {"NAXIS3 unreadable",
+       then(set_value("NAXIS", "3"), insert_before_end(value_card("NAXIS3", "'many'"))), 3, 7, 1,
+       {{1, 1}, {1, 7}}, false},
+      {"NAXIS 4 with NAXIS4 0",
+       then(set_value("NAXIS", "4"),
+            then(insert_before_end(int_card("NAXIS3", 3)), insert_before_end(int_card("NAXIS4", 0)))),
+       // no data declared: the record after the header is no header, and
+       // the maps after it are not reached
+       1, 7, 3, {{1, 1}, {3, 7}}, false},
+  };
   const Base b = bases()[2];  // several maps; map 1 is I1 9 x 7
-  const Bytes bytes = assemble(b.hdus, 1, insert_before_end(int_card("NAXIS3", 100)));
-  put(file_name, bytes);
-  connect(lu, file_name);
-  answers();
-  fits::get_fits_info(lu);
-  screen();
-  ASSERT_EQ(fitsfacts_integer4[lu].map_count, 3);
-  std::vector<float> row(9, 7.0f);
-  const std::string before = disk();
-  EXPECT_EQ(fits::wrfitsrow(lu, 1, 100, row, 7), 1);
-  (void)support::flush_unit(lu);
-  const std::string now = disk();
-  EXPECT_TRUE(now == before) << difference(now, before);  // map 2's data lie in record 5
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_file(assemble(b.hdus, 1, c.edit));
+    connect(lu, file_name);
+    answers();
+    fits::get_fits_info(lu);
+    screen();
+    const auto& ix = fitsfacts_integer4[lu];
+    ASSERT_EQ(ix.map_count, c.maps);
+    EXPECT_EQ(ix.naxis1[1], 9);
+    EXPECT_EQ(ix.naxis2[1], c.naxis2);
+    EXPECT_EQ(ix.naxis3[1], c.naxis3);
+    const std::string before = disk();
+    std::vector<float> row(9, 7.0f);
+    // Rows, single pixels as areas and reads beyond the declared data.
+    for (const auto& [plane, r] : c.refused) {
+      EXPECT_EQ(fits::wrfitsrow(lu, 1, plane, row, r), 1) << plane << " " << r;
+      EXPECT_EQ(fits::wrdpfitsxy(lu, 1, plane, std::vector<double>{7.0}, 1, 9, 1, r, 1), 1);
+      std::vector<float> back(9, sentinel);
+      EXPECT_EQ(fits::rdfitsrow(lu, 1, plane, back, r), 1);
+      EXPECT_EQ(back, std::vector<float>(9, sentinel));
+    }
+    if (!c.row_one_readable) {
+      EXPECT_NE(screen().find(" ERROR:  These pixels lie beyond the data of map 1 (its header declares 0 bytes) in "),
+                std::string::npos);
+    }
+    (void)support::flush_unit(lu);
+    const std::string now = disk();
+    EXPECT_TRUE(now == before) << difference(now, before);
+    if (c.row_one_readable) {
+      // The declared pixels themselves can be written and read back.
+      EXPECT_EQ(fits::wrfitsrow(lu, 1, 1, row, 1), 0);
+      std::vector<float> back(9, 0.0f);
+      EXPECT_EQ(fits::rdfitsrow(lu, 1, 1, back, 1), 0);
+      EXPECT_EQ(back, row);
+    }
+    support::close_all_units();
+  }
 }
 
-// A file cut inside the last record of a map's data: the index counts the
-// partial record as a whole one, so the map is not marked as truncated and a
-// pixel write there lengthens the damaged file instead of being refused.
+// A file cut inside the last record of a map's data: the partial record
+// does not make the map whole.  The map is marked as truncated; a write of
+// its missing pixels is refused, the file keeps its length; a read of them
+// gives zeros with an error; the pixels the file still holds read and
+// write as ever.
 TEST_F(HostileFiles, PixelWriteLengthensAFileCutInsideItsLastRecord) {
-  GTEST_SKIP() << "fault: a partial last data record is not taken as truncation; a pixel "
-                  "write lengthens the file";
-  const Bytes whole = file_bytes(bases()[0].hdus);  // plain I2 37 x 23, data in record 2
-  const Bytes cut(whole.begin(), whole.begin() + 2881);
+  const Base b = bases()[0];  // plain I2 37 x 23, BSCALE 2, BZERO 100, data in record 2
+  const Bytes whole = file_bytes(b.hdus);
+  const Bytes cut(whole.begin(), whole.begin() + 2880 + 37 * 2 * 2 + 10);  // two rows and 5 pixels
   put(file_name, cut);
   connect(lu, file_name);
   answers();
   fits::get_fits_info(lu);
-  screen();
+  EXPECT_NE(screen().find(" ERROR:  The file ends before the data of map 1\n"), std::string::npos);
   EXPECT_TRUE(fitsfacts_logicals[lu].truncated[1]);
-  std::vector<float> row(37, 7.0f);
+  std::vector<float> row(37, 8.0f);  // stored as -46, read back exactly
   EXPECT_EQ(fits::wrfitsrow(lu, 1, 1, row, 23), 1);
+  EXPECT_EQ(fits::wrfitsrow(lu, 1, 1, row, 3), 1);  // the row the cut goes through
+  EXPECT_EQ(fits::wrfitsxy(lu, 1, 1, row, 37, 1, 37, 2, 2), 1);
+  EXPECT_NE(screen().find(" ERROR:  The file on unit 13 ends before these pixels of map 1: nothing written in WRFITSROW\n"),
+            std::string::npos);
   (void)support::flush_unit(lu);
-  EXPECT_EQ(disk().size(), 2881u);
+  EXPECT_TRUE(disk() == as_string(cut)) << difference(disk(), as_string(cut));
+
+  std::vector<float> back(37, sentinel);
+  EXPECT_EQ(fits::rdfitsrow(lu, 1, 1, back, 3), 1);
+  const auto stored = decode(16, std::span<const std::byte>(cut).subspan(2880 + 2 * 74, 10));
+  for (std::size_t i = 0; i < 37; ++i)
+    EXPECT_EQ(back[i], i < 5 ? static_cast<float>(2.0 * stored[i] + 100.0) : 100.0f) << i;
+  EXPECT_NE(screen().find("missing pixels read as zeros"), std::string::npos);
+
+  EXPECT_EQ(fits::wrfitsrow(lu, 1, 1, row, 2), 0);  // wholly inside the file
+  EXPECT_EQ(fits::rdfitsrow(lu, 1, 1, back, 2), 0);
+  EXPECT_EQ(back, row);
+  (void)support::flush_unit(lu);
+  EXPECT_EQ(disk().size(), cut.size());
 }
 
-// A random-groups primary (NAXIS1 = 0, GROUPS = T) is no image, yet adding a
-// map goes on after "Error getting number of columns": the conversion turns
-// it into an IMAGE extension of NAXIS1 0 (no data), so the old data records
-// and the new map are no longer part of any map.
+// A random-groups primary (NAXIS1 = 0, GROUPS = T) is no image: rewriting
+// it into an IMAGE extension would make its data part of no map.  Adding a
+// map is refused before any question, and so is the rewrite on its own.
 TEST_F(HostileFiles, RandomGroupsPrimaryIsConvertedAndItsDataLost) {
-  GTEST_SKIP() << "fault: adding a map to a random-groups file converts it and loses its data";
   const Base b = bases()[0];
   const Bytes bytes = assemble(
       b.hdus, 0, then(set_value("NAXIS1", "0"), insert_before_end(logical_card("GROUPS", true))));
   put(file_name, bytes);
   const std::string before = disk();
   answers();
-  std::int32_t old = 0, nmaps = 1, nplanes = 0, ncols = 4, nrows = 3, ierr = 0;
-  support::FixedText<3> format("I2 ");
+  std::int32_t old = 0, nmaps = 1, nplanes = 0, ncols = 0, nrows = 0, ierr = 0;
+  support::FixedText<3> format("   ");
   fits::openfits_write(lu, old, file_name, true, 2, 1, nmaps, nplanes, ncols, nrows, format, ierr);
   support::close_all_units();
-  EXPECT_NE(ierr, 0);
-  const std::string now = disk();
-  EXPECT_TRUE(now == before) << difference(now, before);
+  EXPECT_EQ(ierr, 2);
+  const std::string out = screen();
+  EXPECT_NE(out.find(" ERROR:  The data of the file are not a plain image (random groups, or a size "
+                     "its axes do not describe); the file was not changed\n"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("Enter"), std::string::npos) << out;  // nothing asked
+  EXPECT_TRUE(disk() == before) << difference(disk(), before);
+
+  connect(lu, file_name);
+  answers();
+  fits::get_fits_info(lu);
+  EXPECT_EQ(fits::convert_to_extension_form(lu, 2), 2);
+  support::close_all_units();
+  EXPECT_TRUE(disk() == before) << difference(disk(), before);
 }
 
-// A header whose END card is damaged runs on into the next header: the
-// index takes the empty primary and the extension after it as one plain
-// image whose header spans both records.  Adding a map then "converts" that
-// image, and the rewritten file no longer holds the old pixels as map 1.
-// The sound behaviour: a SIMPLE or XTENSION card inside a header marks the
-// header before it as damaged, and the file is not rewritten.
+// A header whose END card is lost runs on into the next header.  The
+// SIMPLE or XTENSION card that is not a header's first card ends it as
+// damaged: the header after it is indexed as ever when it begins a record,
+// the damaged map holds no pixels, and the file is not rewritten (no map
+// added, no card written).
 TEST_F(HostileFiles, HeaderWithoutEndSwallowsTheNextHeader) {
-  GTEST_SKIP() << "fault: a header without END swallows the next header; adding a map "
-                  "then rewrites the file and map 1's data are lost";
+  const Base several = bases()[2];  // maps: I1 9 x 7, I4 5 x 4, R8 6 x 3; records 2-7
+  const Bytes intact = file_bytes(several.hdus);
+  auto lose_end = [&](std::size_t header_record) {
+    Bytes bytes = intact;
+    const std::size_t from = (header_record - 1) * 2880;
+    for (std::size_t at = from; at < from + 2880; at += 80)
+      if (std::memcmp(&bytes[at], "END     ", 8) == 0) bytes[at + 13] = std::byte{247};
+    return bytes;
+  };
+  auto simple_inside = [&](std::size_t header_record) {
+    Bytes bytes = intact;
+    const std::string simple = logical_card("SIMPLE", true);
+    std::memcpy(&bytes[(header_record - 1) * 2880 + 4 * 80], simple.data(), 80);  // card 5
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int maps;     // the map count
+    int damaged;  // the damaged map
+    std::string message;
+  };
+  const Case cases[] = {
+      {"primary without END", lose_end(1), 3, 0,
+       "No END card in the primary header before the next header: the file is damaged"},
+      {"map 2 without END", lose_end(4), 3, 2,
+       "No END card in the header of map 2 before the next header: the file is damaged"},
+      {"SIMPLE inside map 2's header", simple_inside(4), 2, 2,
+       "No END card in the header of map 2 before the next header: the file is damaged"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_file(c.bytes);
+    const std::string before = disk();
+    screen();
+    ASSERT_TRUE(read_phase(c.name, before).has_value());
+    const std::string said = screen();
+    EXPECT_NE(said.find(" ERROR:  " + c.message + "\n"), std::string::npos) << said;
+    support::close_all_units();
+
+    connect(lu, file_name);
+    answers();
+    fits::get_fits_info(lu);
+    screen();
+    EXPECT_EQ(fitsfacts_integer4[lu].map_count, c.maps);
+    EXPECT_TRUE(fitsfacts_logicals[lu].damaged);
+    EXPECT_TRUE(fitsfacts_logicals[lu].header_damaged[c.damaged]);
+    EXPECT_FALSE(fits::map_holds_pixels(lu, c.damaged));
+    // The sound maps read their own pixels.
+    for (int m = 1; m <= c.maps; ++m) {
+      if (m == c.damaged) continue;
+      const Hdu& h = several.hdus[static_cast<std::size_t>(m)];
+      std::vector<double> got(static_cast<std::size_t>(h.axes[0]));
+      ASSERT_EQ(fits::rddpfitsrow(lu, m, 1, got, 2), 0) << m;
+      const auto stored = decode(h.bitpix, std::span<const std::byte>(h.data).subspan(
+                                               static_cast<std::size_t>(h.axes[0] * std::abs(h.bitpix) / 8),
+                                               static_cast<std::size_t>(h.axes[0] * std::abs(h.bitpix) / 8)));
+      for (std::size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], stored[i] + h.bzero.value_or(0.0)) << "map " << m << " pixel " << i;
+    }
+    if (c.damaged > 0) {
+      std::vector<float> row(64, sentinel);
+      EXPECT_EQ(fits::rdfitsrow(lu, c.damaged, 1, row, 1), 1);
+      EXPECT_EQ(row, std::vector<float>(64, sentinel));
+      // Chosen on the read path, the damaged map is a failure.
+      support::close_all_units();
+      answers();
+      std::int32_t old = 1, nmaps = 0, nplanes = 0, ncols = 0, nrows = 0, ierr = 0;
+      support::FixedText<80> name(file_name);
+      support::FixedText<3> format;
+      fits::openfits(lu, old, "FILE=", name, c.damaged, 1, nmaps, nplanes, ncols, nrows, format, ierr);
+      EXPECT_EQ(ierr, 2);
+      EXPECT_EQ(fits::mapn, c.damaged);
+    }
+    // No card is written, in place or growing the header.
+    EXPECT_NE(fits::wrfitsmhst(lu, 1, "OBJECT", "new", "C", "", 0), 0);
+    EXPECT_NE(fits::wrfitsmhv(lu, 1, "FUZZ", 1, "I4", "", 1), 0);
+    EXPECT_NE(screen().find(" ERROR:  The file has a damaged header; the card was not written\n"),
+              std::string::npos);
+    support::close_all_units();
+    EXPECT_TRUE(disk() == before) << difference(disk(), before);
+
+    // No map is added.
+    answers();
+    std::int32_t old = 0, nmaps = 0, nplanes = 0, ncols = 4, nrows = 3, ierr = 0;
+    support::FixedText<3> format("I2 ");
+    fits::openfits_write(lu, old, file_name, true, c.maps + 1, 1, nmaps, nplanes, ncols, nrows,
+                         format, ierr);
+    support::close_all_units();
+    EXPECT_EQ(ierr, 2);
+    EXPECT_NE(screen().find(" ERROR:  The file has a damaged header; the file was not changed\n"),
+              std::string::npos);
+    EXPECT_TRUE(disk() == before) << difference(disk(), before);
+  }
+
+  // The first file the sweep met: an empty primary whose END is garbled,
+  // then one extension.
   Bytes bytes = file_bytes(bases()[1].hdus);  // empty primary + R4 20 x 10 extension
   bytes[333] = std::byte{247};                // column 14 of the primary's END card
   put(file_name, bytes);
@@ -1135,6 +1257,46 @@ TEST_F(HostileFiles, HeaderWithoutEndSwallowsTheNextHeader) {
   const std::string now = disk();
   EXPECT_NE(ierr, 0);
   EXPECT_TRUE(now == before) << difference(now, before);
+}
+
+// Adding maps after a last map that cannot offer its size or data format
+// as defaults (no axes; 64-bit integers, which have no data format code):
+// the messages say so, the maps given are added, and IERR is 0 because the
+// file did change.
+TEST_F(HostileFiles, MapsAddedAfterAnUndescribedLastMapReportSuccess) {
+  struct Case {
+    const char* name;
+    Hdu last;
+    const char* message;
+  };
+  Hdu no_axes = image(16, {}, false);
+  Hdu int64 = image(64, {3, 2}, false);
+  int64.data = Bytes(48, std::byte{1});
+  const Case cases[] = {{"no axes", no_axes, "Error getting number of columns"},
+                        {"64-bit integers", int64, "Error getting data format"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes bytes = file_bytes({empty_primary(), filled(16, {8, 8}, false), c.last});
+    reset_file(bytes);
+    put("orig.fits", bytes);
+    ASSERT_TRUE(fixture::verified(dir_ / "orig.fits"));
+    const auto old_layout = layout();
+    ASSERT_TRUE(old_layout.has_value());
+    answers();
+    screen();
+    std::int32_t old = 0, nmaps = 0, nplanes = 0, ncols = 4, nrows = 3, ierr = 0;
+    support::FixedText<3> format("R4 ");
+    fits::openfits_write(lu, old, file_name, true, 3, 1, nmaps, nplanes, ncols, nrows, format, ierr);
+    EXPECT_NE(screen().find(std::string(" ERROR:  ") + c.message + "\n"), std::string::npos);
+    EXPECT_EQ(ierr, 0);
+    EXPECT_EQ(nmaps, 3);
+    support::close_all_units();
+    const std::string now = disk();
+    EXPECT_EQ(now.substr(0, bytes.size()), as_string(bytes));
+    EXPECT_EQ(now.size(), bytes.size() + 2 * 2880);
+    check_after_write(c.name, *old_layout, 3);
+    EXPECT_TRUE(fixture::verified(dir_ / file_name));
+  }
 }
 
 }  // namespace

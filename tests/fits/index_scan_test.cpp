@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fits/index.hpp"
@@ -328,6 +329,35 @@ TEST_F(IndexScan, TruncatedDataIsReported) {
   EXPECT_EQ(f4().data_records[1].first, 2);
   EXPECT_EQ(f4().data_records[1].last, 3);
   EXPECT_EQ(f4().data_bytes[1], 20000);
+}
+
+// The bytes count, not the records: a cut inside the last data record
+// truncates the map when it takes declared data with it, not when it takes
+// only the padding after them.
+TEST_F(IndexScan, TruncationIsFoundInsideTheLastRecord) {
+  const Bytes whole = file_bytes({image(16, {100, 10})});  // 2000 data bytes in record 2
+  for (const auto& [size, truncated] : {std::pair{2880 + 1999, true}, std::pair{2880 + 2000, false},
+                                        std::pair{2880 + 2001, false}, std::pair{2880 + 1, true}}) {
+    SCOPED_TRACE(size);
+    support::close_unit(lu);
+    index(Bytes(whole.begin(), whole.begin() + size), false);
+    EXPECT_EQ(fl().truncated[1], truncated);
+    EXPECT_EQ(screen(), truncated ? " ERROR:  The file ends before the data of map 1\n" : "");
+    EXPECT_EQ(f4().record_count, 2);
+  }
+}
+
+// NAXISn cards beyond NAXIS describe no axis of the data: the index keeps
+// the defaults for them.
+TEST_F(IndexScan, AxesBeyondNaxisAreNotTaken) {
+  Hdu h = image(16, {6});
+  h.cards = {int_card("NAXIS2", 40), int_card("NAXIS3", 9)};
+  index(file_bytes({h}), false);
+  EXPECT_EQ(f4().naxis[1], 1);
+  EXPECT_EQ(f4().naxis1[1], 6);
+  EXPECT_EQ(f4().naxis2[1], 1);
+  EXPECT_EQ(f4().naxis3[1], 1);
+  EXPECT_EQ(f4().data_bytes[1], 12);
 }
 
 TEST_F(IndexScan, FileEndingInsideAnExtensionHeaderKeepsTheMapsBefore) {

@@ -199,6 +199,33 @@ std::string small_image() {
   return fixture::as_string(fixture::file_bytes({fixture::image(16, {10, 10})}));
 }
 
+// A primary of random groups: NAXIS1 = 0, GROUPS = T, 3 groups of 2
+// parameters and 5 values, 16-bit.
+std::string random_groups() {
+  Hdu h = fixture::image(16, {0, 5});
+  h.cards = {fixture::logical_card("GROUPS", true), fixture::int_card("PCOUNT", 2),
+             fixture::int_card("GCOUNT", 3)};
+  h.data = fixture::Bytes(2 * 3 * (2 + 5), std::byte{9});
+  return fixture::as_string(fixture::file_bytes({h}));
+}
+
+// A plain 4 x 3 image whose header declares 6 parameter values besides.
+std::string image_with_parameters() {
+  Hdu h = fixture::image(16, {4, 3});
+  h.cards = {fixture::int_card("PCOUNT", 6)};
+  h.data = fixture::Bytes(2 * (6 + 12), std::byte{9});
+  return fixture::as_string(fixture::file_bytes({h}));
+}
+
+// An empty primary whose END card is garbled, then one image extension.
+std::string header_without_end() {
+  std::string bytes = fixture::as_string(
+      fixture::file_bytes({fixture::empty_primary(), fixture::image(16, {10, 10}, false)}));
+  const std::size_t end = bytes.find("END     ");
+  bytes[end + 13] = 'x';
+  return bytes;
+}
+
 class NotForWriting : public WriteSession, public ::testing::WithParamInterface<Unusable> {};
 
 TEST_P(NotForWriting, IsLeftUntouched) {
@@ -224,7 +251,16 @@ INSTANTIATE_TEST_SUITE_P(
                  "The file holds no map"},
         Unusable{"partial_record", small_image() + "x", "The file is not a FITS file"},
         Unusable{"trailing_junk", small_image() + std::string(2880, 'j'),
-                 "The file does not end with the data of its last map"}),
+                 "The file does not end with the data of its last map"},
+        Unusable{"random_groups", random_groups(),
+                 "The data of the file are not a plain image (random groups, or a size its axes "
+                 "do not describe)"},
+        Unusable{"image_with_parameters", image_with_parameters(),
+                 "The data of the file are not a plain image (random groups, or a size its axes "
+                 "do not describe)"},
+        Unusable{"header_without_end", header_without_end(), "The file has a damaged header"},
+        Unusable{"image_cut_inside_its_last_record", small_image().substr(0, 2880 + 150),
+                 "The file is not a FITS file"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AddMaps, MapsTooLargeAreRefusedAndTheFileKept) {

@@ -198,10 +198,13 @@ TEST_F(CreateFile, CallerPresetsSuppressTheQuestions) {
 }
 
 TEST_F(CreateFile, AFileThatCannotBeCreatedIsReported) {
-  // A folder that does not exist: the dialogue goes on, nothing is written.
-  const auto r = write_open(11, "nowhere/x.fits", 1, 1, 1, 1, 4, 4, "R4 ");
+  // A folder that does not exist: reported, and nothing more is asked (no
+  // answer is typed: a question would meet the end of input and stop).
+  const auto r = write_open(11, "nowhere/x.fits", 0, 0, 0, 0, 0, 0, "   ");
   EXPECT_EQ(r.ierr, 2);
-  EXPECT_NE(screen().find(" ERROR:  Occurred while opening file"), std::string::npos);
+  const std::string out = screen();
+  EXPECT_EQ(out.rfind(" Creating new file\n ERROR:  Occurred while opening file\n", 0), 0u) << out;
+  EXPECT_EQ(out.find("Enter"), std::string::npos) << out;
   EXPECT_FALSE(support::is_connected(11));
   EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
 }
