@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
-// The test FITS writer is compiled into this suite directly: the suite links
-// only the harness.
-#include "tests/fits/fits_fixture.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "tests/fits/fits_fixture.hpp"
 #include "tests/e2e/fitstool_e2e_common.hpp"
 
 namespace {
@@ -25,32 +23,13 @@ namespace {
 using namespace fitstool_e2e;
 using namespace fixture;
 
-const std::string keyword_text = "Enter the desired keyword:";
-
 // A 4 x 3 image of 16-bit integers with a few cards of its own.
 Hdu observed_image() {
   Hdu h = image(16, {4, 3});
-  std::vector<double> v(12);
-  for (int i = 0; i < 12; ++i) v[static_cast<std::size_t>(i)] = 10 * i;
-  h.data = encode(16, v);
+  h.data = encode(16, ramp(12, 0, 10));
   h.cards = {string_card("OBJECT", "M31"), real_card("EXPOSURE", 120.0, "seconds"),
              string_card("TELESCOP", "2.2m")};
   return h;
-}
-
-// The header records of `h` with the card of `keyword` made blank, followed
-// by its data records.
-std::string with_blanked(const Hdu& h, const std::string& keyword) {
-  auto cards = header_cards(h);
-  const std::string key = (keyword + "        ").substr(0, 8);
-  for (auto& c : cards) {
-    if (c.compare(0, 8, key) == 0) c = std::string(80, ' ');
-  }
-  const Bytes all = hdu_bytes(h);
-  const Bytes header = records_of_cards(header_cards(h));
-  Bytes out = records_of_cards(cards);
-  out.insert(out.end(), all.begin() + static_cast<std::ptrdiff_t>(header.size()), all.end());
-  return as_string(out);
 }
 
 // A keyword typed longer than 8 characters is refused: cutting it would
@@ -68,7 +47,7 @@ TEST(FitstoolByHand, KeywordTypedTooLongIsRefusedNotCut) {
   d.error("\"EXPOSURE_TIME\"" + refusal);
   d.ask(keyword_text, "KEYWORD=", "OBJECT");
   const auto r = run_expecting({{"h.fits", bytes}}, "16\nh.fits\nEXPOSURE_TIME\nOBJECT\n", 0, d);
-  EXPECT_EQ(r.file("h.fits"), with_blanked(h, "OBJECT"));
+  EXPECT_EQ(r.file("h.fits"), with_cards(h, replaced(h, "OBJECT", "")));
   EXPECT_TRUE(verified_in(r, "h.fits"));
 
   // The same for a string card: no TELESCOP card from "TELESCOPE".

@@ -7,9 +7,7 @@
 #include <string>
 
 #include "tests/e2e/harness.hpp"
-// The test FITS writer is compiled into this suite directly: the suite links
-// only the harness.
-#include "tests/fits/fits_fixture.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "tests/fits/fits_fixture.hpp"
 
 namespace {
 

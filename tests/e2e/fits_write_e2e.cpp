@@ -8,56 +8,27 @@
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
+#include "tests/fits/fits_fixture.hpp"
 
 namespace {
 
-std::string pad80(std::string s) {
-  s.resize(80, ' ');
-  return s;
-}
-
-std::string records_of(const std::vector<std::string>& cards) {
-  std::string out;
-  for (const auto& c : cards) out += pad80(c);
-  out.resize((out.size() + 2879) / 2880 * 2880, ' ');
-  return out;
-}
-
-std::string record(const std::string& bytes, std::size_t n) {
-  return bytes.substr((n - 1) * 2880, 2880);
-}
+using namespace fixture;
 
 // A plain I2 image of `cols` x `rows` with `extra` cards and pixel i = i - 100.
-std::string plain_i2(int cols, int rows, std::vector<std::string> extra = {}) {
-  std::vector<std::string> cards{"SIMPLE  =                    T",
-                                 "BITPIX  =                   16",
-                                 "NAXIS   =                    2",
-                                 "NAXIS1  = " + std::string(20 - std::to_string(cols).size(), ' ') +
-                                     std::to_string(cols),
-                                 "NAXIS2  = " + std::string(20 - std::to_string(rows).size(), ' ') +
-                                     std::to_string(rows)};
-  for (auto& c : extra) cards.push_back(std::move(c));
-  cards.push_back("END");
-  std::string data;
-  for (int i = 0; i < cols * rows; ++i) {
-    const auto v = static_cast<std::uint16_t>(static_cast<std::int16_t>(i - 100));
-    data += static_cast<char>(v >> 8);
-    data += static_cast<char>(v & 0xff);
-  }
-  data.resize((data.size() + 2879) / 2880 * 2880, '\0');
-  return records_of(cards) + data;
+Hdu plain_i2(int cols, int rows, std::vector<std::string> extra = {}) {
+  Hdu h = image(16, {cols, rows});
+  h.cards = std::move(extra);
+  h.data = encode(16, ramp(static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows), -100));
+  return h;
 }
 
-// fitsverify on the bytes: "" when it finds nothing, else its report.
-std::string fitsverify(const std::string& bytes) {
-  e2e::RunOptions o;
-  o.program = "/usr/bin/fitsverify";
-  o.args = {"f.fits"};
-  o.files = {{"f.fits", bytes}};
-  const e2e::RunResult r = e2e::run(o);
-  if (r.out.find("**** Verification found 0 warning(s) and 0 error(s). ****") != std::string::npos)
-    return "";
-  return r.out + r.err;
+std::string file_of(const Hdu& h) { return as_string(file_bytes({h})); }
+
+// fitsverify on the bytes, written to a file of their own.
+::testing::AssertionResult verified_bytes(const std::string& bytes) {
+  const TempDir dir;
+  write_file(dir / "f.fits", as_bytes(bytes));
+  return verified(dir / "f.fits");
 }
 
 TEST(FitsWrite, CreatingTwoMapsThroughTheDialogue) {
@@ -101,24 +72,25 @@ TEST(FitsWrite, CreatingTwoMapsThroughTheDialogue) {
 
   const std::string f = r.file("new.fits");
   ASSERT_EQ(f.size(), 5u * 2880);
-  EXPECT_EQ(record(f, 1), records_of({"SIMPLE  =                    T / Standard FITS file",
+  EXPECT_EQ(record_text(f, 1), records_text({"SIMPLE  =                    T / Standard FITS file",
                                       "BITPIX  =                   32 / ",
                                       "NAXIS   =                    0 / ",
                                       "EXTEND  =                    T / ", "END"}));
   for (std::size_t rec : {2u, 4u})
-    EXPECT_EQ(record(f, rec),
-              records_of({"XTENSION= 'IMAGE   '           / Image extension",
+    EXPECT_EQ(record_text(f, rec),
+              records_text({"XTENSION= 'IMAGE   '           / Image extension",
                           "BITPIX  =                   32 / ", "NAXIS   =                    3 / ",
                           "NAXIS1  =                   10 / ", "NAXIS2  =                    5 / ",
                           "NAXIS3  =                    1 / ", "PCOUNT  =                    0 / ",
                           "GCOUNT  =                    1 / ", "END"}));
-  EXPECT_EQ(record(f, 3) + record(f, 5), std::string(2 * 2880, '\0'));
-  EXPECT_EQ(fitsverify(f), "");
+  EXPECT_EQ(record_text(f, 3) + record_text(f, 5), std::string(2 * 2880, '\0'));
+  EXPECT_TRUE(verified_bytes(f));
 }
 
 TEST(FitsWrite, AMapAddedToAPlainImageAndCardsWritten) {
   E2E_REQUIRE("fits_write_driver");
-  const std::string before = plain_i2(100, 50, {"OBJECT  = 'M31     '"});
+  const Hdu plain = plain_i2(100, 50, {string_card("OBJECT", "M31")});
+  const std::string before = file_of(plain);
   e2e::RunOptions o;
   o.program = "fits_write_driver";
   o.files = {{"p.fits", before}};
@@ -138,24 +110,25 @@ TEST(FitsWrite, AMapAddedToAPlainImageAndCardsWritten) {
   const std::string f = r.file("p.fits");
   // Primary, extension header, the 4 data records, the new map's 2 records.
   ASSERT_EQ(f.size(), 8u * 2880);
-  EXPECT_EQ(record(f, 1), records_of({"SIMPLE  =                    T",
-                                      "BITPIX  =                   16",
+  // The primary keeps its own cards; its axes move to the extension.
+  const std::vector<std::string> old_cards = header_cards(plain);
+  EXPECT_EQ(record_text(f, 1), records_text({old_cards.at(0), old_cards.at(1),
                                       "NAXIS   =                    0 / ",
                                       "EXTEND  =                    T / There are FITS extensions",
                                       "OBJECT  = 'M31     '", "END"}));
-  const std::string ext = record(f, 2);
-  EXPECT_EQ(ext.substr(0, 80), pad80("XTENSION= 'IMAGE   '           / Image extension"));
-  EXPECT_NE(ext.find(pad80("OBJECT  = 'O''Brien''s field ' / ")), std::string::npos) << ext;
-  EXPECT_NE(ext.find(pad80("BSCALE  =  0.2500000000000E+01 / Scaling factor")), std::string::npos);
-  EXPECT_NE(ext.find(pad80("HISTORY converted by a test")), std::string::npos);
+  const std::string ext = record_text(f, 2);
+  EXPECT_EQ(ext.substr(0, 80), raw_card("XTENSION= 'IMAGE   '           / Image extension"));
+  EXPECT_NE(ext.find(raw_card("OBJECT  = 'O''Brien''s field ' / ")), std::string::npos) << ext;
+  EXPECT_NE(ext.find(raw_card("BSCALE  =  0.2500000000000E+01 / Scaling factor")), std::string::npos);
+  EXPECT_NE(ext.find(raw_card("HISTORY converted by a test")), std::string::npos);
   EXPECT_EQ(f.substr(2 * 2880, 4 * 2880), before.substr(2880));  // the pixels, unchanged
-  EXPECT_EQ(fitsverify(f), "");
+  EXPECT_TRUE(verified_bytes(f));
 }
 
 TEST(FitsWrite, AFileSizeLimitLeavesTheFileAsItWas) {
   E2E_REQUIRE("fits_write_driver");
   // Adding a map needs the file to grow: a limit at its present size stops it.
-  const std::string before = plain_i2(100, 50);
+  const std::string before = file_of(plain_i2(100, 50));
   e2e::RunOptions o;
   o.program = "fits_write_driver";
   o.files = {{"p.fits", before}};
@@ -170,8 +143,8 @@ TEST(FitsWrite, AFileSizeLimitLeavesTheFileAsItWas) {
 
   // A header whose END is card 36 cannot grow past the limit either.
   std::vector<std::string> fill;
-  for (int i = 0; i < 30; ++i) fill.push_back("KEY" + std::to_string(i) + std::string(5 - std::to_string(i).size(), ' ') + "=                    1");
-  const std::string full = plain_i2(10, 10, fill);
+  for (int i = 0; i < 30; ++i) fill.push_back(int_card("KEY" + std::to_string(i), 1));
+  const std::string full = file_of(plain_i2(10, 10, fill));
   e2e::RunOptions g;
   g.program = "fits_write_driver";
   g.files = {{"g.fits", full}};

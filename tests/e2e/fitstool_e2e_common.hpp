@@ -1,14 +1,13 @@
 // Shared pieces of the fitstool end-to-end suites: running the program on
 // given files and typed answers, and building the expected terminal text,
 // dialogue log ("fort.7") and save file ("fort.49") line by line as the
-// dialogue rules make them.
-//
-// The including suite compiles the test FITS writer in (it links only the
-// harness): include "tests/fits/fits_fixture.cpp" before this header.
+// dialogue rules make them; and the files expected after header edits.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -154,6 +153,9 @@ struct Dialogue {
 inline const std::string echo_int_1 = "          1";
 inline const std::string echo_true = " T";
 
+// The question of the keyword choices that ask for one keyword.
+inline const std::string keyword_text = "Enter the desired keyword:";
+
 inline e2e::RunResult run_fitstool(std::map<std::string, std::string> files,
                                    const std::string& input) {
   e2e::RunOptions o;
@@ -182,6 +184,35 @@ inline e2e::RunResult run_expecting(std::map<std::string, std::string> files,
   EXPECT_TRUE(r.exited_with(status)) << r.describe();
   expect_dialogue(r, d);
   return r;
+}
+
+// The file of one image whose header cards are `cards` (END included) and
+// whose data are those of `h`.
+inline std::string with_cards(const fixture::Hdu& h, const std::vector<std::string>& cards) {
+  const fixture::Bytes all = fixture::hdu_bytes(h);
+  const fixture::Bytes header = fixture::records_of_cards(fixture::header_cards(h));
+  fixture::Bytes out = fixture::records_of_cards(cards);
+  out.insert(out.end(), all.begin() + static_cast<std::ptrdiff_t>(header.size()), all.end());
+  return fixture::as_string(out);
+}
+
+// The cards of `h` with `card` put in front of END.
+inline std::vector<std::string> before_end(const fixture::Hdu& h, const std::string& card) {
+  auto cards = fixture::header_cards(h);
+  cards.insert(cards.end() - 1, fixture::raw_card(card));
+  return cards;
+}
+
+// The cards of `h` with the card of `keyword` replaced by `card`.
+inline std::vector<std::string> replaced(const fixture::Hdu& h, const std::string& keyword,
+                                         const std::string& card) {
+  auto cards = fixture::header_cards(h);
+  const std::string key = (keyword + "        ").substr(0, 8);
+  auto it = std::find_if(cards.begin(), cards.end(),
+                         [&](const std::string& c) { return c.compare(0, 8, key) == 0; });
+  EXPECT_NE(it, cards.end()) << keyword;
+  if (it != cards.end()) *it = fixture::raw_card(card);
+  return cards;
 }
 
 // A file left by the run passes fitsverify.

@@ -9,9 +9,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
-// The test FITS writer is compiled into this suite directly: the suite links
-// only the harness.
-#include "tests/fits/fits_fixture.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "tests/fits/fits_fixture.hpp"
 #include "tests/e2e/fitstool_e2e_common.hpp"
 
 namespace {
@@ -19,46 +17,13 @@ namespace {
 using namespace fitstool_e2e;
 using namespace fixture;
 
-const std::string keyword_text = "Enter the desired keyword:";
-
 // A 4 x 3 image of 16-bit integers with a few cards of its own.
 Hdu edited_image() {
   Hdu h = image(16, {4, 3});
-  std::vector<double> v(12);
-  for (int i = 0; i < 12; ++i) v[static_cast<std::size_t>(i)] = 100 * i - 500;
-  h.data = encode(16, v);
+  h.data = encode(16, ramp(12, -500, 100));
   h.cards = {string_card("OBJECT", "M31"), raw_card("HISTORY first step"),
              string_card("BUNIT", "COUNTS")};
   return h;
-}
-
-// The file of one image whose header cards are `cards` (END included) and
-// whose data are those of `h`.
-std::string with_cards(const Hdu& h, const std::vector<std::string>& cards) {
-  const Bytes all = hdu_bytes(h);
-  const Bytes header = records_of_cards(header_cards(h));
-  Bytes out = records_of_cards(cards);
-  out.insert(out.end(), all.begin() + static_cast<std::ptrdiff_t>(header.size()), all.end());
-  return as_string(out);
-}
-
-// The cards of `h` with `card` put in front of END.
-std::vector<std::string> before_end(const Hdu& h, const std::string& card) {
-  auto cards = header_cards(h);
-  cards.insert(cards.end() - 1, raw_card(card));
-  return cards;
-}
-
-// The cards of `h` with the card of `keyword` replaced by `card`.
-std::vector<std::string> replaced(const Hdu& h, const std::string& keyword,
-                                  const std::string& card) {
-  auto cards = header_cards(h);
-  const std::string key = (keyword + "        ").substr(0, 8);
-  auto it = std::find_if(cards.begin(), cards.end(),
-                         [&](const std::string& c) { return c.compare(0, 8, key) == 0; });
-  EXPECT_NE(it, cards.end()) << keyword;
-  if (it != cards.end()) *it = raw_card(card);
-  return cards;
 }
 
 void start_one_map(Dialogue& d, int test) {

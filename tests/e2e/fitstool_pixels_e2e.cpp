@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
-// The test FITS writer is compiled into this suite directly: the suite links
-// only the harness.
-#include "tests/fits/fits_fixture.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "tests/fits/fits_fixture.hpp"
 #include "tests/e2e/fitstool_e2e_common.hpp"
 
 namespace {
@@ -226,19 +224,13 @@ TEST(FitstoolPixelRead, AreaOfTheChosenPlaneOfTheChosenMap) {
   EXPECT_EQ(r.file("c.fits"), bytes);
 }
 
-std::vector<double> counting(std::size_t n, double first, double step) {
-  std::vector<double> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = first + step * static_cast<double>(i);
-  return v;
-}
-
 TEST(FitstoolPixelWrite, ChangesOnlyThePixelsAskedFor) {
   E2E_REQUIRE("fitstool");
   const PixelCase cases[] = {
       // 32-bit integers above 2^24 with BZERO: through 32-bit floating
       // point the value typed and the pixels around it would change.
       {"32-bit integers above 2^24",
-       5, Image{32, {5, 2}, 1.0, 3.0, {}}, counting(10, 16777217, 2), "I4 ", 0,
+       5, Image{32, {5, 2}, 1.0, 3.0, {}}, ramp(10, 16777217, 2), "I4 ", 0,
        {{"IROW=", "2", ""}, {"COLUMNS=", "2,3", ""}, {"VALUE=", "33554433", ""}},
        {}, [](std::vector<double>& v) { v[6] = v[7] = 33554430; }},
       // Values near 1234567 are 0.125 apart as 32-bit floating point, 12
@@ -274,12 +266,12 @@ TEST(FitstoolPixelWrite, ChangesOnlyThePixelsAskedFor) {
         {"VALUE=", "0", ""}},
        {}, [](std::vector<double>& v) { v[1] = 0; }},
       {"a rectangle of 32-bit floating point, rows outside refused",
-       6, Image{-32, {4, 3}, {}, {}, {}}, counting(12, 1, 1), "R4 ", 0,
+       6, Image{-32, {4, 3}, {}, {}, {}}, ramp(12, 1, 1), "R4 ", 0,
        {{"COLUMNS=", "2,3", ""}, {"ROWS=", "2,4", "Rows must lie between 1 and 3"},
         {"ROWS=", "2,3", ""}, {"VALUE=", "-7.25", ""}},
        {}, [](std::vector<double>& v) { v[5] = v[6] = v[9] = v[10] = -7.25; }},
       {"an empty column range of an area writes nothing",
-       6, Image{-32, {4, 3}, {}, {}, {}}, counting(12, 1, 1), "R4 ", 0,
+       6, Image{-32, {4, 3}, {}, {}, {}}, ramp(12, 1, 1), "R4 ", 0,
        {{"COLUMNS=", "3,2", ""}, {"ROWS=", "1,3", ""}, {"VALUE=", "5", ""}},
        {}, {}},
       {"64-bit values to the last bit, on the imaginary plane",

@@ -10,9 +10,7 @@
 #include <vector>
 
 #include "tests/e2e/harness.hpp"
-// The test FITS writer is compiled into this suite directly: the suite links
-// only the harness.
-#include "tests/fits/fits_fixture.cpp"  // NOLINT(bugprone-suspicious-include)
+#include "tests/fits/fits_fixture.hpp"
 #include "tests/e2e/fitstool_e2e_common.hpp"
 
 namespace {
@@ -22,9 +20,7 @@ using namespace fixture;
 
 std::string small_image() {
   Hdu h = image(16, {4, 3});
-  std::vector<double> v(12);
-  for (int i = 0; i < 12; ++i) v[static_cast<std::size_t>(i)] = i + 1;
-  h.data = encode(16, v);
+  h.data = encode(16, ramp(12, 1));
   return as_string(file_bytes({h}));
 }
 

@@ -153,6 +153,14 @@ Bytes records_of_cards(const std::vector<std::string>& cards) {
   return out;
 }
 
+std::string records_text(const std::vector<std::string>& cards) {
+  return as_string(records_of_cards(cards));
+}
+
+std::string record_text(std::string_view bytes, std::int64_t n) {
+  return std::string(bytes.substr(static_cast<std::size_t>(n - 1) * record_size, record_size));
+}
+
 Bytes hdu_bytes(const Hdu& h) {
   Bytes out = records_of_cards(header_cards(h));
   Bytes data = h.data;
@@ -218,6 +226,12 @@ Bytes encode(int bitpix, std::span<const double> stored) {
     }
   }
   return out;
+}
+
+std::vector<double> ramp(std::size_t n, double first, double step) {
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = first + static_cast<double>(i) * step;
+  return v;
 }
 
 std::vector<double> decode(int bitpix, std::span<const std::byte> bytes) {

@@ -81,6 +81,9 @@ std::vector<std::string> header_cards(const Hdu& h);
 std::int64_t declared_data_bytes(const Hdu& h);
 // Cards laid into 2880-byte records, the rest blank.
 Bytes records_of_cards(const std::vector<std::string>& cards);
+// The same records as text, and record `n` (from 1) of a file's bytes as text.
+std::string records_text(const std::vector<std::string>& cards);
+std::string record_text(std::string_view bytes, std::int64_t n);
 // The header records and the data records of one unit.
 Bytes hdu_bytes(const Hdu& h);
 // A whole file.
@@ -91,6 +94,8 @@ Bytes file_bytes(const std::vector<Hdu>& hdus);
 // Stored values as big-endian bytes of the given BITPIX: 8 unsigned byte
 // (values taken modulo 256), 16 and 32 two's complement, -32 and -64 IEEE.
 Bytes encode(int bitpix, std::span<const double> stored);
+// `n` stored values first, first + step, first + 2 step, ...
+std::vector<double> ramp(std::size_t n, double first = 0.0, double step = 1.0);
 // The stored values of a file's bytes (the inverse of encode).
 std::vector<double> decode(int bitpix, std::span<const std::byte> bytes);
 

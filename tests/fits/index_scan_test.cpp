@@ -41,12 +41,6 @@ class IndexScan : public fits_testing::FitsSession {
   const fits::UnitReals& f8() const { return fitsfacts_real8[lu]; }
 };
 
-std::vector<double> ramp(std::size_t n) {
-  std::vector<double> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<double>(i % 1000);
-  return v;
-}
-
 TEST_F(IndexScan, PlainImage) {
   Hdu h = image(16, {100, 50});  // 10000 bytes: records 2-5
   h.cards = {string_card("OBJECT", "M31")};

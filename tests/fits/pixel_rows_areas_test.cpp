@@ -119,8 +119,7 @@ TEST_F(PixelFiles, UnsignedBytesReadAsZeroTo255) {
 TEST_F(PixelFiles, RowCrossingARecordBoundary) {
   // I2 with NAXIS1 1000: row 2 is data bytes 2000-3999, the end of the first
   // data record and the start of the second.
-  std::vector<double> stored(3000);
-  for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<double>(i) - 1500;
+  const std::vector<double> stored = fixture::ramp(3000, -1500);
   open(11, "i2.fits", fixture::file_bytes({make_image(16, {1000, 3}, stored)}));
   std::vector<float> row(1000);
   ASSERT_EQ(fits::rdfitsrow(11, 1, 1, row, 2), 0);
@@ -130,8 +129,7 @@ TEST_F(PixelFiles, RowCrossingARecordBoundary) {
 TEST_F(PixelFiles, SecondPlaneOfAComplexMap) {
   // C8, 100 x 100: row 1 of plane 2 starts at data byte 40000 (record 14 of
   // the data, byte 2560).
-  std::vector<double> stored(100 * 100 * 2);
-  for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<double>(i) * 0.25;
+  const std::vector<double> stored = fixture::ramp(100 * 100 * 2, 0, 0.25);
   open(11, "c8.fits", fixture::file_bytes({make_image(-32, {100, 100, 2}, stored, 1, 0, true, true)}));
   std::vector<float> row(100);
   ASSERT_EQ(fits::rdfitsrow(11, 1, 2, row, 1), 0);
@@ -148,8 +146,7 @@ TEST_F(PixelFiles, SecondPlaneOfAComplexMap) {
 TEST_F(PixelFiles, AreaIntoALargerArrayTouchesOnlyItsElements) {
   // R4 100 x 100; columns 51-60 of rows 3 and 4 into an array with leading
   // dimension 4096.
-  std::vector<double> stored(100 * 100);
-  for (std::size_t i = 0; i < stored.size(); ++i) stored[i] = static_cast<double>(i);
+  const std::vector<double> stored = fixture::ramp(100 * 100);
   open(11, "r4.fits", fixture::file_bytes({make_image(-32, {100, 100}, stored)}));
   const float sentinel = -12345.0f;
   std::vector<float> area(4096 * 3, sentinel);

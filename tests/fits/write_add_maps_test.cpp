@@ -55,8 +55,8 @@ TEST_F(AddMaps, DefaultAnswersAddOneMapLikeTheLast) {
   const std::string after = file("m.fits");
   ASSERT_EQ(after.size(), before.size() + 2 * 2880);
   EXPECT_EQ(after.substr(0, before.size()), before);
-  EXPECT_EQ(record(after, 8), record(before, 6));  // the same extension header
-  EXPECT_EQ(record(after, 9), std::string(2880, '\0'));
+  EXPECT_EQ(record_text(after, 8), record_text(before, 6));  // the same extension header
+  EXPECT_EQ(record_text(after, 9), std::string(2880, '\0'));
   expect_verified("m.fits");
 }
 
@@ -132,9 +132,7 @@ TEST_F(AddMaps, ComplexAfterRealAndBack) {
 
 TEST_F(AddMaps, APlainImageIsConvertedFirst) {
   Hdu img = fixture::image(16, {100, 50});
-  std::vector<double> v(5000);
-  for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<double>(i) - 2500;
-  img.data = fixture::encode(16, v);
+  img.data = fixture::encode(16, fixture::ramp(5000, -2500));
   put("p.fits", fixture::file_bytes({img}));
   const std::string before = file("p.fits");
   type("2\n");

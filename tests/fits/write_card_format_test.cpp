@@ -13,7 +13,7 @@
 namespace {
 
 using namespace fits;
-using write_testing::pad80;
+using fixture::raw_card;
 
 std::string card_of(std::string_view keyword, double value, std::string_view format,
                     std::string_view comment) {
@@ -34,7 +34,7 @@ class ValueCards : public ::testing::TestWithParam<ValueCase> {};
 
 TEST_P(ValueCards, LaidOutByColumn) {
   const ValueCase& c = GetParam();
-  EXPECT_EQ(card_of(c.keyword, c.value, c.format, c.comment), pad80(c.expected));
+  EXPECT_EQ(card_of(c.keyword, c.value, c.format, c.comment), raw_card(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -97,7 +97,7 @@ class StringCards : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(StringCards, QuoteColumnsFollowTheLength) {
   const StringCase& c = GetParam();
-  EXPECT_EQ(string_card("OBJECT", c.text, c.comment), pad80(c.expected));
+  EXPECT_EQ(string_card("OBJECT", c.text, c.comment), raw_card(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,10 +148,10 @@ TEST(StringCards, ReadBackThroughTheParser) {
 }
 
 TEST(CommentaryCards, TextFromColumn9) {
-  EXPECT_EQ(commentary_card("COMMENT", "Made by a test"), pad80("COMMENT Made by a test"));
+  EXPECT_EQ(commentary_card("COMMENT", "Made by a test"), raw_card("COMMENT Made by a test"));
   const std::string eighty(80, 'h');
   EXPECT_EQ(commentary_card("HISTORY", eighty), "HISTORY " + std::string(72, 'h'));
-  EXPECT_EQ(commentary_card("HISTORY", "tab\there"), pad80("HISTORY tab here"));
+  EXPECT_EQ(commentary_card("HISTORY", "tab\there"), raw_card("HISTORY tab here"));
   EXPECT_TRUE(is_commentary_keyword("COMMENT "));
   EXPECT_FALSE(is_commentary_keyword("COMMENTS"));
 }
@@ -186,7 +186,7 @@ TEST(Keywords, StructuralCardsAreNotTheUsers) {
 
 TEST(CardTests, EndAndBlankCards) {
   EXPECT_TRUE(card_text::is_end(end_card()));
-  EXPECT_EQ(end_card(), pad80("END"));
+  EXPECT_EQ(end_card(), raw_card("END"));
   EXPECT_EQ(blank_card(), std::string(80, ' '));
 }
 

@@ -53,7 +53,7 @@ class CardWriters : public WriteSession {
 
   // The cards of header record 1 of the file, without trailing blank cards.
   std::vector<std::string> header_of(const std::string& name, std::int64_t rec = 1) {
-    const std::string r = record(file(name), rec);
+    const std::string r = record_text(file(name), rec);
     std::vector<std::string> cards;
     for (std::size_t at = 0; at < 2880; at += 80) cards.push_back(r.substr(at, 80));
     while (!cards.empty() && cards.back() == std::string(80, ' ')) cards.pop_back();
@@ -68,14 +68,14 @@ TEST_F(CardWriters, ValueCardsAreAddedBeforeEndThenReplaced) {
   EXPECT_EQ(fits::wrfitsmhv(11, 1, "BSCALE", 2.5, "R8", "Scaling factor", 0), 0);
   auto cards = header_of("a.fits");
   ASSERT_GE(cards.size(), 2u);
-  EXPECT_EQ(cards[cards.size() - 2], pad80("BSCALE  =  0.2500000000000E+01 / Scaling factor"));
-  EXPECT_EQ(cards.back(), pad80("END"));
+  EXPECT_EQ(cards[cards.size() - 2], raw_card("BSCALE  =  0.2500000000000E+01 / Scaling factor"));
+  EXPECT_EQ(cards.back(), raw_card("END"));
   const auto n = cards.size();
 
   EXPECT_EQ(fits::wrfitsmhv(11, 1, "bscale", 3.0, "R4", "", 0), 0);
   cards = header_of("a.fits");
   EXPECT_EQ(cards.size(), n);  // replaced, not added
-  EXPECT_EQ(cards[n - 2], pad80("BSCALE  =        0.3000000E+01 / "));
+  EXPECT_EQ(cards[n - 2], raw_card("BSCALE  =        0.3000000E+01 / "));
   EXPECT_EQ(file("a.fits").substr(2880), data_before);
   support::flush_unit(11);
   expect_verified("a.fits");
@@ -94,11 +94,11 @@ TEST_F(CardWriters, StringCommentAndBlankCards) {
   const auto cards = header_of("s.fits");
   // SIMPLE BITPIX NAXIS NAXIS1 NAXIS2 OBJECT OBSERVER(blank) COMMENT HISTORY END
   ASSERT_EQ(cards.size(), 10u);
-  EXPECT_EQ(cards[5], pad80("OBJECT  = 'NGC 224 '           / Andromeda"));
+  EXPECT_EQ(cards[5], raw_card("OBJECT  = 'NGC 224 '           / Andromeda"));
   EXPECT_EQ(cards[6], std::string(80, ' '));
-  EXPECT_EQ(cards[7], pad80("COMMENT A note from a test"));
-  EXPECT_EQ(cards[8], pad80("HISTORY O'Brien was here"));
-  EXPECT_EQ(cards[9], pad80("END"));
+  EXPECT_EQ(cards[7], raw_card("COMMENT A note from a test"));
+  EXPECT_EQ(cards[8], raw_card("HISTORY O'Brien was here"));
+  EXPECT_EQ(cards[9], raw_card("END"));
   support::flush_unit(11);
   expect_verified("s.fits");
 }
@@ -127,7 +127,7 @@ TEST_F(CardWriters, SeveralOccurrencesAskWhichOne) {
   type("");
   EXPECT_EQ(fits::wrfitsmhv(11, 1, "OBJECT", 7, "I4", "", 0), 0);
   cards = header_of("o.fits");
-  EXPECT_EQ(cards[5], pad80("OBJECT  =                    7 / "));
+  EXPECT_EQ(cards[5], raw_card("OBJECT  =                    7 / "));
   EXPECT_EQ(cards[6].substr(0, 20), "OBJECT  = 'Z       '");
 }
 
@@ -191,8 +191,8 @@ TEST_F(CardWriters, AHeaderBuiltCardByCard) {
   fits::wrfitsmhv(11, 1, "NAXIS1", 10, "I4", "", 1);
   fits::wrfitsmhv(11, 1, "END", 0, "", "", 1);
   EXPECT_EQ(ix.header_card_count[1], 5);
-  EXPECT_EQ(record(file("b.fits"), 1),
-            records_of({"SIMPLE  =                    T / Standard FITS file",
+  EXPECT_EQ(record_text(file("b.fits"), 1),
+            records_text({"SIMPLE  =                    T / Standard FITS file",
                         "BITPIX  =                    8 / ", "NAXIS   =                    1 / ",
                         "NAXIS1  =                   10 / ", "END"}));
   support::flush_unit(11);
@@ -208,13 +208,9 @@ class HeaderGrowth : public CardWriters {
     Hdu e1 = fixture::image(-32, {20, 30}, false);
     // XTENSION BITPIX NAXIS NAXIS1 NAXIS2 PCOUNT GCOUNT + 27 + END = 35
     for (int i = 0; i < 27; ++i) e1.cards.push_back(fixture::int_card("KEY" + std::to_string(i), i));
-    std::vector<double> v(600);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = 3300.25 + static_cast<double>(i);
-    e1.data = fixture::encode(-32, v);
+    e1.data = fixture::encode(-32, fixture::ramp(600, 3300.25));
     Hdu e2 = fixture::image(16, {100, 100}, false);
-    std::vector<double> w(10000);
-    for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<double>(i) - 5000;
-    e2.data = fixture::encode(16, w);
+    e2.data = fixture::encode(16, fixture::ramp(10000, -5000));
     put("g.fits", fixture::file_bytes({fixture::empty_primary(), e1, e2}));
     original_ = file("g.fits");
   }
@@ -225,13 +221,13 @@ TEST_F(HeaderGrowth, AFullHeaderGrowsByOneRecord) {
   open_indexed(11, "g.fits");
   ASSERT_EQ(fits::fitsfacts_integer4[11].header_card_count[1], 35);
   EXPECT_EQ(fits::wrfitsmhv(11, 1, "FIRST", 1, "I4", "", 1), 0);
-  EXPECT_EQ(file("g.fits"), original_.substr(0, 2880 + 34 * 80) + pad80("FIRST   =                    1 / ") +
-                                pad80("END") + original_.substr(2 * 2880));
+  EXPECT_EQ(file("g.fits"), original_.substr(0, 2880 + 34 * 80) + raw_card("FIRST   =                    1 / ") +
+                                raw_card("END") + original_.substr(2 * 2880));
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "SECOND", "two", "C", "", 1), 0);
   const std::string grown = file("g.fits");
   ASSERT_EQ(grown.size(), original_.size() + 2880);
-  EXPECT_EQ(record(grown, 2).substr(35 * 80), pad80("SECOND  = 'two     '           / "));
-  EXPECT_EQ(record(grown, 3), records_of({"END"}));
+  EXPECT_EQ(record_text(grown, 2).substr(35 * 80), raw_card("SECOND  = 'two     '           / "));
+  EXPECT_EQ(record_text(grown, 3), records_text({"END"}));
   // Every later record moved on by one, byte for byte.
   EXPECT_EQ(grown.substr(3 * 2880), original_.substr(2 * 2880));
   // The index kept current equals a fresh scan.
@@ -326,14 +322,14 @@ TEST_F(CardWriters, EveryCardKindWrittenReplacedAndBlankedTheFileStaysValid) {
   const std::string bytes = file("k.fits");
   EXPECT_EQ(bytes.substr(2 * 2880), data);  // pixels moved one record on, unchanged
   const std::string header = bytes.substr(0, 2880);
-  EXPECT_NE(header.find(pad80("FLAG    =                    T / second")), std::string::npos);
-  EXPECT_NE(header.find(pad80("SHORT   =                  -24 / second")), std::string::npos);
-  EXPECT_NE(header.find(pad80("SINGLE  =        0.3000000E-02 / second")), std::string::npos);
-  EXPECT_NE(header.find(pad80("DOUBLE  = -.1250000000000E+202 / second")), std::string::npos);
-  EXPECT_NE(header.find(pad80("OBSERVER= 'Another '           / who")), std::string::npos);
+  EXPECT_NE(header.find(raw_card("FLAG    =                    T / second")), std::string::npos);
+  EXPECT_NE(header.find(raw_card("SHORT   =                  -24 / second")), std::string::npos);
+  EXPECT_NE(header.find(raw_card("SINGLE  =        0.3000000E-02 / second")), std::string::npos);
+  EXPECT_NE(header.find(raw_card("DOUBLE  = -.1250000000000E+202 / second")), std::string::npos);
+  EXPECT_NE(header.find(raw_card("OBSERVER= 'Another '           / who")), std::string::npos);
   EXPECT_EQ(header.find("LONG   "), std::string::npos);  // blanked
   EXPECT_NE(header.find("LONGTEXT= '" + std::string(60, 'w') + "''s end '"), std::string::npos);
-  EXPECT_NE(header.find(pad80("ENDTIME =                    5 / ")), std::string::npos);
+  EXPECT_NE(header.find(raw_card("ENDTIME =                    5 / ")), std::string::npos);
   support::flush_unit(11);
   expect_verified("k.fits");
 }

@@ -20,8 +20,8 @@ TEST_F(CreateFile, OneR4MapIsAPlainImage) {
   support::close_unit(11);
   const std::string bytes = file("one.fits");
   ASSERT_EQ(bytes.size(), 8u * 2880);  // 20,000 bytes: 7 data records
-  EXPECT_EQ(record(bytes, 1),
-            records_of({"SIMPLE  =                    T / Standard FITS file",
+  EXPECT_EQ(record_text(bytes, 1),
+            records_text({"SIMPLE  =                    T / Standard FITS file",
                         "BITPIX  =                  -32 / ", "NAXIS   =                    3 / ",
                         "NAXIS1  =                  100 / ", "NAXIS2  =                   50 / ",
                         "NAXIS3  =                    1 / ", "END"}));
@@ -40,19 +40,19 @@ TEST_F(CreateFile, SeveralMapsArePrimaryAndExtensions) {
   support::close_unit(11);
   const std::string bytes = file("three.fits");
   ASSERT_EQ(bytes.size(), 7u * 2880);
-  EXPECT_EQ(record(bytes, 1),
-            records_of({"SIMPLE  =                    T / Standard FITS file",
+  EXPECT_EQ(record_text(bytes, 1),
+            records_text({"SIMPLE  =                    T / Standard FITS file",
                         "BITPIX  =                   16 / ", "NAXIS   =                    0 / ",
                         "EXTEND  =                    T / ", "END"}));
   const std::string ext =
-      records_of({"XTENSION= 'IMAGE   '           / Image extension",
+      records_text({"XTENSION= 'IMAGE   '           / Image extension",
                   "BITPIX  =                   16 / ", "NAXIS   =                    3 / ",
                   "NAXIS1  =                   10 / ", "NAXIS2  =                   10 / ",
                   "NAXIS3  =                    1 / ", "PCOUNT  =                    0 / ",
                   "GCOUNT  =                    1 / ", "END"});
   for (int rec : {2, 4, 6}) {
-    EXPECT_EQ(record(bytes, rec), ext) << rec;
-    EXPECT_EQ(record(bytes, rec + 1), std::string(2880, '\0')) << rec;
+    EXPECT_EQ(record_text(bytes, rec), ext) << rec;
+    EXPECT_EQ(record_text(bytes, rec + 1), std::string(2880, '\0')) << rec;
   }
   expect_verified("three.fits");
 }

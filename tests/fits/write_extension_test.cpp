@@ -14,24 +14,18 @@ namespace {
 using namespace write_testing;
 using fixture::Hdu;
 
-std::vector<double> ramp(std::size_t n, double start) {
-  std::vector<double> v(n);
-  for (std::size_t i = 0; i < n; ++i) v[i] = start + static_cast<double>(i) * 0.25;
-  return v;
-}
-
 class ExtensionForm : public WriteSession {
  protected:
   // A plain R4 image of 100 x 50 whose header has `cards` after the axes.
   Hdu image_with(std::vector<std::string> cards) {
     Hdu img = fixture::image(-32, {100, 50});
     img.cards = std::move(cards);
-    img.data = fixture::encode(-32, ramp(5000, 3300.25));  // bytes that spell "END"
+    img.data = fixture::encode(-32, fixture::ramp(5000, 3300.25, 0.25));  // bytes that spell "END"
     return img;
   }
   std::vector<std::string> padded(const std::vector<std::string>& cards) {
     std::vector<std::string> out;
-    for (const auto& c : cards) out.push_back(pad80(c));
+    for (const auto& c : cards) out.push_back(raw_card(c));
     return out;
   }
 };
@@ -56,19 +50,19 @@ TEST_F(ExtensionForm, TheWorkedExample) {
   const std::string after = file("x.fits");
   ASSERT_EQ(after.size(), 17u * 2880);  // 2 headers + 7 data + 1 header + 7 data
 
-  EXPECT_EQ(record(after, 1),
-            records_of({old_cards[0], old_cards[1], "NAXIS   =                    0 / ",
+  EXPECT_EQ(record_text(after, 1),
+            records_text({old_cards[0], old_cards[1], "NAXIS   =                    0 / ",
                         "EXTEND  =                    T / There are FITS extensions",
                         old_cards[5], "END"}));
-  EXPECT_EQ(record(after, 2),
-            records_of({"XTENSION= 'IMAGE   '           / Image extension", old_cards[1],
+  EXPECT_EQ(record_text(after, 2),
+            records_text({"XTENSION= 'IMAGE   '           / Image extension", old_cards[1],
                         old_cards[2], old_cards[3], old_cards[4],
                         "PCOUNT  =                    0 / ", "GCOUNT  =                    1 / ",
                         old_cards[5], old_cards[6], old_cards[7], old_cards[8], old_cards[9],
                         "END"}));
   // The pixels, byte for byte, from record 3 on.
   EXPECT_EQ(after.substr(2 * 2880, 7 * 2880), before.substr(2880));
-  EXPECT_EQ(record(after, 10).substr(0, 20), "XTENSION= 'IMAGE   '");
+  EXPECT_EQ(record_text(after, 10).substr(0, 20), "XTENSION= 'IMAGE   '");
   EXPECT_EQ(after.substr(10 * 2880), std::string(7 * 2880, '\0'));
   expect_verified("x.fits");
 }
@@ -114,16 +108,16 @@ TEST_P(ExtensionHeaders, ExactRecordsNoStaleBytesSamePixels) {
   // Walk the new headers: each ends with END and blanks, the next follows.
   auto header_end = [&](std::int64_t first) {
     for (std::int64_t rec = first;; ++rec) {
-      const std::string r = record(after, rec);
+      const std::string r = record_text(after, rec);
       for (std::size_t at = 0; at < 2880; at += 80)
-        if (r.substr(at, 80) == pad80("END")) {
+        if (r.substr(at, 80) == raw_card("END")) {
           EXPECT_EQ(r.substr(at + 80), std::string(2880 - at - 80, ' ')) << "stale bytes";
           return rec;
         }
     }
   };
   const std::int64_t p = header_end(1);
-  EXPECT_EQ(record(after, p + 1).substr(0, 20), "XTENSION= 'IMAGE   '");
+  EXPECT_EQ(record_text(after, p + 1).substr(0, 20), "XTENSION= 'IMAGE   '");
   const std::int64_t x = header_end(p + 1);
   EXPECT_EQ(after.substr(static_cast<std::size_t>(x * 2880)),
             before.substr(static_cast<std::size_t>(old_header * 2880)));
@@ -162,19 +156,19 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ExtensionHeaders,
 
 TEST_F(ExtensionForm, EveryAxisCardLeavesThePrimary) {
   Hdu cube = fixture::image(16, {6, 5, 2});
-  cube.data = fixture::encode(16, ramp(60, -30));
+  cube.data = fixture::encode(16, fixture::ramp(60, -30, 0.25));
   put("cube.fits", fixture::file_bytes({cube}));
   const std::string before = file("cube.fits");
   open_indexed(11, "cube.fits");
   ASSERT_EQ(fits::convert_to_extension_form(11, 0), 0);
   support::close_unit(11);
   const std::string after = file("cube.fits");
-  EXPECT_EQ(record(after, 1),
-            records_of({"SIMPLE  =                    T / conforms to FITS standard",
+  EXPECT_EQ(record_text(after, 1),
+            records_text({"SIMPLE  =                    T / conforms to FITS standard",
                         "BITPIX  =                   16", "NAXIS   =                    0 / ",
                         "EXTEND  =                    T / There are FITS extensions", "END"}));
-  EXPECT_EQ(record(after, 2),
-            records_of({"XTENSION= 'IMAGE   '           / Image extension",
+  EXPECT_EQ(record_text(after, 2),
+            records_text({"XTENSION= 'IMAGE   '           / Image extension",
                         "BITPIX  =                   16", "NAXIS   =                    3",
                         "NAXIS1  =                    6", "NAXIS2  =                    5",
                         "NAXIS3  =                    2", "PCOUNT  =                    0 / ",

@@ -18,23 +18,10 @@
 
 namespace write_testing {
 
-inline std::string pad80(std::string s) {
-  s.resize(80, ' ');
-  return s;
-}
-
-// Cards laid into whole records, blank after the last.
-inline std::string records_of(const std::vector<std::string>& cards) {
-  std::string out;
-  for (const auto& c : cards) out += pad80(c);
-  out.resize((out.size() + 2879) / 2880 * 2880, ' ');
-  return out;
-}
-
-// Record `n` (from 1) of `bytes`.
-inline std::string record(const std::string& bytes, std::int64_t n) {
-  return bytes.substr(static_cast<std::size_t>((n - 1) * 2880), 2880);
-}
+// Cards, whole records of cards and single records, as text.
+using fixture::raw_card;
+using fixture::record_text;
+using fixture::records_text;
 
 struct WriteResult {
   std::int32_t old = 0;
