@@ -59,6 +59,12 @@ std::vector<std::string> converted_extension_cards(const std::vector<std::string
   std::vector<std::string> out;
   bool in_axes = false;
   bool inserted = false;
+  // An image extension's PCOUNT = 0 and GCOUNT = 1, right after the axes.
+  const auto add_counts = [&] {
+    out.push_back(value_card("PCOUNT", *value_field(0, ValueForm::int32), ""));
+    out.push_back(value_card("GCOUNT", *value_field(1, ValueForm::int32), ""));
+    inserted = true;
+  };
   for (const auto& raw : old_cards) {
     const std::string card = printable_text(raw);
     const std::string k = keyword_of(card);
@@ -67,9 +73,7 @@ std::vector<std::string> converted_extension_cards(const std::vector<std::string
     if (axis) {
       in_axes = true;
     } else if (in_axes && !inserted) {
-      out.push_back(value_card("PCOUNT", *value_field(0, ValueForm::int32), ""));
-      out.push_back(value_card("GCOUNT", *value_field(1, ValueForm::int32), ""));
-      inserted = true;
+      add_counts();
     }
     if (k == "SIMPLE")
       out.push_back(string_card("XTENSION", "'IMAGE   '", "Image extension"));
@@ -77,10 +81,7 @@ std::vector<std::string> converted_extension_cards(const std::vector<std::string
              !is_checksum_keyword(k))
       out.push_back(card);
   }
-  if (!inserted) {
-    out.push_back(value_card("PCOUNT", *value_field(0, ValueForm::int32), ""));
-    out.push_back(value_card("GCOUNT", *value_field(1, ValueForm::int32), ""));
-  }
+  if (!inserted) add_counts();
   out.push_back(end_card());
   return out;
 }
