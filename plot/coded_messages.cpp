@@ -11,7 +11,7 @@
 
 namespace plot {
 
-std::array<std::int32_t, 4> lu_def{5, 6, 7, 4};
+std::array<std::int32_t, 4> lu_def = lu_def_at_start;
 
 namespace {
 

@@ -9,6 +9,7 @@ namespace plot {
 
 // Named global record `lu_def`: default units for terminal input, terminal
 // output, the dialogue log and a fourth use.
+inline constexpr std::array<std::int32_t, 4> lu_def_at_start{5, 6, 7, 4};
 extern std::array<std::int32_t, 4> lu_def;
 
 inline constexpr std::int32_t msg_bad_pen = static_cast<std::int32_t>(0x8004800Cu);

@@ -4,7 +4,6 @@
 #include <array>
 #include <bitset>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "plot/attributes.hpp"
@@ -13,7 +12,6 @@
 #include "plot/primitives.hpp"
 #include "plot/record.hpp"
 #include "plot/tek_driver.hpp"
-#include "plot/testing.hpp"
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
@@ -30,42 +28,7 @@ std::int32_t plot_fileused = 0;
 std::array<std::int32_t, 11> lib_{};
 
 // ---------------------------------------------------------------------------
-// Codes, families and letters
-
-bool is_tektronix_code(std::int32_t code) noexcept {
-  switch (code) {
-    case 1: case 4: case 101: case 201: case 301: case 401: case 10001: case 20001:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_record_file_code(std::int32_t code) noexcept { return code == 2 || code == 4; }
-
-bool is_postscript_code(std::int32_t code) noexcept {
-  switch (std::abs(static_cast<long>(code))) {
-    case 11: case 211: case 311: case 411: case 511: case 611: case 9011:
-      return true;
-    default:
-      return false;
-  }
-}
-
-bool is_saoimage_code(std::int32_t code) noexcept { return code == 13 || code == -13; }
-
-std::optional<TerminalKind> terminal_kind(std::int32_t code) noexcept {
-  switch (code) {
-    case 1: case 4: return TerminalKind::vt100;
-    case 101: return TerminalKind::graphon;
-    case 201: return TerminalKind::codonics;
-    case 301: return TerminalKind::microterm;
-    case 401: return TerminalKind::versaterm;
-    case 10001: return TerminalKind::xterm;
-    case 20001: return TerminalKind::xgterm;
-    default: return std::nullopt;
-  }
-}
+// Letters
 
 namespace {
 
@@ -104,40 +67,12 @@ std::optional<std::int32_t> letter_code(const DeviceLetter& letter) noexcept {
   return std::nullopt;
 }
 
-// ---------------------------------------------------------------------------
-// Back-ends of the run
-
 namespace {
-
-struct BackendSlot {
-  std::unique_ptr<Backend> backend;
-  bool made = false;
-};
-std::array<BackendSlot, device_family_count> backends;
 
 // The families opened in the current selection.
 std::bitset<device_family_count> opened_in_selection;
 
-const char* family_title(DeviceFamily f) {
-  switch (f) {
-    case DeviceFamily::tektronix: return "Graphics terminal";
-    case DeviceFamily::record_file: return "File";
-    case DeviceFamily::postscript: return "PostScript printer";
-    case DeviceFamily::saoimage: return "SAOimage";
-  }
-  return "";
-}
-
 }  // namespace
-
-Backend* backend_of(DeviceFamily family) {
-  auto& slot = backends[static_cast<std::size_t>(family)];
-  if (!slot.made) {
-    slot.backend = make_backend(family);
-    slot.made = true;
-  }
-  return slot.backend.get();
-}
 
 // ---------------------------------------------------------------------------
 // The "DEVICES=" dialogue
@@ -341,20 +276,14 @@ bool open_plot_output(int unit, std::string_view name) {
 
 namespace {
 
-// The family's opening action (a terminal is initialised first).  A family
-// that cannot be opened reports why and takes no records.
+// The family's start-up, by its back-end.  A family without one is
+// reported and takes no records.
 void open_family(DeviceFamily family, std::int32_t code) {
-  if (family == DeviceFamily::tektronix) {
-    tek(0, 0, 0);  // initialise the terminal kind in plot_chan
-    plot_tekused = 1;
-  }
-  Backend* b = backend_of(family);
-  if (b == nullptr) {
+  if (Backend* b = backend_of(family)) {
+    b->open(code);
+  } else {
     support::error(-3, std::string(family_title(family)) + " plot device is not available");
-    return;
   }
-  const bool ok = b->open(code);
-  if (ok && family == DeviceFamily::record_file) plot_fileused = 1;
 }
 
 void open_device(std::int32_t code, bool send_setup) {
@@ -362,22 +291,15 @@ void open_device(std::int32_t code, bool send_setup) {
   const bool in_selection = plot_devices.opening != 0;
   if (!in_selection) opened_in_selection.reset();
 
-  std::array<bool, device_family_count> member{};
-  member[static_cast<std::size_t>(DeviceFamily::tektronix)] = is_tektronix_code(code);
-  member[static_cast<std::size_t>(DeviceFamily::record_file)] = is_record_file_code(code);
-  member[static_cast<std::size_t>(DeviceFamily::postscript)] = is_postscript_code(code);
-  member[static_cast<std::size_t>(DeviceFamily::saoimage)] = is_saoimage_code(code);
-
   // A family is opened once per selection ("X X", "A A2", "F F").
-  bool any_family = false;
+  const Families families = families_of(code);
   bool any_new = false;
-  for (std::size_t f = 0; f < member.size(); ++f) {
-    if (!member[f]) continue;
-    any_family = true;
-    if (opened_in_selection.test(f)) continue;
-    opened_in_selection.set(f);
+  for (const DeviceFamily f : families) {
+    const auto i = static_cast<std::size_t>(f);
+    if (opened_in_selection.test(i)) continue;
+    opened_in_selection.set(i);
     any_new = true;
-    open_family(static_cast<DeviceFamily>(f), code);
+    open_family(f, code);
   }
 
   // Registration: the router serves this device alone for the set-up.
@@ -397,7 +319,7 @@ void open_device(std::int32_t code, bool send_setup) {
     reg.channel(k) = plot_chan.channel;
   }
 
-  if (send_setup && (any_new || !any_family)) {
+  if (send_setup && (any_new || families.empty())) {
     const float f = (code == 8 || code == 12) ? 1.45f : (code == 10 ? 1.4f : 1.0f);
     factor(f);
     plot(-50.0f, -50.0f, pen::move_new_origin);
@@ -416,22 +338,36 @@ void pltdev_interact(std::int32_t code, std::int32_t ireset) { open_device(code,
 // ---------------------------------------------------------------------------
 // End of plot
 
+namespace {
+
+// The back-ends of device `code` leave graphics; true when one of them was
+// a terminal.  plot_chan names the device while they run and keeps its code
+// only if it was a terminal.
+bool leave_graphics_of(std::int32_t code) {
+  const std::int32_t before = plot_chan.code;
+  plot_chan.code = code;
+  bool terminal = false;
+  for (const DeviceFamily f : families_of(code)) {
+    if (Backend* b = backend_of(f)) terminal = b->leave_graphics() || terminal;
+  }
+  if (!terminal) plot_chan.code = before;
+  return terminal;
+}
+
+}  // namespace
+
 void resettek() {
   PlotDevices& reg = plot_devices;
   for (int j = std::min<int>(reg.count, 10); j >= 1; --j) {
-    const std::int32_t code = reg.code(j);
-    if (!is_tektronix_code(code)) continue;
-    plot_chan.code = code;
-    if (code != 401 && code != 10001 && code != 20001) tek(0, 0, 0);
-    if (code == 401) tek(0, 0, 10);
-    tek(0, 0, 4);
+    if (!leave_graphics_of(reg.code(j))) continue;
     for (int k = j; k < reg.count && k < 10; ++k) {
       reg.code(k) = reg.code(k + 1);
       reg.channel(k) = reg.channel(k + 1);
     }
     reg.count -= 1;
-    plot_tekused = 0;
   }
+  // A terminal started and since replaced in the registry (a device opened
+  // alone takes its place) is still in graphics mode.
   if (plot_tekused != 0) {
     tek(0, 0, 0);
     tek(0, 0, 4);
@@ -440,12 +376,18 @@ void resettek() {
   reg.count = std::max(reg.count, 0);
 }
 
+namespace {
+bool holds_record_file(std::int32_t code) {
+  return families_of(code).contains(DeviceFamily::record_file);
+}
+}  // namespace
+
 void plot9999ques() {
   const int n = std::clamp<int>(plot_devices.count, 0, 10);
   // Ask about the plot record file first, so that no end record meant for
   // another device closes a file the user wants to keep.
   bool has_file = false;
-  for (int i = 1; i <= n; ++i) has_file = has_file || is_record_file_code(plot_devices.code(i));
+  for (int i = 1; i <= n; ++i) has_file = has_file || holds_record_file(plot_devices.code(i));
   bool keep_file = false;
   if (has_file) {
     std::int32_t close_it = 1;
@@ -454,7 +396,7 @@ void plot9999ques() {
     keep_file = close_it == 0;
   }
   for (int i = 1; i <= n; ++i) {
-    if (is_record_file_code(plot_devices.code(i))) {
+    if (holds_record_file(plot_devices.code(i))) {
       if (!keep_file) plot(0.0f, 0.0f, pen::end_of_stream);
     } else if (keep_file) {
       plot_lu(0.0f, 0.0f, pen::end_of_stream, support::lu::log);  // not to the file
@@ -462,12 +404,6 @@ void plot9999ques() {
       plot(0.0f, 0.0f, pen::end_of_stream);
     }
   }
-}
-
-void install_backend_for_tests(std::unique_ptr<Backend> backend) {
-  const auto f = static_cast<std::size_t>(backend->family());
-  backends[f].backend = std::move(backend);
-  backends[f].made = true;
 }
 
 void reset_devices_for_tests() {
@@ -478,10 +414,6 @@ void reset_devices_for_tests() {
   plot_fileused = 0;
   lib_.fill(0);
   opened_in_selection.reset();
-  for (auto& slot : backends) {
-    if (slot.backend) slot.backend->reset();
-    slot = BackendSlot{};
-  }
 }
 
 }  // namespace plot

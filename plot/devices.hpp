@@ -1,5 +1,5 @@
-// Plot devices: the device letters typed at "DEVICES=", their numeric
-// codes and output families, the device registry the record router serves,
+// Plot devices: the device letters typed at "DEVICES=" and their numeric
+// codes (device_codes.hpp), the device registry the record router serves,
 // the device dialogue, the device-class query, device opening and the end
 // of a plot.
 #pragma once
@@ -9,55 +9,9 @@
 #include <optional>
 #include <string_view>
 
+#include "plot/device_codes.hpp"
+
 namespace plot {
-
-// Device codes (the numbers behind the device letters).
-enum class DeviceCode : std::int32_t {
-  vt100 = 1,           // G: VT100/Retrographics and Visual 550
-  file = 2,            // F: plot record file
-  r = 3,               // R
-  tek_and_file = 4,    // no letter: a terminal that is also the plot file
-  i = 5,               // I
-  p = 6,               // P
-  t = 7,               // T
-  gr = 8,              // GR
-  minus_gr = -8,       // -GR
-  h = 9,               // H
-  l = 10,              // L
-  postscript = 11,     // A
-  tr = 12,             // TR
-  minus_tr = -12,      // -TR
-  saoimage = 13,       // S
-  saoimage_keep = -13, // -S: no erasure of the display
-  graphon = 101,       // G1
-  codonics = 201,      // G2
-  postscript2 = 211,   // A2
-  microterm = 301,     // G3
-  postscript3 = 311,   // A3
-  versaterm = 401,     // G4
-  postscript4 = 411,   // A4
-  postscript5 = 511,   // A5
-  postscript6 = 611,   // A6
-  lps = 9011,          // LPS
-  xterm = 10001,       // X
-  xgterm = 20001,      // XG
-};
-
-constexpr std::int32_t code_value(DeviceCode c) noexcept { return static_cast<std::int32_t>(c); }
-
-// Output families as the router sees them.  Code 4 belongs to both the
-// Tektronix and the record-file family.
-enum class DeviceFamily { tektronix, record_file, postscript, saoimage };
-inline constexpr int device_family_count = 4;
-
-bool is_tektronix_code(std::int32_t code) noexcept;    // 1 4 101 201 301 401 10001 20001
-bool is_record_file_code(std::int32_t code) noexcept;  // 2 4
-bool is_postscript_code(std::int32_t code) noexcept;   // +-11 211 311 411 511 611 9011
-bool is_saoimage_code(std::int32_t code) noexcept;     // +-13
-
-// The terminal kinds of the Tektronix family (code 4 behaves like code 1).
-enum class TerminalKind { vt100, graphon, codonics, microterm, versaterm, xterm, xgterm };
-std::optional<TerminalKind> terminal_kind(std::int32_t code) noexcept;
 
 // A device letter: 1-3 characters, blank-padded to 3.
 using DeviceLetter = std::array<char, 3>;
@@ -127,8 +81,8 @@ void plot9999ques();
 // reported at level -3 and false is returned.
 bool open_plot_output(int unit, std::string_view name);
 
-// Tests: back to the state at program start (registry, letters, flags,
-// back-ends and their state).
+// Tests: registry, letters and opening flags back to program start (part
+// of reset_for_tests).
 void reset_devices_for_tests();
 
 }  // namespace plot

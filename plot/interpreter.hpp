@@ -114,6 +114,8 @@ class Interpreter {
   // The device point of a position in record units.
   DevicePoint device_point(float x, float y, const Transform& transform) const;
 
+  // The back-end it drives.
+  DeviceCalls& device() const noexcept { return device_; }
   const InterpreterState& state() const noexcept { return state_; }
   void reset() noexcept { state_ = {}; }
 

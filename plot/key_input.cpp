@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "plot/backend.hpp"
 #include "plot/devices.hpp"
 #include "plot/tek_driver.hpp"
 #include "support/stop.hpp"
@@ -94,25 +95,16 @@ class RawMode {
 // ---------------------------------------------------------------------------
 // Units and the state `where` keeps.
 
-constexpr float tek_units_per_inch = 136.4f;
-constexpr float display_units_per_inch = 95.0f;   // SAOimage plot device
+constexpr float display_units_per_inch = 95.0f;        // the image display's plot device
 constexpr float graphics_units_per_inch = 47.90625f;  // device codes 8 and -8
 
-struct WhereState {
+// The last position read from the image display's cursor.
+struct DisplayPosition {
   std::int32_t column = 0;
   std::int32_t row = 0;
-  float scale = 0.0f;
+  float scale = 0.0f;  // 0: none read yet
 };
-WhereState where_state;
-
-// The SAOimage cursor.  The display link is not part of this build, so
-// there is no cursor to read: the end key, so that no command loop waits
-// for a display that cannot answer.
-bool read_display_cursor(std::int32_t& /*column*/, std::int32_t& /*row*/, float& /*scale*/,
-                         std::int32_t& key) {
-  key = end_key;
-  return false;
-}
+DisplayPosition display_position;
 
 }  // namespace
 
@@ -187,22 +179,16 @@ void crosshair(std::int32_t& ix, std::int32_t& iy, std::int32_t& key) {
 
 void where(float& x, float& y, std::int32_t& key) {
   const std::int32_t code = plot_chan.code;
-  if (is_tektronix_code(code)) {
-    std::int32_t ix = 0;
-    std::int32_t iy = 0;
-    crosshair(ix, iy, key);
-    if (key == end_key) return;
-    x = (1.0f * static_cast<float>(ix) + 0.5f) / tek_units_per_inch;
-    y = (1.0f * static_cast<float>(iy) + 0.5f) / tek_units_per_inch;
-    // The terminal ends its report with a line of its own, except on the
-    // terminals that send none.
-    if (!plotdevques("NOI", 1)) (void)support::terminal::read_line();
+  // A device with a back-end: its first family's back-end reads the cursor.
+  if (const Families families = families_of(code); !families.empty()) {
+    if (Backend* b = backend_of(*families.begin())) {
+      b->read_cursor(x, y, key);
+    } else {
+      key = end_key;
+    }
     return;
   }
   switch (code) {
-    case 2:  // the plot record file
-      key = 0;
-      return;
     case 3: {  // a key typed as a line
       const std::optional<std::string> line = support::terminal::read_line();
       if (!line) {
@@ -217,30 +203,27 @@ void where(float& x, float& y, std::int32_t& key) {
     case 8:
     case -8:
       // The position of the last display read; these devices deliver no key.
-      if (where_state.scale != 0.0f) {
-        x = static_cast<float>(where_state.column) / (graphics_units_per_inch * where_state.scale);
-        y = static_cast<float>(where_state.row) / (graphics_units_per_inch * where_state.scale);
+      if (display_position.scale != 0.0f) {
+        const float units = graphics_units_per_inch * display_position.scale;
+        x = static_cast<float>(display_position.column) / units;
+        y = static_cast<float>(display_position.row) / units;
       }
       key = end_key;
       return;
-    case 13:
-    case -13: {
-      std::int32_t column = 0;
-      std::int32_t row = 0;
-      float scale = 0.0f;
-      if (read_display_cursor(column, row, scale, key) && scale != 0.0f) {
-        where_state = WhereState{column, row, scale};
-        x = static_cast<float>(column) / (display_units_per_inch * scale);
-        y = static_cast<float>(row) / (display_units_per_inch * scale);
-      }
-      return;
-    }
     default:  // no key can come from this device (12 and -12 among them)
       key = end_key;
       return;
   }
 }
 
-void reset_key_input_for_tests() { where_state = WhereState{}; }
+void display_cursor_inches(std::int32_t column, std::int32_t row, float scale, float& x,
+                           float& y) {
+  if (scale == 0.0f) return;
+  display_position = DisplayPosition{column, row, scale};
+  x = static_cast<float>(column) / (display_units_per_inch * scale);
+  y = static_cast<float>(row) / (display_units_per_inch * scale);
+}
+
+void reset_key_input_for_tests() { display_position = DisplayPosition{}; }
 
 }  // namespace plot

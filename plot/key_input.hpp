@@ -37,9 +37,19 @@ void keyboard(std::int32_t& key);
 void crosshair(std::int32_t& ix, std::int32_t& iy, std::int32_t& key);
 
 // Key and cursor position (inches) from the device being served
-// (plot_chan.code).  Devices that cannot deliver a key give end_key and
-// leave x and y as they were; the plot record file gives key 0.
+// (plot_chan.code): the back-end of its family reads it (Backend::
+// read_cursor); device 3 reads a key typed as a line; devices 8 and -8
+// report the last position read from the image display.  Devices that
+// cannot deliver a key give end_key and leave x and y as they were; the
+// plot record file gives key 0.
 void where(float& x, float& y, std::int32_t& key);
+
+// For the image display's back-end: the display cursor at (column, row)
+// with zoom `scale` as inches (95 display units an inch at scale 1), kept
+// as the position devices 8 and -8 report.  A scale of 0 (no image) leaves
+// x, y and the kept position as they were.
+void display_cursor_inches(std::int32_t column, std::int32_t row, float scale, float& x,
+                           float& y);
 
 // True while raw mode is on (tests).
 bool raw_mode_active() noexcept;

@@ -1,5 +1,6 @@
 #include "plot/plot_file.hpp"
 
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -9,10 +10,16 @@
 
 namespace plot {
 
-bool PlotRecordFile::open(std::int32_t /*code*/) {
-  open_ = open_plot_output(support::lu::plot_records, plot_file_name);
-  return open_;
+std::unique_ptr<Backend> make_family_backend(FamilyTag<DeviceFamily::record_file>) {
+  return std::make_unique<PlotRecordFile>();
 }
+
+void PlotRecordFile::open(std::int32_t /*code*/) {
+  open_ = open_plot_output(support::lu::plot_records, plot_file_name);
+  if (open_) plot_fileused = 1;
+}
+
+void PlotRecordFile::read_cursor(float& /*x*/, float& /*y*/, std::int32_t& key) { key = 0; }
 
 void PlotRecordFile::fail(int unit, const std::error_code& ec) {
   // Reported once; the device takes nothing more until it is opened again.

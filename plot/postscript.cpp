@@ -1,6 +1,7 @@
 #include "plot/postscript.hpp"
 
 #include <array>
+#include <memory>
 #include <utility>
 
 #include "plot/attributes.hpp"
@@ -185,15 +186,18 @@ int print_flag_index(std::int32_t code) noexcept {
   }
 }
 
-bool PostScriptBackend::open(std::int32_t code) {
+std::unique_ptr<Backend> make_family_backend(FamilyTag<DeviceFamily::postscript>) {
+  return std::make_unique<PostScriptBackend>();
+}
+
+void PostScriptBackend::open(std::int32_t code) {
   if (to_print_file_) {
     // Nothing may go to a file the unit would get by default instead.
     usable_ = open_plot_output(support::lu::print_file, "vect.rpl");
-    if (!usable_) return false;
+    if (!usable_) return;
   }
   if (const int i = print_flag_index(code); i > 0) lib_[static_cast<std::size_t>(i)] = 1;
   apple(0, 0, ps_code::header);
-  return true;
 }
 
 void PostScriptBackend::take(const RoutedRecord& rec) {
@@ -227,22 +231,20 @@ void PostScriptBackend::end_of_stream() {
   }
 }
 
-namespace {
-PostScriptBackend* run_backend() {
-  return dynamic_cast<PostScriptBackend*>(backend_of(DeviceFamily::postscript));
-}
-}  // namespace
-
+// The run's PostScript back-end is reached through its interpreter, whose
+// device calls are the writer calls.
 void apple(std::int32_t ix, std::int32_t iy, std::int32_t code) {
-  if (PostScriptBackend* b = run_backend()) b->apple(ix, iy, code);
+  if (Interpreter* i = interpreter_of(DeviceFamily::postscript)) {
+    i->device().device_call(ix, iy, code);
+  }
 }
 
 void appleplot(const PlotRecord& rec, const TextHeader& hdr, std::span<const char> text,
                std::int16_t xoff, std::int16_t yoff, float scale, float cosa, float sina,
                std::int32_t& status) {
   status = 0;
-  if (PostScriptBackend* b = run_backend()) {
-    b->interpreter().interpret(rec, hdr, text, Transform{xoff, yoff, scale, cosa, sina});
+  if (Interpreter* i = interpreter_of(DeviceFamily::postscript)) {
+    i->interpret(rec, hdr, text, Transform{xoff, yoff, scale, cosa, sina});
   }
 }
 

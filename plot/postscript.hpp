@@ -101,14 +101,14 @@ class PostScriptBackend final : public Backend, private DeviceCalls {
   // contents), sets the device's flag in lib_ and writes the page header.
   // When the file cannot be opened the device takes no records until it is
   // opened again.
-  bool open(std::int32_t code) override;
+  void open(std::int32_t code) override;
   void take(const RoutedRecord& rec) override;
   void reset() override;
 
   // One writer call with the current drawing attributes.
   void apple(std::int32_t ix, std::int32_t iy, std::int32_t code);
 
-  Interpreter& interpreter() noexcept { return interpreter_; }
+  Interpreter* interpreter() noexcept override { return &interpreter_; }
   PostScriptWriter& writer() noexcept { return writer_; }
 
  private:

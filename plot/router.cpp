@@ -27,23 +27,18 @@ void plt_write(const PlotRecord& rec, const TextHeader& hdr, bool has_header,
   if (router_tap) router_tap(routed);
 
   // Each family takes the record once, however many of its devices are
-  // selected.
+  // selected; records for unit 7 (the log) never reach the plot file.
   std::array<bool, device_family_count> served{};
-  auto serve = [&](DeviceFamily family) {
-    auto& done = served[static_cast<std::size_t>(family)];
-    if (done) return;
-    done = true;
-    if (Backend* b = backend_of(family)) b->take(routed);
-  };
-
   for (int i = first; i >= last; --i) {
     plot_chan.channel = reg.channel(i);
     plot_chan.code = reg.code(i);
-    const std::int32_t code = plot_chan.code;
-    if (is_tektronix_code(code)) serve(DeviceFamily::tektronix);
-    if (is_record_file_code(code) && lu != support::lu::log) serve(DeviceFamily::record_file);
-    if (is_postscript_code(code)) serve(DeviceFamily::postscript);
-    if (is_saoimage_code(code)) serve(DeviceFamily::saoimage);
+    for (const DeviceFamily f : families_of(plot_chan.code)) {
+      if (f == DeviceFamily::record_file && lu == support::lu::log) continue;
+      bool& done = served[static_cast<std::size_t>(f)];
+      if (done) continue;
+      done = true;
+      if (Backend* b = backend_of(f)) b->take(routed);
+    }
   }
 }
 

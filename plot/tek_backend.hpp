@@ -1,6 +1,7 @@
 // The Tektronix back-end: plot records interpreted for the Tektronix-family
 // terminals (0..1023 by 0..779 terminal units, 136.4 per inch) and sent to
-// the terminal driver `tek`.
+// the terminal driver `tek`; the terminal's start-up, crosshair cursor and
+// return to text mode.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +17,19 @@ class TekBackend final : public Backend, private DeviceCalls {
   TekBackend() : interpreter_(tektronix_config, *this) {}
 
   DeviceFamily family() const noexcept override { return DeviceFamily::tektronix; }
-  // The terminal was initialised by the device opener: nothing more to do.
-  bool open(std::int32_t code) override;
+  // Initialises the terminal kind of the code (plot_tekused set).
+  void open(std::int32_t code) override;
   void take(const RoutedRecord& rec) override;
+  // The crosshair: key and position in inches.  Unless the first selected
+  // device is one of class "NOI", the line the terminal sends after its
+  // report is read and dropped.
+  void read_cursor(float& x, float& y, std::int32_t& key) override;
+  // Alpha mode (Versaterm), initialisation (the terminals that are not
+  // emulators), then the terminal's way out of graphics; plot_tekused
+  // cleared.
+  bool leave_graphics() override;
+  Interpreter* interpreter() noexcept override { return &interpreter_; }
   void reset() override { interpreter_.reset(); }
-
-  Interpreter& interpreter() noexcept { return interpreter_; }
 
  private:
   void device_call(std::int32_t ix, std::int32_t iy, std::int32_t code) override;

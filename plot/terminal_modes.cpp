@@ -60,7 +60,7 @@ void tekpau(float x, float y, int mode) {
 
 void tekcon() {
   plot_text.text_mode = 0;
-  if (is_tektronix_code(plot_chan.code)) {
+  if (families_of(plot_chan.code).contains(DeviceFamily::tektronix)) {
     float x = 0.0f, y = 0.0f, f = 0.0f;
     vwhere(x, y, f);
     tek(integer_part(x * 136.4f), integer_part(y * 136.4f), 3);

@@ -8,11 +8,13 @@
 
 namespace plot {
 
-// Everything of the plot layer back to program start: registry, flags,
-// attributes, record buffers, availability lists, terminal driver and text
-// modes; every back-end object is dropped (the next use makes a new one
-// through make_backend, or uses one installed below).
-void reset_plot_layer_for_tests();
+// Every global record of the plot layer back to program start: registry,
+// letters and opening flags, attributes, record buffers, availability
+// lists, text modes, the terminal driver, the cursor state `where` keeps,
+// and every back-end object dropped (the next use makes a new one through
+// make_backend, or uses one installed below).  The test seams go back to
+// the real thing: router tap off, terminal bytes and pauses real again.
+void reset_for_tests();
 
 // Puts `backend` in place of the factory's object for its family until the
 // next reset.

@@ -9,6 +9,7 @@
 
 #include "plot/font_tables.hpp"
 #include "plot/fonts.hpp"
+#include "plot_fixture.hpp"
 
 namespace plot {
 namespace {
@@ -120,7 +121,9 @@ std::vector<Read> read_all(std::int32_t n, bool greek) {
   return out;
 }
 
-TEST(GlyphSelection, NamedRoutinesReadTheSelectedGlyph) {
+class GlyphSelection : public plot_test::PlotState {};
+
+TEST_F(GlyphSelection, NamedRoutinesReadTheSelectedGlyph) {
   std::int32_t n = -1;
   getsym('L', n);
   EXPECT_EQ(n, 3);

@@ -53,10 +53,8 @@ PlotRecord scale_rec(float f) {
   return r;
 }
 
-class InterpreterTest : public ::testing::Test {
+class InterpreterTest : public plot_test::PlotState {
  protected:
-  void SetUp() override { reset_attributes_for_tests(); }
-  void TearDown() override { reset_attributes_for_tests(); }
 
   void run(Interpreter& in, const PlotRecord& r, const TextHeader& h = {}, const std::string& t = {}) {
     in.interpret(r, h, std::span<const char>(t.data(), t.size()));

@@ -227,22 +227,29 @@ struct Event {
   friend bool operator==(const Event&, const Event&) = default;
 };
 
+// Logs what a family is asked to do, and does it with the family's real
+// back-end where there is one.
 class Spy final : public plot::Backend {
  public:
-  Spy(DeviceFamily f, std::vector<Event>& log, bool ok = true) : f_(f), log_(log), ok_(ok) {}
+  Spy(DeviceFamily f, std::vector<Event>& log) : f_(f), log_(log), real_(plot::make_backend(f)) {}
   DeviceFamily family() const noexcept override { return f_; }
-  bool open(std::int32_t code) override {
+  void open(std::int32_t code) override {
     log_.push_back({f_, "open " + std::to_string(code)});
-    return ok_;
+    if (real_) real_->open(code);
   }
   void take(const plot::RoutedRecord& r) override {
     log_.push_back({f_, std::to_string(r.record.opcode()) + "@" + std::to_string(plot::plot_chan.code)});
+    if (real_) real_->take(r);
+  }
+  bool leave_graphics() override { return real_ && real_->leave_graphics(); }
+  void reset() override {
+    if (real_) real_->reset();
   }
 
  private:
   DeviceFamily f_;
   std::vector<Event>& log_;
-  bool ok_;
+  std::unique_ptr<plot::Backend> real_;
 };
 
 class Opening : public plot_test::PlotFixture {

@@ -1,7 +1,7 @@
-// A fresh plot layer for each test: run in an empty temporary folder, the
-// terminal in memory, stop_program throwing, every global record of the
-// plot layer back to program start, and the pauses recorded instead of
-// waited for.
+// Fixtures of the plot tests.  PlotFixture gives each test a fresh plot
+// layer: run in an empty temporary folder, the terminal in memory,
+// stop_program throwing, every global record of the plot layer back to
+// program start, and the pauses recorded instead of waited for.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +25,14 @@
 
 namespace plot_test {
 
+// Every global record of the plot layer at program start before and after
+// each test.
+class PlotState : public ::testing::Test {
+ protected:
+  void SetUp() override { plot::reset_for_tests(); }
+  void TearDown() override { plot::reset_for_tests(); }
+};
+
 class PlotFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -36,16 +44,13 @@ class PlotFixture : public ::testing::Test {
     std::filesystem::current_path(dir_);
     support::set_stop_throws(true);
     support::terminal::use_memory("");
-    plot::reset_plot_layer_for_tests();
+    plot::reset_for_tests();
     plot::set_delay_hook([this](float s) { delays.push_back(s); });
   }
 
   void TearDown() override {
-    plot::set_router_tap(nullptr);
-    plot::set_delay_hook(nullptr);
-    plot::set_tek_byte_sink(nullptr);
     support::close_all_units();
-    plot::reset_plot_layer_for_tests();
+    plot::reset_for_tests();
     support::terminal::use_real();
     support::set_stop_throws(false);
     std::filesystem::current_path(old_dir_);

@@ -31,7 +31,7 @@ class SpyBackend final : public plot::Backend {
  public:
   SpyBackend(DeviceFamily f, std::vector<Take>& log) : family_(f), log_(log) {}
   DeviceFamily family() const noexcept override { return family_; }
-  bool open(std::int32_t) override { return true; }
+  void open(std::int32_t) override {}
   void take(const plot::RoutedRecord& r) override {
     log_.push_back({family_, plot::plot_chan.code, r.record.opcode(), r.target_unit});
   }
@@ -207,7 +207,7 @@ TEST_F(PlotFileOpening, AFileThatCannotBeCreatedIsReportedAndSkipped) {
     const char* stray;
   };
   for (const Case& c : {Case{2, "plot.plt", "fort.79"}, Case{11, "vect.rpl", "fort.53"}}) {
-    plot::reset_plot_layer_for_tests();
+    plot::reset_for_tests();
     std::filesystem::create_directory(c.file);
     plot::pltdev(c.code);
     const std::string out = terminal();
