@@ -159,6 +159,25 @@ TEST_F(KeyInputTest, WhereOnDevicesWithoutACursor) {
   }
 }
 
+TEST_F(KeyInputTest, DevicesEightReportTheLastDisplayCursor) {
+  float x = 3.0f, y = 4.0f;
+  display_cursor_inches(190, 95, 0.0f, x, y);  // no image: nothing read
+  EXPECT_EQ(x, 3.0f);
+  EXPECT_EQ(y, 4.0f);
+  display_cursor_inches(190, 95, 2.0f, x, y);  // 95 display units an inch at scale 1
+  EXPECT_FLOAT_EQ(x, 1.0f);
+  EXPECT_FLOAT_EQ(y, 0.5f);
+  for (const std::int32_t code : {8, -8}) {
+    plot_chan.code = code;
+    std::int32_t key = 0;
+    x = y = 0.0f;
+    where(x, y, key);
+    EXPECT_EQ(key, end_key) << code;
+    EXPECT_FLOAT_EQ(x, 190.0f / (47.90625f * 2.0f)) << code;
+    EXPECT_FLOAT_EQ(y, 95.0f / (47.90625f * 2.0f)) << code;
+  }
+}
+
 TEST_F(KeyInputTest, WhereOnDeviceThreeReadsALine) {
   plot_chan.code = 3;
   input("p\n\n");
