@@ -20,6 +20,7 @@
 #include <span>
 
 #include "plot/device_codes.hpp"
+#include "plot/key_input.hpp"
 #include "plot/record.hpp"
 
 namespace plot {
@@ -47,7 +48,7 @@ class Backend {
   virtual void take(const RoutedRecord& rec) = 0;
   // A key and the cursor position in inches from the device in plot_chan.
   // A device without a cursor gives the end key and leaves x and y alone.
-  virtual void read_cursor(float& x, float& y, std::int32_t& key);
+  virtual void read_cursor(float& /*x*/, float& /*y*/, std::int32_t& key) { key = end_key; }
   // The device in plot_chan back to text mode at the end of a plot.  True
   // for a terminal, which then leaves the device registry; a device with
   // no text mode does nothing and answers false.

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "plot/backend.hpp"
-#include "plot/key_input.hpp"
 #include "plot/testing.hpp"
 
 namespace plot {
@@ -45,8 +44,6 @@ std::unique_ptr<Backend> make_backend(DeviceFamily family) {
   }
   return nullptr;
 }
-
-void Backend::read_cursor(float& /*x*/, float& /*y*/, std::int32_t& key) { key = end_key; }
 
 Backend* backend_of(DeviceFamily family) {
   auto& slot = backends[static_cast<std::size_t>(family)];

@@ -54,13 +54,15 @@ enum class DeviceFamily { tektronix, record_file, postscript, saoimage };
 inline constexpr int device_family_count = 4;
 
 // The families of one device code, in family order: none for a device
-// without a back-end (3, 5..10, 12...), two for code 4 (a terminal that is
-// also the plot record file).
+// without a back-end (3, 5..10, 12...), at most two (code 4: a terminal
+// that is also the plot record file).
 class Families {
  public:
   constexpr Families() = default;
   constexpr Families(std::initializer_list<DeviceFamily> families) noexcept {
-    for (const DeviceFamily f : families) list_[count_++] = f;
+    for (const DeviceFamily f : families) {
+      if (count_ < list_.size()) list_[count_++] = f;
+    }
   }
   constexpr const DeviceFamily* begin() const noexcept { return list_.data(); }
   constexpr const DeviceFamily* end() const noexcept { return list_.data() + count_; }
