@@ -55,7 +55,6 @@ PlotRecord scale_rec(float f) {
 
 class InterpreterTest : public plot_test::PlotState {
  protected:
-
   void run(Interpreter& in, const PlotRecord& r, const TextHeader& h = {}, const std::string& t = {}) {
     in.interpret(r, h, std::span<const char>(t.data(), t.size()));
   }

@@ -129,7 +129,7 @@ TEST_F(Families, RouterAndOpenerServeTheSameFamilies) {
                                                       {DeviceFamily::postscript, "ps"},
                                                       {DeviceFamily::saoimage, "display"}};
   for (const std::int32_t code : {1, 4, 2, 11, -211, 13, 10001, 3, 8, 12}) {
-    plot::reset_for_tests();
+    restart();
     log.clear();
     for (const auto& [f, name] : all) plot::install_backend_for_tests(std::make_unique<Fake>(f, log, name + std::string(":")));
     plot::pltdev(code);

@@ -44,6 +44,11 @@ class PlotFixture : public ::testing::Test {
     std::filesystem::current_path(dir_);
     support::set_stop_throws(true);
     support::terminal::use_memory("");
+    restart();
+  }
+
+  // The plot layer back to program start within a test, pauses recorded.
+  void restart() {
     plot::reset_for_tests();
     plot::set_delay_hook([this](float s) { delays.push_back(s); });
   }

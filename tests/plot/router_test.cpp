@@ -207,7 +207,7 @@ TEST_F(PlotFileOpening, AFileThatCannotBeCreatedIsReportedAndSkipped) {
     const char* stray;
   };
   for (const Case& c : {Case{2, "plot.plt", "fort.79"}, Case{11, "vect.rpl", "fort.53"}}) {
-    plot::reset_for_tests();
+    restart();
     std::filesystem::create_directory(c.file);
     plot::pltdev(c.code);
     const std::string out = terminal();
