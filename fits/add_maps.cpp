@@ -26,9 +26,9 @@ constexpr std::int32_t int32_max = std::numeric_limits<std::int32_t>::max();
 bool looks_like_fits(int lu) {
   std::int64_t size = 0;
   if (support::unit_size(lu, size) || size < record_bytes || size % record_bytes != 0) return false;
-  RecordBuffer record;
-  if (read_fits_record(lu, 1, record)) return false;
-  const auto first = card_text::clean(std::span<const std::byte>(record).first(card_text::columns));
+  HeaderRecord record;
+  if (read_header_record(lu, 1, record)) return false;
+  const auto first = card_text::clean(record.card(1));
   if (!card_text::keyword_is(card_text::view(first), "SIMPLE")) return false;
   const auto v = card_text::parse_value(card_text::view(first));
   return v.kind == card_text::ValueKind::other && card_text::logical_value(v.text) == true;

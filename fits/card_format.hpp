@@ -23,10 +23,6 @@
 
 namespace fits {
 
-inline constexpr std::size_t card_length = card_text::columns;
-inline constexpr std::size_t cards_per_record = card_text::cards_in_record;
-inline constexpr std::size_t record_length = card_length * cards_per_record;
-
 // The keyword as it goes into columns 1-8: the first 8 characters of
 // `keyword`, NULs taken as blanks, trailing blanks removed, upper case.
 // nullopt when the result is empty or holds a character other than A-Z,

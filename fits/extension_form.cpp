@@ -120,7 +120,7 @@ std::vector<std::string> converted_primary_cards(const std::vector<std::string>&
 }
 
 std::int64_t ExtensionPlan::new_data_first() const noexcept {
-  return 1 + static_cast<std::int64_t>((primary.size() + extension.size()) / record_length);
+  return 1 + static_cast<std::int64_t>((primary.size() + extension.size())) / record_bytes;
 }
 
 std::int64_t ExtensionPlan::new_last() const noexcept {
@@ -155,25 +155,17 @@ std::error_code plan_extension_form(int lu, ExtensionPlan& plan) {
     support::error(-3, *why + "; it was not changed");
     return std::make_error_code(std::errc::invalid_argument);
   }
-  std::vector<std::string> cards;
-  RecordBuffer record;
-  bool ended = false;
-  for (std::int64_t r = header.first; r <= header.last && !ended; ++r) {
-    if (auto ec = read_fits_record(lu, r, record)) {
-      support::error(-3, "Error in reading physical record");
-      return ec;
-    }
-    for (std::size_t at = 0; at < record_length && !ended; at += card_length) {
-      cards.emplace_back(reinterpret_cast<const char*>(record.data()) + at, card_length);
-      ended = card_text::is_end(cards.back());
-    }
+  HeaderCards header_cards;
+  if (auto ec = read_header_cards(lu, 1, header_cards)) {
+    report_record_read_failure();
+    return ec;
   }
-  if (!ended) {
+  if (!header_cards.ended) {
     support::error(-3, "The header of the image has no END card");
     return std::make_error_code(std::errc::invalid_argument);
   }
-  plan.primary = header_block(converted_primary_cards(cards));
-  plan.extension = header_block(converted_extension_cards(cards));
+  plan.primary = header_block(converted_primary_cards(header_cards.cards));
+  plan.extension = header_block(converted_extension_cards(header_cards.cards));
   plan.header_records = header.count();
   plan.data_first = ix.data_records[1].first;
   plan.data_last = ix.data_records[1].last;
