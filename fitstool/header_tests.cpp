@@ -9,6 +9,7 @@
 #include "fits/card_readers.hpp"
 #include "fits/card_writers.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fitstool/listing.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
@@ -87,8 +88,9 @@ void list_header(int lu, int map, std::string_view heading, std::string_view whe
   support::message(heading);
   const support::FixedText<80> done(end_of_listing);
   // A header always ends within its own records; a damaged one ends there.
+  const auto info = fits::map_info(lu, map);
   const std::int64_t last_card =
-      36 * fits::fitsfacts_integer4[lu].header_records[static_cast<std::size_t>(map)].count();
+      info ? static_cast<std::int64_t>(fits::cards_per_record) * info->header_records.count() : 0;
   support::FixedText<80> card;
   std::int32_t number = 1;
   std::int32_t nonblank = 1;

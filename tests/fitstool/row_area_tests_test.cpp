@@ -16,22 +16,25 @@ namespace {
 using namespace fixture;
 
 TEST(PixelPath, ChoosesPrecisionAndFieldByFormat) {
+  using fits::DataFormat;
   struct Case {
-    const char* code;
+    DataFormat format;
     bool dual;
     int width;
     int digits;
   };
   const Case cases[] = {
-      {"I1 ", false, 15, 7}, {"I2 ", false, 15, 7}, {"I4 ", true, 15, 7},
-      {"R4 ", false, 15, 7}, {"C8 ", false, 15, 7}, {"R8 ", true, 25, 16},
-      {"C16", true, 25, 16}, {"R8", true, 25, 16},
+      {DataFormat::I1, false, 15, 7}, {DataFormat::I2, false, 15, 7},
+      {DataFormat::I4, true, 15, 7},  {DataFormat::R4, false, 15, 7},
+      {DataFormat::C8, false, 15, 7}, {DataFormat::R8, true, 25, 16},
+      {DataFormat::C16, true, 25, 16},
   };
   for (const auto& c : cases) {
-    const auto p = fitstool::pixel_path(c.code);
-    EXPECT_EQ(p.dual, c.dual) << c.code;
-    EXPECT_EQ(p.width, c.width) << c.code;
-    EXPECT_EQ(p.digits, c.digits) << c.code;
+    const auto p = fitstool::pixel_path(c.format);
+    const auto code = fits::format_info(c.format).code;
+    EXPECT_EQ(p.dual, c.dual) << code;
+    EXPECT_EQ(p.width, c.width) << code;
+    EXPECT_EQ(p.digits, c.digits) << code;
   }
 }
 
@@ -53,7 +56,7 @@ TEST_F(RowAreaTests, OneDimensionalMapHasOneRow) {
   put("v.fits", file_bytes({h}));
   open("v.fits");
   type("2\n1\n4,5\n");
-  fitstool::read_row_test(11, "R4 ");
+  fitstool::read_row_test(11);
   EXPECT_EQ(screen(),
             " Enter the row number:  (default = 1)\n IROW= ERROR:  The row number must lie "
             "between 1 and 1\n Enter the row number:  (default = 1)\n IROW= Enter the start "
@@ -71,7 +74,7 @@ TEST_F(RowAreaTests, LargeAreasAreWrittenBandByBand) {
   put("big.fits", file_bytes({h}));
   open("big.fits");
   type("2,2099\n1,2100\n7\n");
-  fitstool::write_area_test(11, "I1 ");
+  fitstool::write_area_test(11);
   support::close_all_units();
   for (int r = 1; r <= height; ++r)
     for (int c = 2; c <= width - 1; ++c) v[static_cast<std::size_t>((r - 1) * width + c - 1)] = 7;
@@ -88,7 +91,7 @@ TEST_F(RowAreaTests, RowsLongerThanABlockAreWrittenPieceByPiece) {
   put("long.fits", file_bytes({h}));
   open("long.fits");
   type("2\n3," + std::to_string(width - 1) + "\n7\n");
-  fitstool::write_row_test(11, "I1 ");
+  fitstool::write_row_test(11);
   support::close_all_units();
   for (int c = 3; c <= width - 1; ++c) v[static_cast<std::size_t>(width + c - 1)] = 7;
   h.data = encode(8, v);
@@ -100,7 +103,7 @@ TEST_F(RowAreaTests, AMapWithoutPixelsIsRefusedBeforeAnyQuestion) {
   open("t.fits");
   const std::string before = file("t.fits");
   type("1\n1,2\n5\n");
-  fitstool::write_row_test(11, "I1 ");
+  fitstool::write_row_test(11);
   EXPECT_EQ(screen(), " ERROR:  The chosen map holds no image pixels\n");
   EXPECT_EQ(file("t.fits"), before);
 }
