@@ -43,16 +43,10 @@ support::FixedText<N> ask_text(std::string_view keyword, std::string_view text) 
   return answer;
 }
 
-// Keywords whose value says how the stored pixels are read: a text value
-// would leave the data unreadable, so test 14 does not write them (test 15
-// writes BSCALE and BZERO).
-bool reads_pixels(std::string_view keyword) {
-  return keyword == "BSCALE" || keyword == "BZERO" || keyword == "BLANK";
-}
-
 // Asks "KEYWORD=" until the answer is a keyword that a user may write or
-// blank: a valid keyword that does not give the header its structure and,
-// for a text value, not one of the pixel-reading numbers.  The answer is
+// blank: a valid keyword that the library allows users to edit (not one
+// that gives the header its structure, not CONTINUE and, for a text value,
+// not one whose value is a number).  The answer is
 // taken in a full line's width, so that a keyword typed too long is refused
 // rather than cut to a different keyword.
 support::FixedText<8> ask_user_keyword(bool text_value) {
@@ -65,11 +59,8 @@ support::FixedText<8> ask_user_keyword(bool text_value) {
                              "\" is too long: a keyword has at most 8 characters");
     } else if (!normal) {
       support::error(-1, "\"" + std::string(keyword.trimmed()) + "\" is not a valid keyword");
-    } else if (!fits::is_user_keyword(*normal)) {
-      support::error(-1, "The keyword " + *normal +
-                             " gives the header its structure and cannot be changed");
-    } else if (text_value && reads_pixels(*normal)) {
-      support::error(-1, "The keyword " + *normal + " takes a number, not a text value");
+    } else if (const auto why = fits::user_card_refusal(*normal, text_value)) {
+      support::error(-1, *why);
     } else {
       return keyword;
     }
@@ -149,6 +140,12 @@ void write_string_card(int lu) {
 
 void write_scaling_cards(int lu) {
   if (!map_in_file(lu)) return;
+  // BSCALE and BZERO scale image pixels; in a table header they would say
+  // something false about its data (tables scale each field on its own).
+  if (const auto map = fits::map_info(lu, fits::mapn); !map || !map->is_image()) {
+    support::error(-3, "The chosen map is not an image: BSCALE and BZERO were not written");
+    return;
+  }
   double scale = 1.0;
   for (;;) {
     scale = 1.0;
