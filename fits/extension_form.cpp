@@ -134,7 +134,7 @@ std::optional<std::string> extension_form_refusal(int lu) {
       ix.header_records[1].first != 1)
     return "The file is not a plain image";
   if (fl.damaged) return "The file has a damaged header";
-  if (fl.truncated[1]) return "The file ends before the data of its image";
+  if (fl.truncated[1]) return truncation_text(1);
   // The data must be the pixels the axes describe, nothing besides: the
   // extension header gets PCOUNT = 0 and GCOUNT = 1.
   const auto format = map_format(lu, 1);

@@ -280,6 +280,10 @@ bool starts_extension(const HeaderRecord& record) {
 
 }  // namespace
 
+std::string truncation_text(int map) {
+  return "The file ends before the data of map " + map_text(map);
+}
+
 void warn_unreadable_value(std::string_view keyword, int map) {
   support::error(0, "Cannot read the value of " + std::string(support::trim_right(keyword)) +
                         " in " + header_text(map) + "; the default is used");
@@ -442,7 +446,7 @@ void get_fits_info(int lu) {
   }
 
   for (int m = f4.form == FileForm::plain_image ? 1 : 0; m <= f4.map_count; ++m)
-    if (fl.truncated[m]) support::error(-3, "The file ends before the data of map " + map_text(m));
+    if (fl.truncated[m]) support::error(-3, truncation_text(m));
 }
 
 std::int32_t no_of_fits_maps(int lu) {

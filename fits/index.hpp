@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "fits/card_parse.hpp"
@@ -194,6 +195,10 @@ std::int32_t no_of_fits_maps(int lu);
 // quiet flag.  The rest of the unit's index stays until the next
 // get_fits_info.  A unit that is not connected: only the name and flag.
 void closefits(int lu);
+
+// How every path names a file cut short inside the data of map `map`:
+// "The file ends before the data of map N".
+std::string truncation_text(int map);
 
 // The warning (level 0) that the value of `keyword` in the header of map
 // `map` cannot be read and that the default is used instead.

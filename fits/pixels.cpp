@@ -186,8 +186,7 @@ bool check_room(std::string_view routine, const MapGeometry& g, std::int64_t end
     return false;
   }
   if (end > size) {
-    report(routine, "The file on unit " + num(g.lu) + " ends before these pixels of map " +
-                        num(g.map) + ": nothing written");
+    report(routine, truncation_text(g.map) + ": these pixels were not written");
     return false;
   }
   return true;
@@ -213,8 +212,7 @@ int fetch(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(available), out.end(), std::byte{0});
   if (available == out.size()) return 0;  // a passing failure: all read the second time
-  report(routine, "The file on unit " + num(g.lu) + " ends within map " + num(g.map) +
-                      ": missing pixels read as zeros");
+  report(routine, truncation_text(g.map) + ": missing pixels read as zeros");
   return 1;
 }
 
