@@ -111,7 +111,10 @@ std::vector<std::string> converted_primary_cards(const std::vector<std::string>&
       extend_done = true;
     } else if (k == "NAXIS") {
       out.push_back(value_card("NAXIS", *value_field(0, ValueForm::int32), ""));
-    } else if (!axis && k != "BLOCKED" && !is_coordinate_keyword(k) && !is_checksum_keyword(k)) {
+    } else if (!axis && k != "BLOCKED" && k != "PCOUNT" && k != "GCOUNT" &&
+               !is_coordinate_keyword(k) && !is_checksum_keyword(k)) {
+      // The rest stays.  (PCOUNT and GCOUNT describe the data, which move
+      // to the extension; a primary header may not hold them.)
       out.push_back(card);
     }
   }
