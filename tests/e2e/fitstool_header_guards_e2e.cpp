@@ -32,10 +32,6 @@ void expect_readable(const e2e::RunResult& r, const std::string& name) {
   EXPECT_TRUE(read_by_astropy(r.dir / name));
 }
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(FitstoolTableHeader, BscaleAndBzeroAreNotWrittenIntoATable) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = table_file();

@@ -38,10 +38,6 @@ std::string area_line(int column, int value) {
          std::to_string(value) + ".00000    \n";
 }
 
-bool has(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 TEST(FitstoolTruncated, ReadingARowCutShortListsWhatIsThere) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = cut_image();
