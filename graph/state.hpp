@@ -4,6 +4,8 @@
 // keeps its scale per axis here so that the cursor loop can turn cursor
 // positions into data values and back.
 
+#include "graph/curves.hpp"
+#include "plot/devices.hpp"
 #include "support/fixed_text.hpp"
 
 #include <array>
@@ -63,15 +65,6 @@ struct ExtraAxis {
   support::FixedText<50> label;
 };
 
-// One entry of the symbol-override table (command s); curve 0 = empty.
-struct SymbolOverride {
-  std::int32_t curve = 0;
-  std::int32_t first_point = 0;
-  std::int32_t points = 0;
-  std::int32_t symbol = 0;
-};
-
-inline constexpr int symbol_override_capacity = 100;
 inline constexpr int max_curves = 1000;
 inline constexpr float origin_x = 1.0f;  // plot origin from the device origin
 inline constexpr float origin_y = 0.6f;
@@ -90,7 +83,7 @@ struct XyplotState {
   std::array<AxisScale, 2> scale{};
 
   float annotation_height = 0.14f;
-  std::array<SymbolOverride, symbol_override_capacity> overrides{};
+  std::array<SymbolOverride, symbol_override_entries> overrides{};
   std::int32_t override_count = 0;
 
   bool symbols_present = false;
@@ -102,7 +95,7 @@ struct XyplotState {
   support::FixedText<50> xlabel, ylabel, title;
 
   // Ten 3-character device codes, kept for every page of the call.
-  support::FixedText<30> device_codes;
+  plot::DeviceLetters device_codes{};
 
   bool dialogue_again = false;   // set by command I, cleared by the device step
   bool factor_pending = false;   // set by command F
