@@ -384,12 +384,15 @@ TEST(GraphPageE2E, PowerOfTenFactors) {
 
 TEST(GraphPageE2E, AntilogAxesAutomatic) {
   E2E_REQUIRE("xyplot_page");
-  const float x1 = std::log10(3.0f), x2 = std::log10(700.0f);
-  const float y1 = std::log10(0.02f), y2 = std::log10(35.0f);
-  char points[200];
-  std::snprintf(points, sizeof points, "%.9g %.9g\n%.9g %.9g\n", x1, y1, x2, y2);
-  const e2e::RunResult r = draw(std::string("devs F\nxcontrol -1 0 0 0\nycontrol -1 0 0 0\n"
-                                            "curve 0 0 1 0 1\n") + points);
+  // 3..700 on X, 0.02..35 on Y; all but 35 are tick values.
+  std::string points;
+  for (const auto& [x, y] : {std::pair{3.0f, 0.02f}, {30.0f, 0.5f}, {700.0f, 35.0f}}) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%.9g %.9g\n", std::log10(x), std::log10(y));
+    points += line;
+  }
+  const e2e::RunResult r = draw("devs F\nxcontrol -1 0 0 0\nycontrol -1 0 0 0\n"
+                                "curve 0 0 1 0 1\n" + points);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::vector<Rec> recs = records(r.file("plot.plt"));
   const std::vector<std::string> t = texts(recs);
@@ -399,7 +402,7 @@ TEST(GraphPageE2E, AntilogAxesAutomatic) {
   ASSERT_GE(sections.size(), 2u);
   EXPECT_EQ(tick_count(sections[0]), 28);
   EXPECT_EQ(tick_count(sections[1]), 38);
-  // Each point lies at its value's tick: 3 and 700 on X, 0.02 and 35 on Y.
+  // Each point lies at its value's tick.
   std::vector<Point> drawn;
   for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
     if (recs[i].op == op_colour && recs[i].value == 1) {
@@ -408,15 +411,17 @@ TEST(GraphPageE2E, AntilogAxesAutomatic) {
       }
     }
   }
-  ASSERT_EQ(drawn.size(), 2u);
+  ASSERT_EQ(drawn.size(), 3u);
   const auto on_tick = [](const std::vector<Rec>& section, int at, bool x) {
     return std::any_of(section.begin(), section.end(), [&](const Rec& q) {
       return std::abs((x ? q.w1 : q.w2) - at) <= 1;
     });
   };
-  for (const Point& p : drawn) {
-    EXPECT_TRUE(on_tick(sections[0], p.x, true)) << p.x;
-    EXPECT_TRUE(on_tick(sections[1], p.y, false)) << p.y;
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    EXPECT_TRUE(on_tick(sections[0], drawn[k].x, true)) << k;
+    if (k < 2) {
+      EXPECT_TRUE(on_tick(sections[1], drawn[k].y, false)) << k;
+    }
   }
 }
 
