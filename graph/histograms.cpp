@@ -25,7 +25,6 @@ constexpr float group_share = 0.8f;
 // One histogram curve of the list: its columns, scale and the rows that
 // make bars (visited rows whose X and Y can be drawn).
 struct HistogramCurve {
-  int number = 0;  // from 1
   bool stacked = true;
   std::int32_t colour = 0;
   std::int32_t fill = 0;
@@ -198,7 +197,6 @@ void histogram(std::span<const float> x, std::span<const float> y, int nn, int n
     if (!is_histogram_mode(mode[k])) continue;
     list[curves.size()] = static_cast<std::int32_t>(k + 1);
     HistogramCurve c;
-    c.number = static_cast<int>(k + 1);
     c.stacked = mode[k] == mode_stacked;
     c.colour = icolor[k];
     c.fill = ish[k];
