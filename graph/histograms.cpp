@@ -67,8 +67,8 @@ class HistogramPage {
     return sum;
   }
 
-  // The bar of the idx-th bar row of curve j with half-widths left and
-  // right; false when it cannot be placed.
+  // The corners of curve j's bar at a row with half-widths left and right
+  // (data units); false when they cannot be placed.
   bool corners(std::size_t j, int row, float left, float right, Corners& c) const {
     const HistogramCurve& curve = curves_[j];
     const float n = static_cast<float>(curves_.size());
