@@ -1,0 +1,19 @@
+#pragma once
+// The cursor command loop that follows an interactive page on a graphics
+// device.
+
+#include "graph/call.hpp"
+
+namespace graph {
+
+// What the loop asks xyplot to do next.
+enum class LoopOutcome {
+  end,       // end the page and return
+  redraw,    // the page again from its scaling step (modes, data or words changed)
+  dialogue,  // the dialogue (dialogue-again flag set), device step, page
+};
+
+// Reads and runs cursor commands until one ends the loop.
+LoopOutcome cursor_loop(const Call& call);
+
+}  // namespace graph
