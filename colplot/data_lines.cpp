@@ -1,0 +1,55 @@
+#include "colplot/data_lines.hpp"
+
+#include <cmath>
+#include <limits>
+
+#include "support/edit_forms.hpp"
+#include "support/messages.hpp"
+#include "support/value_lists.hpp"
+
+namespace colplot {
+
+int split_words(std::string_view line, Words& words) noexcept {
+  int n = 0;
+  std::size_t i = 0;
+  const std::size_t size = line.size();
+  while (n < max_columns) {
+    while (i < size && is_separator(static_cast<unsigned char>(line[i]))) ++i;
+    if (i == size) break;
+    const std::size_t start = i;
+    while (i < size && !is_separator(static_cast<unsigned char>(line[i]))) ++i;
+    words[static_cast<std::size_t>(n++)] = line.substr(start, i - start);
+  }
+  return n;
+}
+
+int count_words(std::string_view line) noexcept {
+  Words words;
+  return split_words(line, words);
+}
+
+std::string blanked(std::string_view line) {
+  std::string out(line);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 32 || b >= 128) c = ' ';
+  }
+  return out;
+}
+
+float field_value(const Words& words, int nwords, const FieldPlace& place) {
+  if (place.column < 1 || place.column > nwords) return support::end_marker;
+  const std::string_view word = words[static_cast<std::size_t>(place.column - 1)];
+  const std::optional<double> v = support::read_field_f(word);
+  if (v && std::isfinite(*v) && std::fabs(*v) <= std::numeric_limits<float>::max()) {
+    return static_cast<float>(*v);
+  }
+  constexpr std::size_t shown = 60;
+  std::string text(word.substr(0, shown));
+  if (word.size() > shown) text += "...";
+  support::fatal("Line " + std::to_string(place.line) + " of " + std::string(place.file) +
+                 ", column " + std::to_string(place.column) + ": \"" + text + "\"" +
+                 (v && std::isfinite(*v) ? " is beyond single precision" : " is not a number"));
+}
+
+}  // namespace colplot
