@@ -121,7 +121,7 @@ void opencf(int unit, int mode, std::string_view keyword, int nameflag) {
     nuls_to_blanks();
     const int n = std::max(name_length(cfile.view()), 1);
     int again = 0;
-    if (digit == 2 && nameflag < 1) {
+    if (digit == 2) {
       does_file_exist(unit, cfile.view(), n, 1, again);
       write_over = again == 0 && !cfile_blank();
     }
