@@ -14,6 +14,17 @@ namespace {
 
 using namespace colplot_e2e;
 
+// Lines of `text` that begin with `op`.
+int count_if_lines(const std::string& text, const std::string& op) {
+  int n = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    if (text.compare(at, op.size(), op) == 0) ++n;
+    at = end + 1;
+  }
+  return n;
+}
+
 const std::string setup_not_found =
     " ERROR:  xyplot_setup.dat was not found\n Simple defaults will be used instead\n";
 
@@ -215,6 +226,38 @@ TEST(ColplotLayouts, ReadingCases) {
   const std::string log = r.file("COLPLOT.LOG");
   EXPECT_NE(log.find("DEVICES=F\n   0   4.00000    \n   0   80.0000    \n"), std::string::npos)
       << log;
+}
+
+// On an Xterm the plot goes to the terminal as a Tektronix stream, which
+// tek2plot decodes, and the terminal is left in its text window.
+TEST(ColplotLayouts, XtermStream) {
+  E2E_REQUIRE("colplot");
+  const char* const tek2plot = "/usr/bin/tek2plot";
+  ASSERT_TRUE(std::filesystem::exists(tek2plot)) << "tek2plot is not installed";
+  const e2e::RunResult r = colplot({{"d.txt", "h\n1 2\n3 4\n"}}, "1\nd.txt\n1\n1\n2\n\nX\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(r.out.size() >= 3 && r.out.compare(r.out.size() - 3, 3, "\x18\x1b\x03") == 0)
+      << e2e::visible(r.out.substr(r.out.size() > 40 ? r.out.size() - 40 : 0));
+  const std::size_t start = r.out.find(" DEVICES=");
+  ASSERT_NE(start, std::string::npos);
+  // Blank text lines written in graphics mode would read as addresses.
+  std::string stream;
+  for (std::size_t i = start + 9; i < r.out.size(); ++i) {
+    if (r.out.compare(i, 2, " \n") == 0) {
+      ++i;
+      continue;
+    }
+    stream += r.out[i];
+  }
+  e2e::RunOptions o;
+  o.program = tek2plot;
+  o.files = {{"tek.out", stream}};
+  o.args = {"-T", "meta", "-O", "tek.out"};
+  const e2e::RunResult decoded = e2e::run(o);
+  ASSERT_TRUE(decoded.exited_with(0)) << decoded.describe();
+  // The frame and the markers: many strokes.
+  EXPECT_GT(count_if_lines(decoded.out, ")"), 50);
+  EXPECT_EQ(names(r), (std::vector<std::string>{"COLPLOT.LOG", "d.txt", "fort.7"}));
 }
 
 }  // namespace
