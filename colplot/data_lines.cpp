@@ -1,7 +1,9 @@
 #include "colplot/data_lines.hpp"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
@@ -37,11 +39,33 @@ std::string blanked(std::string_view line) {
   return out;
 }
 
+namespace {
+
+// The common spellings ([-]digits[.digits][E[+-]digits], as numpy and
+// most programs write them) read directly; both readers round the decimal
+// value correctly, so they agree wherever this one takes the whole word.
+// Everything else (a leading +, D exponents, a sign alone before the
+// exponent, bad words) goes to the field reader.
+std::optional<double> number(std::string_view word) {
+  double v = 0;
+  const char* end = word.data() + word.size();
+  const auto [ptr, ec] = std::from_chars(word.data(), end, v, std::chars_format::general);
+  const bool plain = word.find_first_not_of("0123456789.eE-") == std::string_view::npos;
+  if (plain && ec == std::errc() && ptr == end) return v;
+  return support::read_field_f(word);
+}
+
+}  // namespace
+
 float field_value(const Words& words, int nwords, const FieldPlace& place) {
   if (place.column < 1 || place.column > nwords) return support::end_marker;
   const std::string_view word = words[static_cast<std::size_t>(place.column - 1)];
-  const std::optional<double> v = support::read_field_f(word);
-  if (v && std::isfinite(*v) && std::fabs(*v) <= std::numeric_limits<float>::max()) {
+  const std::optional<double> v = number(word);
+  // Below this a value rounds to a finite single-precision number (the
+  // largest one plus half its unit in the last place; the tie goes to
+  // infinity).
+  constexpr double single_limit = double{std::numeric_limits<float>::max()} + 0x1p103;
+  if (v && std::isfinite(*v) && std::fabs(*v) < single_limit) {
     return static_cast<float>(*v);
   }
   constexpr std::size_t shown = 60;

@@ -1,9 +1,11 @@
 // Splitting data lines into words and reading the used words.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #include "colplot/data_lines.hpp"
+#include "support/edit_forms.hpp"
 #include "support/value_lists.hpp"
 #include "tests/colplot/colplot_fixture.hpp"
 
@@ -56,6 +58,7 @@ TEST(DataLines, UsedWordsReadAsNumbers) {
       {"1.234567890123456789e+02 -9.876543210987654321e-03", 2, -0.009876543f},
       {"0.0000000000000000000000025", 1, 2.5e-24f},
       {"3.4e38", 1, 3.4e38f},
+      {"3.4028235e+38", 1, std::numeric_limits<float>::max()},  // numpy's "%.8g" of it
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(value_of(c.line, c.column), c.value) << c.line;
 }
@@ -86,12 +89,34 @@ TEST_F(DataLineErrors, AWordThatIsNotAUsableNumberStops) {
       {"1,5", "\"1,5\" is not a number"},
       {"1e39", "\"1e39\" is beyond single precision"},
       {"-5d40", "\"-5d40\" is beyond single precision"},
+      {"3.40282357e38", "\"3.40282357e38\" is beyond single precision"},
   };
   for (const Case& c : cases) {
     const std::string line = std::string("1 ") + c.word;
     EXPECT_EQ(stop_status([&] { value_of(line, 2); }), 1) << c.word;
     EXPECT_EQ(screen(),
               std::string(" FATAL ERROR:  Line 7 of data.txt, column 2: ") + c.said + "\n");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Whatever path a word takes, it reads as the field reader reads it.
+TEST(DataLines, EveryWordReadsAsTheFieldReaderReadsIt) {
+  const char* const words[] = {"0",       "-0",         "17",        "-3e2",     "2.5",
+                               ".5",      "5.",         "-.5",       "1E+05",    "1e-05",
+                               "2d1",     "+4",         "1-5",       "1.5D-3",   "123456789012345678",
+                               "0.1",     "3.4028235e38", "1.17549435e-38", "1e-50",
+                               "9.999999999999999999e-01", "1.234567890123456789e+02"};
+  for (const char* w : words) {
+    colplot::Words split;
+    const int n = colplot::split_words(w, split);
+    ASSERT_EQ(n, 1) << w;
+    const auto expected = support::read_field_f(w);
+    ASSERT_TRUE(expected.has_value()) << w;
+    EXPECT_EQ(colplot::field_value(split, n, {"f", 1, 1}), static_cast<float>(*expected)) << w;
   }
 }
 
