@@ -1,5 +1,6 @@
 #include "colplot/data_lines.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -50,7 +51,9 @@ std::optional<double> number(std::string_view word) {
   double v = 0;
   const char* end = word.data() + word.size();
   const auto [ptr, ec] = std::from_chars(word.data(), end, v, std::chars_format::general);
-  const bool plain = word.find_first_not_of("0123456789.eE-") == std::string_view::npos;
+  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-';
+  });
   if (plain && ec == std::errc() && ptr == end) return v;
   return support::read_field_f(word);
 }
