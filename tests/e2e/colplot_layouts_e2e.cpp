@@ -260,4 +260,30 @@ TEST(ColplotLayouts, XtermStream) {
   EXPECT_EQ(names(r), (std::vector<std::string>{"COLPLOT.LOG", "d.txt", "fort.7"}));
 }
 
+// The menu again on a layout that does not exist, the default layout,
+// column ranges, and the count report of files with 0 and 12 data lines.
+TEST(ColplotLayouts, DialogueCases) {
+  E2E_REQUIRE("colplot");
+  const Files files = {{"e.txt", "h\n1 2 3 4 5 6\n2 3 4 5 6 7\n"}};
+  const e2e::RunResult r = colplot(files, "4\n\ne.txt\n\n1:3\n4:6\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  // An empty answer takes layout 1, its default shown.
+  EXPECT_EQ(r.out.rfind(layout_menu + layout_menu + "          1\n Open the file containing the "
+                                                   "abscissa and ordinate data for one or\n",
+                        0),
+            0u)
+      << r.out;
+  EXPECT_NE(r.file("fort.7").find(" CHOICE=4\n"), std::string::npos);
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 6u) << "curves 1-3 of 2 points";
+
+  std::string twelve = "h\n";
+  for (int i = 0; i < 12; ++i) twelve += std::to_string(i) + " " + std::to_string(i * i) + "\n";
+  for (const auto& [data, report] :
+       {std::pair{std::string("h\n"), count_report(0, 0)}, {twelve, count_report(2, 12)}}) {
+    const e2e::RunResult run = colplot({{"d.txt", data}}, "1\nd.txt\n1\n1\n2\n\nF\n");
+    ASSERT_TRUE(run.exited_with(0)) << run.describe();
+    EXPECT_NE(run.out.find(report), std::string::npos) << run.out;
+  }
+}
+
 }  // namespace
