@@ -32,8 +32,10 @@ void read_file(const DataFile& f, CurveArrays& arrays) {
   Words words;
   const std::string name = f.name;
   std::int64_t row = 0;
+  std::error_code ec;
   for (; row < f.points; ++row) {
-    const auto line = support::read_line(f.unit);
+    const auto line = support::read_line(f.unit, &ec);
+    if (ec) cannot_read(f, ec);
     if (!line) break;
     const int nwords = split_words(*line, words);
     FieldPlace place{name, f.header_lines + row + 1, 0};
@@ -62,10 +64,16 @@ void read_file(const DataFile& f, CurveArrays& arrays) {
 
 }  // namespace
 
+void cannot_read(const DataFile& file, const std::error_code& ec) {
+  support::fatal("Cannot read " + file.name + ": " + ec.message());
+}
+
 void skip_header(const DataFile& file) {
-  (void)support::rewind_unit(file.unit);
+  if (const auto ec = support::rewind_unit(file.unit)) cannot_read(file, ec);
+  std::error_code ec;
   for (std::int64_t i = 0; i < file.header_lines; ++i) {
-    if (!support::read_line(file.unit)) {
+    if (!support::read_line(file.unit, &ec)) {
+      if (ec) cannot_read(file, ec);
       support::fatal(file.name + " has fewer lines than its " +
                      std::to_string(file.header_lines) + " header lines");
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace colplot {
@@ -38,6 +39,9 @@ struct ColumnPlan {
 // Rewinds a data file and reads past its header lines; a file that has
 // become shorter stops the program.
 void skip_header(const DataFile& file);
+
+// A data file that cannot be read: a fatal stop naming it.
+[[noreturn]] void cannot_read(const DataFile& file, const std::error_code& ec);
 
 // Reads the columns (the files positioned after their header lines), gives
 // every curve its style from the setup file on unit `setup_lu` or the

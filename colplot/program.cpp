@@ -89,20 +89,21 @@ DataFile open_data_file(int unit, int nameflag) {
 // Echoes the header lines (control bytes blanked) and counts the data lines
 // and columns in one pass.
 void read_header_and_count(DataFile& f) {
+  std::error_code ec;
   for (std::int64_t i = 0; i < f.header_lines; ++i) {
-    const auto line = support::read_line(f.unit);
+    const auto line = support::read_line(f.unit, &ec);
     if (!line) {
+      if (ec) cannot_read(f, ec);
       support::fatal(f.name + " has fewer lines than its " + std::to_string(f.header_lines) +
                      " header lines");
     }
     to_terminal_and_log(support::padded(blanked(*line), header_width));
   }
-  std::error_code ec;
   while (const auto line = support::read_line(f.unit, &ec)) {
     ++f.data_lines;
     if (f.columns < max_columns) f.columns = std::max(f.columns, count_words(*line));
   }
-  if (ec) support::fatal("Cannot read " + f.name + ": " + ec.message());
+  if (ec) cannot_read(f, ec);
 }
 
 std::string count_report(const DataFile& f) {
