@@ -52,7 +52,7 @@ void ask_name(std::string_view keyword, int nameflag) {
       [](const support::FixedText<80>& area) {
         return name_length(area.view()) <= max_name_length;
       },
-      "A file name may have at most " + std::to_string(max_name_length) + " characters");
+      long_name_refusal);
   cfile = answer;
   nuls_to_blanks();
 }

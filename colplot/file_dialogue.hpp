@@ -21,8 +21,11 @@ extern std::int32_t oldfile;
 // Named global record `grinprompt`: while non-zero `opencf` asks nothing.
 extern std::int32_t grinprompt;
 
-// File names are at most this long; a longer answer is refused.
+// File names are at most this long; a longer answer is refused with
+// `long_name_refusal` and asked again.
 inline constexpr int max_name_length = 40;
+inline constexpr std::string_view long_name_refusal =
+    "A file name may have at most 40 characters";
 
 // Connects `unit` to a file.  The ones digit of `mode`: 0 ask "OLD=" (yes
 // appends, no creates), 1 append to an existing file, 2 create a new file,

@@ -198,7 +198,7 @@ bool ask_additional_file() {
         return cfile.trimmed().size();
       },
       [](std::size_t length) { return length <= static_cast<std::size_t>(max_name_length); },
-      "A file name may have at most " + std::to_string(max_name_length) + " characters");
+      long_name_refusal);
   return !(cfile == "0");
 }
 
