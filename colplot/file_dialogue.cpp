@@ -27,13 +27,6 @@ int name_length(std::string_view text) {
   return static_cast<int>(text.rend() - last);
 }
 
-// NULs become blanks over the whole of `cfile`.
-void nuls_to_blanks() {
-  for (std::size_t i = 0; i < cfile.size(); ++i) {
-    if (cfile[i] == '\0') cfile[i] = ' ';
-  }
-}
-
 bool cfile_blank() { return cfile.trimmed().empty(); }
 
 // The file-name question.  The answer may hold up to 80 characters so that
@@ -54,7 +47,7 @@ void ask_name(std::string_view keyword, int nameflag) {
       },
       long_name_refusal);
   cfile = answer;
-  nuls_to_blanks();
+  cfile_nuls_to_blanks();
 }
 
 [[noreturn]] void cannot_open(const std::string& name, const std::error_code& ec) {
@@ -75,6 +68,10 @@ std::string unnamed_report(int unit) {
 }
 
 }  // namespace
+
+void cfile_nuls_to_blanks() noexcept {
+  std::replace(cfile.data(), cfile.data() + cfile.size(), '\0', ' ');
+}
 
 void does_file_exist(int unit, std::string_view name, int nchar, int ask, int& again) {
   (void)unit;  // the test opens nothing, so the unit stays free
@@ -118,7 +115,7 @@ void opencf(int unit, int mode, std::string_view keyword, int nameflag) {
       support::fatal("The file name " + std::string(cfile.trimmed()) + " is longer than " +
                      std::to_string(max_name_length) + " characters");
     }
-    nuls_to_blanks();
+    cfile_nuls_to_blanks();
     const int n = std::max(name_length(cfile.view()), 1);
     int again = 0;
     if (digit == 2) {

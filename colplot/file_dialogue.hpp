@@ -16,6 +16,10 @@ namespace colplot {
 // the name used (with its numbered extension), or "FOR0NN.DAT" for a unit
 // opened without a name.
 extern support::FixedText<80> cfile;
+// Every NUL of `cfile` (a text answer fills the rest of its area with
+// NULs) becomes a blank.
+void cfile_nuls_to_blanks() noexcept;
+
 // Named global record `oldfile`: the answer to "OLD=" (1 yes, 0 no).
 extern std::int32_t oldfile;
 // Named global record `grinprompt`: while non-zero `opencf` asks nothing.

@@ -192,9 +192,7 @@ bool ask_additional_file() {
         support::message("Enter the name of the input file for an additional plot;");
         support::usrinp_char(std::span(cfile.data(), cfile.size()), 0, "FILE=",
                              "enter 0 to continue:");
-        for (std::size_t i = 0; i < cfile.size(); ++i) {
-          if (cfile[i] == '\0') cfile[i] = ' ';
-        }
+        cfile_nuls_to_blanks();
         return cfile.trimmed().size();
       },
       [](std::size_t length) { return length <= static_cast<std::size_t>(max_name_length); },

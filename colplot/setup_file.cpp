@@ -98,9 +98,7 @@ void xyplot_setup(int lu) {
   cfile = "xyplot_setup.dat";
   support::usrinp_char(std::span(cfile.data(), cfile.size()), 1, "SETUP_FILE=",
                        "Open the setup file:  (default = xyplot_setup.dat)");
-  for (std::size_t i = 0; i < cfile.size(); ++i) {
-    if (cfile[i] == '\0') cfile[i] = ' ';
-  }
+  cfile_nuls_to_blanks();
   const std::string name(cfile.trimmed());
 
   support::OpenRequest request;
