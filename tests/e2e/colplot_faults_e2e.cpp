@@ -1,0 +1,210 @@
+// colplot on input that used to crash it, lose points or plot wrong values:
+// each run ends with a clear message and the house status, or plots what the
+// user meant.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/e2e/colplot_e2e_common.hpp"
+
+namespace {
+
+using namespace colplot_e2e;
+
+// True when `text` ends with `tail`.
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// A run that stopped before plotting: status 1, the message last on the
+// terminal and in the log, no plot files.
+void expect_fatal(const e2e::RunResult& r, const std::string& text) {
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  const std::string line = " FATAL ERROR:  " + text + "\n";
+  EXPECT_TRUE(ends_with(r.out, line)) << e2e::visible(r.out);
+  EXPECT_TRUE(ends_with(r.file("COLPLOT.LOG"), line)) << r.file("COLPLOT.LOG");
+  EXPECT_EQ(r.files.count("plot.plt"), 0u);
+  EXPECT_EQ(r.files.count("vect.rpl"), 0u);
+}
+
+TEST(ColplotFaults, DataFileThatCannotBeOpened) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r = colplot({}, "1\nnofile.txt\n");
+  expect_fatal(r, "Cannot open nofile.txt: No such file or directory");
+}
+
+TEST(ColplotFaults, FewerLinesThanTheHeaderCount) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r = colplot({{"d.txt", "a\nb\n"}}, "1\nd.txt\n5\n");
+  expect_fatal(r, "d.txt has fewer lines than its 5 header lines");
+}
+
+TEST(ColplotFaults, UsedFieldThatIsNotANumber) {
+  E2E_REQUIRE("colplot");
+  struct Case {
+    const char* word;
+    const char* said;
+  };
+  const Case cases[] = {{"abc", "is not a number"},
+                        {"nan", "is not a number"},
+                        {"inf", "is not a number"},
+                        {"-inf", "is not a number"},
+                        {"1e39", "is beyond single precision"},
+                        {"1.0000000000000000000000e+39", "is beyond single precision"}};
+  for (const Case& c : cases) {
+    const std::string data = std::string("x y\n1 2\n3 ") + c.word + "\n";
+    const e2e::RunResult r = colplot({{"d.txt", data}}, "1\nd.txt\n1\n1\n2\n\n");
+    SCOPED_TRACE(c.word);
+    expect_fatal(r, std::string("Line 3 of d.txt, column 2: \"") + c.word + "\" " + c.said);
+    EXPECT_EQ(r.out.find("DEVICES="), std::string::npos);
+  }
+}
+
+TEST(ColplotFaults, UnusedWordsAreNotRead) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r =
+      colplot({{"d.txt", "x y note\n1 2 fine\n3 4 nan\n"}}, "1\nd.txt\n1\n1\n2\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 2u);
+}
+
+TEST(ColplotFaults, SetupValueLineThatIsNotAnInteger) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r = colplot({{"d.txt", "h\n1 2\n"}, {"xyplot_setup.dat", "COLOR\n1.5\n"}},
+                                   "1\nd.txt\n1\n1\n2\n\n");
+  expect_fatal(r, "Line 2 of xyplot_setup.dat: \"1.5\" is not an integer");
+}
+
+TEST(ColplotFaults, CountsThatDifferStopTheFirstTwoLayouts) {
+  E2E_REQUIRE("colplot");
+  const std::string two_lines =
+      " The number of columns used as abscissa values must match the number\n"
+      " used as ordinate values.\n";
+  const Files files = {{"d.txt", "h\n1 2 3 4\n"}, {"e.txt", "h\n5 6 7\n"}};
+  for (const char* typed : {"1\nd.txt\n1\n1\n2:4\n", "2\nd.txt\n1\n1\ne.txt\n1\n1 2\n"}) {
+    const e2e::RunResult r = colplot(files, typed);
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_TRUE(ends_with(r.out, two_lines)) << r.out;
+    EXPECT_TRUE(ends_with(r.file("COLPLOT.LOG"), two_lines));
+    EXPECT_EQ(r.out.find("SETUP_FILE="), std::string::npos) << "nothing plotted";
+    EXPECT_EQ(r.files.count("fort.49"), 1u) << "the answers are kept for another try";
+  }
+}
+
+TEST(ColplotFaults, ThirdLayoutAsksTheOrdinateColumnsAgain) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r =
+      colplot({{"d.txt", "h\n1 2 3\n"}}, "3\nd.txt\n1\n1 1\n2\n2 3\n0\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(count_of(r.out, "COLUMNS_ORDINATE="), 2);
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 2u);
+}
+
+TEST(ColplotFaults, ColumnListsOutsideOneToSixtyFourAreAskedAgain) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r =
+      colplot({{"d.txt", "h\n1 2\n"}}, "1\nd.txt\n1\n0\n65\n1 70\n1\n2\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(count_of(r.out, " ERROR:  Column numbers must lie between 1 and 64\n"), 3);
+  EXPECT_EQ(count_of(r.out, "COLUMNS_ABSCISSA="), 4);
+}
+
+TEST(ColplotFaults, TenFilesAtMost) {
+  E2E_REQUIRE("colplot");
+  Files files;
+  std::string typed = "3\nf1.txt\n1\n1\n2\n";
+  for (int k = 1; k <= 11; ++k) {
+    const std::string name = "f" + std::to_string(k) + ".txt";
+    files[name] = "h\n" + std::to_string(k) + " " + std::to_string(k) + "\n";
+    if (k > 1 && k <= 10) typed += name + "\n1\n1\n2\n";
+  }
+  typed += "\nF\n";
+  const e2e::RunResult r = colplot(files, typed);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(count_of(r.out, "enter 0 to continue:"), 9);
+  EXPECT_NE(r.out.find(" Ten data files are the most that can be plotted; the plot follows.\n"
+                       " Open the setup file:"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 10u);
+}
+
+TEST(ColplotFaults, TwoHundredCurvesAtMost) {
+  E2E_REQUIRE("colplot");
+  std::string row;
+  for (int c = 1; c <= 64; ++c) row += std::to_string(c) + " ";
+  const Files files = {{"w.txt", "h\n" + row + "\n"}};
+  std::string typed = "3\nw.txt\n1\n1:64\n1:64\n";
+  for (int k = 0; k < 3; ++k) typed += "w.txt\n1\n1:64\n1:64\n";
+  typed.replace(typed.rfind("1:64\n1:64\n"), 10, "1:9\n1:8\n1:8\n");
+  typed += "\nF\n";
+  const e2e::RunResult r = colplot(files, typed);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  At most 200 curves can be plotted; 8 more can be added\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find(" 200 curves are the most that can be plotted; the plot follows.\n"),
+            std::string::npos);
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 200u);
+}
+
+TEST(ColplotFaults, FileNamesLongerThanFortyCharactersAreAskedAgain) {
+  E2E_REQUIRE("colplot");
+  const std::string forty(40, 'n');
+  const Files files = {{forty, "wrong data\n9 9\n"}, {"d.txt", "h\n1 2\n"}};
+  const e2e::RunResult r =
+      colplot(files, "3\n" + forty + "xyz\nd.txt\n1\n1\n2\n" + forty + "abc\n0\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(count_of(r.out, " ERROR:  A file name may have at most 40 characters\n"), 2);
+  EXPECT_EQ(r.out.find("wrong data"), std::string::npos) << r.out;
+}
+
+TEST(ColplotFaults, PlotUnitLeavesNoFileAndDeletesNoneItDidNotMake) {
+  E2E_REQUIRE("colplot");
+  const Files files = {{"d.txt", "h\n1 2\n"}, {"fort.79", "someone's data\n"}};
+  for (const char* devices : {"F\n", "A\n"}) {
+    const e2e::RunResult r = colplot(files, std::string("1\nd.txt\n1\n1\n2\n\n") + devices);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_EQ(r.file("fort.79"), "someone's data\n") << devices;
+  }
+  const e2e::RunResult r = colplot({{"d.txt", "h\n1 2\n"}}, "1\nd.txt\n1\n1\n2\n\nF\n");
+  EXPECT_EQ(r.files.count("fort.79"), 0u);
+  EXPECT_EQ(r.files.count("fort.49"), 0u);
+}
+
+TEST(ColplotFaults, SetupFileThatIsNotThereIsNamed) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r = colplot({{"d.txt", "h\n1 2\n"}}, "1\nd.txt\n1\n1\n2\nmine.dat\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  mine.dat was not found\n Simple defaults will be used instead\n"),
+            std::string::npos);
+}
+
+TEST(ColplotFaults, HostileSetupFiles) {
+  E2E_REQUIRE("colplot");
+  std::string junk(5000, '\0');
+  junk += "\n" + std::string(300, 'z') + "\n\x1b\x07\n";
+  const std::string huge = "PEN WIDTH\n99999999\nSYMBOL\n3\nSYMBOL HEIGHT\n40000\n";
+  for (const std::string& setup : {junk, huge}) {
+    const e2e::RunResult r = colplot({{"d.txt", "h\n1 2\n3 4\n"}, {"xyplot_setup.dat", setup}},
+                                     "1\nd.txt\n1\n1\n2\n\nF\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_TRUE(r.err.empty()) << r.err;  // nothing from the sanitizers either
+    EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 2u);
+  }
+}
+
+TEST(ColplotFaults, EndOfInputAtAPrompt) {
+  E2E_REQUIRE("colplot");
+  const e2e::RunResult r = colplot({{"d.txt", "h\n1 2\n"}}, "1\nd.txt\n1\n");
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_TRUE(ends_with(r.out, " FATAL ERROR:  END OF INPUT\n")) << r.out;
+}
+
+}  // namespace
