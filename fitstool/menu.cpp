@@ -6,6 +6,8 @@
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
 #include "fits/open.hpp"
+#include "fitstool/arithmetic.hpp"
+#include "fitstool/crop.hpp"
 #include "fitstool/header_tests.hpp"
 #include "fitstool/map_copy.hpp"
 #include "fitstool/maps_to_planes.hpp"
@@ -138,6 +140,8 @@ void run_test(std::int32_t itest) {
     // The tests with their own output files: a run that ends without its
     // output (after a reported failure) ends with status 1.
     case 7: done = rotate_fits_simple(); break;
+    case 8: done = arithmetic_fits_simple(); break;
+    case 9: done = crop_fits_simple(); break;
     case 10: done = copy_fits_maps(); break;
     case 11: done = fits_maps_to_planes(); break;
     case 12: print_headers(lu); break;

@@ -1,0 +1,171 @@
+#include "fitstool/arithmetic.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "fits/card_parse.hpp"
+#include "fits/index.hpp"
+#include "fits/open.hpp"
+#include "fits/pixels.hpp"
+#include "fitstool/map_copy.hpp"
+#include "fitstool/working_copy.hpp"
+#include "support/dialogue.hpp"
+#include "support/fixed_text.hpp"
+#include "support/messages.hpp"
+#include "support/value_lists.hpp"
+
+namespace fitstool {
+namespace {
+
+// The physical value of the map's BLANK pixels, when its header has BLANK.
+std::optional<double> blank_value(int lu, int map) {
+  std::vector<std::string> cards;
+  if (!read_header_cards(lu, map, cards)) return std::nullopt;
+  for (const std::string& card : cards) {
+    if (!fits::card_text::keyword_is(card, "BLANK")) continue;
+    const auto v = fits::card_text::parse_value(card);
+    const auto stored = fits::card_text::integer_value(v.text);
+    if (!stored) return std::nullopt;
+    const auto m = static_cast<std::size_t>(map);
+    return static_cast<double>(*stored) * fits::fitsfacts_real8[lu].bscale[m] +
+           fits::fitsfacts_real8[lu].bzero[m];
+  }
+  return std::nullopt;
+}
+
+// Every row of plane `plane` of map `map`, read from `lu_in`, changed by
+// `change` and written to the same place of `lu_out`.  False after a
+// reported failure.
+template <class T, class Change>
+bool rewrite_rows(int lu_in, int lu_out, int map, int plane, std::int32_t columns,
+                  std::int32_t rows, Change change) {
+  std::vector<T> row(static_cast<std::size_t>(columns));
+  for (int r = 1; r <= rows; ++r) {
+    int status;
+    if constexpr (std::is_same_v<T, float>) {
+      status = fits::rdfitsrow(lu_in, map, plane, row, r);
+    } else {
+      status = fits::rddpfitsrow(lu_in, map, plane, row, r);
+    }
+    if (status != 0) return false;
+    change(std::span<T>(row));
+    if constexpr (std::is_same_v<T, float>) {
+      status = fits::wrfitsrow(lu_out, map, plane, row, r);
+    } else {
+      status = fits::wrdpfitsrow(lu_out, map, plane, row, r);
+    }
+    if (status != 0) return false;
+  }
+  return true;
+}
+
+template <class T>
+void ask_bias_and_factor(T& bias, T& factor) {
+  bias = 0;
+  support::usrinp(std::span<T>(&bias, 1), 1, "BIAS=", "Enter a bias value:  (default = 0.0)");
+  factor = 1;
+  support::usrinp(std::span<T>(&factor, 1), 1, "FACTOR=", "Enter a factor:  (default = 1.0)");
+}
+
+// Opens the input and lets the user choose a map whose pixels can be read
+// (asked again while the choice is one that cannot).  False after a
+// reported failure.
+bool open_input(support::FixedText<80>& name) {
+  for (;;) {
+    std::int32_t old = 1, nmaps = 0, nplanes = 0, ncols = 0, nrows = 0, ierr = 0;
+    support::FixedText<3> format;
+    fits::openfits(input_unit, old, "FILE=", name, 0, 0, nmaps, nplanes, ncols, nrows, format,
+                   ierr);
+    if (ierr != 0) return false;
+    if (map_pixels_readable(input_unit, fits::mapn)) return true;
+    support::error(-3, "The chosen map holds no image pixels that can be read");
+    if (fits::no_of_fits_maps(input_unit) <= 1) return false;
+    fits::closefits(input_unit);
+  }
+}
+
+}  // namespace
+
+void add_and_scale(std::span<double> row, double bias, double factor, const double* blank) {
+  for (double& v : row) {
+    if (blank && v == *blank) continue;
+    v = (v + bias) * factor;
+  }
+}
+
+bool arithmetic_fits_simple() {
+  support::FixedText<80> name;
+  if (!open_input(name)) {
+    fits::closefits(input_unit);
+    return false;
+  }
+  const std::int32_t map = fits::mapn;
+  const std::int32_t plane = fits::planen;
+  const auto& ix = fits::fitsfacts_integer4[input_unit];
+  const auto slot = static_cast<std::size_t>(map);
+  const std::int32_t columns = ix.naxis1[slot];
+  const std::int32_t rows = std::max(ix.naxis2[slot], 1);
+  const fits::DataFormat format = *fits::map_format(input_unit, map);
+
+  WorkingCopy copy;
+  const MapResize same{map, columns, ix.naxis2[slot]};
+  if (copy.open_temp_fits(input_unit, copy_unit, std::span(&same, 1)) != 0) {
+    fits::closefits(input_unit);
+    return false;
+  }
+
+  bool written = false;
+  switch (format) {
+    case fits::DataFormat::I1:
+    case fits::DataFormat::I2:
+    case fits::DataFormat::I4: {
+      // Integer maps in 64 bits: every stored value is exact, and BLANK
+      // pixels stay blank.
+      float bias = 0, factor = 1;
+      ask_bias_and_factor(bias, factor);
+      const std::optional<double> blank = blank_value(input_unit, map);
+      written = rewrite_rows<double>(input_unit, copy_unit, map, plane, columns, rows,
+                                     [&](std::span<double> row) {
+                                       add_and_scale(row, bias, factor, blank ? &*blank : nullptr);
+                                     });
+      break;
+    }
+    case fits::DataFormat::R4:
+    case fits::DataFormat::C8: {
+      float bias = 0, factor = 1;
+      ask_bias_and_factor(bias, factor);
+      written = rewrite_rows<float>(input_unit, copy_unit, map, plane, columns, rows,
+                                    [&](std::span<float> row) {
+                                      for (float& v : row) {
+                                        const float sum = v + bias;
+                                        v = sum * factor;
+                                      }
+                                    });
+      break;
+    }
+    case fits::DataFormat::R8:
+    case fits::DataFormat::C16: {
+      double bias = 0, factor = 1;
+      ask_bias_and_factor(bias, factor);
+      written = rewrite_rows<double>(input_unit, copy_unit, map, plane, columns, rows,
+                                     [&](std::span<double> row) {
+                                       add_and_scale(row, bias, factor, nullptr);
+                                     });
+      break;
+    }
+  }
+  if (!written) {
+    support::message("Nothing was saved; the working copy was removed");
+    fits::closefits(input_unit);
+    return false;
+  }
+  MapList maps{};
+  maps.fill(support::int_end_marker);
+  maps[0] = map;
+  return copy.save_save_as(save_as_unit, maps, 1);
+}
+
+}  // namespace fitstool
