@@ -1,0 +1,460 @@
+// fitstool tests 8 (arithmetic) and 9 (crop) run end to end: both work on
+// a working copy that ends with Save or Save As.  The dialogue as the user
+// sees it, every file written read back with astropy and numpy and checked
+// with fitsverify, the input byte-identical wherever it must be, the folder
+// holding only the expected files after every run (no working copy left
+// behind on any exit), and fault loops in which the Nth change of a file
+// fails.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fitstool_e2e_common.hpp"
+#include "tests/e2e/harness.hpp"
+#include "tests/fits/fits_fixture.hpp"
+
+namespace {
+
+using fitstool_e2e::Dialogue;
+using fitstool_e2e::run_fitstool;
+using namespace fixture;
+
+using Files = std::map<std::string, std::string>;
+
+std::string file_of(const std::vector<Hdu>& hdus) { return as_string(file_bytes(hdus)); }
+
+Hdu with_data(Hdu h, const std::vector<double>& stored) {
+  h.data = encode(h.bitpix, stored);
+  return h;
+}
+
+// An image extension of 6 x 5 I2 pixels, 100 * k + 0 .. 29, with world
+// coordinates whose reference pixel is (3.5, 2).
+Hdu small_map(int k) {
+  Hdu h = image(16, {6, 5}, false);
+  h.cards = {string_card("CTYPE1", "RA---TAN"), string_card("CTYPE2", "DEC--TAN"),
+             real_card("CRVAL1", 10.0), real_card("CRVAL2", 20.0),
+             real_card("CRPIX1", 3.5), real_card("CRPIX2", 2.0, "reference row"),
+             real_card("CDELT1", -0.001), real_card("CDELT2", 0.001)};
+  return with_data(h, ramp(30, 100.0 * k));
+}
+
+std::string four_maps() {
+  return file_of({empty_primary(), small_map(1), small_map(2), small_map(3), small_map(4)});
+}
+
+// Runs a Python script (astropy, numpy) in a folder holding `files`; it
+// prints "OK" when its checks hold, else what differed.
+void expect_astropy(const Files& files, const std::string& script) {
+  e2e::RunOptions o;
+  o.program = "/usr/bin/python3";
+  o.files = files;
+  o.args = {"-c",
+            "import numpy as np\n"
+            "from astropy.io import fits\n"
+            "def data(name, hdu):\n"
+            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
+            "        return np.array(f[hdu].data)\n"
+            "def head(name, hdu):\n"
+            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
+            "        return f[hdu].header.copy()\n"
+            "def same(a, b, what):\n"
+            "    a = np.asarray(a); b = np.asarray(b)\n"
+            "    if a.shape != b.shape or a.tobytes() != b.astype(a.dtype).tobytes():\n"
+            "        raise SystemExit(what + ': ' + repr(a) + ' != ' + repr(b))\n"
+            "def halves_away(x):\n"
+            "    return np.where(x >= 0, np.floor(x + 0.5), np.ceil(x - 0.5))\n" +
+                script + "\nprint('OK')\n"};
+  const auto r = e2e::run(o);
+  EXPECT_EQ(r.out, "OK\n") << r.describe();
+}
+
+std::set<std::string> names(const e2e::RunResult& r) {
+  std::set<std::string> s;
+  for (const auto& [name, bytes] : r.files) s.insert(name);
+  return s;
+}
+
+std::set<std::string> with_logs(std::set<std::string> s) {
+  s.insert("fort.7");
+  s.insert("fort.49");
+  return s;
+}
+
+void choice(Dialogue& d, const std::string& answer) {
+  d.line("Enter a choice for saving your results:");
+  d.line("     S  = Save:  saves to the same map");
+  d.ask("     SA = Save As:  saves to a new file, or to the end of an existing file", "CHOICE=",
+        answer);
+}
+
+void crop_start(Dialogue& d, const std::string& name) {
+  d.menu();
+  d.itest(9);
+  d.line("Open the input file");
+  d.ask("Enter the filename:  (<CR> for default)", "FILE_IN=", name);
+}
+
+void corners(Dialogue& d, const std::string& lower_left, const std::string& upper_right) {
+  d.line("Define the cropped area");
+  d.ask("Enter the column and row of the lower left corner:", "LOWER_LEFT=", lower_left);
+  d.ask("Enter the column and row of the upper right corner:", "UPPER_RIGHT=", upper_right);
+}
+
+// ---------------------------------------------------------------------------
+// Arithmetic.
+
+TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = image(16, {4, 3});
+  h.bscale = 0.5;
+  h.bzero = 100.0;
+  const std::string in = file_of({with_data(h, {-32768, -3, -2, -1, 0, 1, 2, 3, 100, 32766, 32767, 7})});
+  const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n1.25\n-3\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  Dialogue d;
+  d.start_one_map(8, "in.fits", 3, 4, "I2 ");
+  d.ask("Enter a bias value:  (default = 0.0)", "BIAS=", "1.25");
+  d.ask("Enter a factor:  (default = 1.0)", "FACTOR=", "-3");
+  choice(d, "S");
+  fitstool_e2e::expect_dialogue(r, d);
+  EXPECT_EQ(names(r), with_logs({"in.fits"}));
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+  // The physical values in 64 bits, back to stored values halves away from
+  // zero, saturating.
+  expect_astropy({{"in.fits", r.file("in.fits")}, {"old.fits", in}},
+                 "old = data('old.fits', 0).astype(np.float64)\n"
+                 "new = (old * 0.5 + 100.0 + np.float64(np.float32(1.25))) * -3.0\n"
+                 "want = np.clip(halves_away((new - 100.0) / 0.5), -32768, 32767)\n"
+                 "same(data('in.fits', 0), want.astype(np.int16), 'stored values')\n"
+                 "h = head('in.fits', 0)\n"
+                 "assert h['BSCALE'] == 0.5 and h['BZERO'] == 100.0\n");
+}
+
+// Integer maps in 64 bits: I4 values near 2^31 pass unchanged through an
+// empty operation and saturate exactly; BLANK pixels stay blank.
+TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = image(32, {3, 2});
+  h.cards = {int_card("BLANK", -2147483647 - 1)};
+  const std::vector<double> stored = {2147483647, 2147483646, 16777217,
+                                      -2147483648.0, -2147483647, 1234567891};
+  const std::string in = file_of({with_data(h, stored)});
+  for (const auto& [answers, script] : std::vector<std::pair<std::string, std::string>>{
+           {"0\n1\n", "same(data('in.fits', 0), data('old.fits', 0), 'unchanged')\n"},
+           {"1\n2\n",
+            "old = data('old.fits', 0).astype(np.float64)\n"
+            "want = np.clip((old + 1) * 2, -2**31, 2**31 - 1)\n"
+            "want[old == -2**31] = -2**31\n"
+            "same(data('in.fits', 0), want.astype(np.int32), 'stored values')\n"}}) {
+    SCOPED_TRACE(answers);
+    const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n" + answers + "S\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+    expect_astropy({{"in.fits", r.file("in.fits")}, {"old.fits", in}}, script);
+  }
+}
+
+// A three-plane R4 map: only the chosen plane changes, in 32-bit floating
+// point; Save As leaves the input as it was.
+TEST(FitstoolArithmetic, OnePlaneOfThreeSavedAsANewFile) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({with_data(image(-32, {4, 3, 3}), ramp(36, -5.25, 0.75))});
+  const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n2\n0.1\n3\nSA\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.file("in.fits"), in);
+  EXPECT_EQ(names(r), with_logs({"in.fits", "out.fits"}));
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_astropy({{"out.fits", r.file("out.fits")}, {"in.fits", in}},
+                 "old = data('in.fits', 0)\n"
+                 "want = old.copy()\n"
+                 "want[1] = (old[1] + np.float32(0.1)) * np.float32(3)\n"
+                 "same(data('out.fits', 0), want, 'planes')\n");
+}
+
+// ---------------------------------------------------------------------------
+// Crop.
+
+const std::string crop_script =
+    "for k in (1, 2, 3, 4):\n"
+    "    old = data('four.fits', k)\n"
+    "    if k in cropped:\n"
+    "        same(data(out, k), old[1:4, 1:5], 'map %d' % k)\n"
+    "        h = head(out, k)\n"
+    "        assert h['CRPIX1'] == 2.5 and h['CRPIX2'] == 1.0, (h['CRPIX1'], h['CRPIX2'])\n"
+    "        assert h.comments['CRPIX2'] == 'reference row'\n"
+    "    else:\n"
+    "        same(data(out, k), old, 'map %d' % k)\n";
+
+TEST(FitstoolCrop, TwoOfFourMapsSavedAs) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  const auto r = run_fitstool({{"four.fits", in}}, "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  Dialogue d;
+  crop_start(d, "four.fits");
+  d.line("There are   4 maps in the file");
+  d.reading(5, 6, "I2 ", 1);
+  d.line("There is one plane in this map");
+  d.ask("Enter the input map numbers:  (default = all)", "MAPS_IN=", "2,4");
+  corners(d, "2 2", "5 4");
+  choice(d, "SA");
+  d.line("Open the output file");
+  d.ask("Enter the filename:", "FILE_OUT=", "out.fits");
+  d.line("Creating new file");
+  d.line("Writing map    2");
+  d.line("Writing map    4");
+  fitstool_e2e::expect_dialogue(r, d);
+  EXPECT_EQ(r.file("four.fits"), in);
+  EXPECT_EQ(names(r), with_logs({"four.fits", "out.fits"}));
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_astropy({{"out.fits", r.file("out.fits")}, {"four.fits", in}},
+                 "with fits.open('out.fits') as f: assert len(f) == 3\n"
+                 "same(data('out.fits', 1), data('four.fits', 2)[1:4, 1:5], 'first')\n"
+                 "same(data('out.fits', 2), data('four.fits', 4)[1:4, 1:5], 'second')\n"
+                 "assert head('out.fits', 2)['CRPIX1'] == 2.5\n");
+}
+
+TEST(FitstoolCrop, TwoOfFourMapsSaved) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  const auto r = run_fitstool({{"four.fits", in}}, "9\nfour.fits\n2,4\n2 2\n5 4\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(names(r), with_logs({"four.fits"}));
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "four.fits"));
+  expect_astropy({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
+                 "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
+}
+
+// The whole map as the rectangle: a plain copy, the file unchanged by Save.
+TEST(FitstoolCrop, TheWholeMapGivesThePlainCopy) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  const auto r = run_fitstool({{"four.fits", in}}, "9\nfour.fits\n3\n1 1\n6 5\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.file("four.fits"), in);
+  EXPECT_EQ(names(r), with_logs({"four.fits"}));
+}
+
+// Corners beyond a map, below 1 or the wrong way round: refused before any
+// file is made; the input is untouched and the run ends with status 1.
+TEST(FitstoolCrop, BadCornersAreRefused) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  const std::string beyond = " ERROR:  A crop boundary exceeded a map size\n";
+  const std::string wrong =
+      " ERROR:  A crop corner lies below 1, or the upper right corner lies left of or below the "
+      "lower left one\n";
+  const struct {
+    std::string lower_left, upper_right, error;
+  } cases[] = {{"1 1", "7 5", beyond}, {"2 1", "6 6", beyond}, {"0 1", "3 3", wrong},
+               {"1 0", "3 3", wrong},  {"4 2", "3 3", wrong},  {"2 4", "3 3", wrong}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.lower_left + " / " + c.upper_right);
+    const auto r = run_fitstool({{"four.fits", in}}, "9\nfour.fits\n1\n" + c.lower_left + "\n" +
+                                                         c.upper_right + "\n");
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find(" UPPER_RIGHT=" + c.error), std::string::npos) << r.out;
+    EXPECT_EQ(r.file("four.fits"), in);
+    EXPECT_EQ(names(r), with_logs({"four.fits"}));
+  }
+}
+
+// Maps 5000 pixels wide, three planes of R8: every plane cropped alike.
+TEST(FitstoolCrop, WideMapsOfSeveralPlanes) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({with_data(image(-64, {5000, 4, 3}), ramp(60000, -1e10, 3.3e5))});
+  const auto r = run_fitstool({{"wide.fits", in}}, "9\nwide.fits\n10 2\n4990 4\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "wide.fits"));
+  expect_astropy({{"new.fits", r.file("wide.fits")}, {"wide.fits", in}},
+                 "same(data('new.fits', 0), data('wide.fits', 0)[:, 1:4, 9:4990], 'planes')\n");
+}
+
+// A primary data unit in front of the extensions, and a table after them,
+// come along byte for byte: only the cropped map differs.
+TEST(FitstoolCrop, EverythingElseOfTheFileIsCarried) {
+  E2E_REQUIRE("fitstool");
+  Hdu primary = with_data(image(16, {3, 2}), {1, 2, 3, 4, 5, 6});
+  primary.extend = true;
+  const Hdu table = bintable(4, {"abcd", "efgh"});
+  const std::string in = file_of({primary, small_map(1), table});
+  const auto r = run_fitstool({{"in.fits", in}}, "9\nin.fits\n1\n2 2\n5 4\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+  const std::string out = r.file("in.fits");
+  const std::size_t front = file_of({primary}).size();
+  EXPECT_EQ(out.substr(0, front), in.substr(0, front));
+  const std::string tail = as_string(hdu_bytes(table));
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  expect_astropy({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
+                 "same(data('new.fits', 1), data('in.fits', 1)[1:4, 1:5], 'cropped')\n"
+                 "same(data('new.fits', 0), data('in.fits', 0), 'primary')\n");
+}
+
+// A Save As that cannot be done (the output is not a FITS file) keeps the
+// results: CHOICE= is asked again, and Save then keeps them.
+TEST(FitstoolCrop, AFailedSaveAsKeepsTheResults) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  const auto r = run_fitstool({{"four.fits", in}, {"notes.txt", "not FITS\n"}},
+                              "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nnotes.txt\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find("Your results are kept: choose again\n"
+                       " Enter a choice for saving your results:\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.file("notes.txt"), "not FITS\n");
+  EXPECT_EQ(names(r), with_logs({"four.fits", "notes.txt"}));
+  expect_astropy({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
+                 "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
+}
+
+// Names with blanks, quotes, ";" and "$(...)", and a name of 80 characters:
+// used as they are, nothing run.
+TEST(FitstoolCrop, NamesAreNeverGivenToAShell) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  const std::string odd = "a b;$(touch x)'q\"`touch y`.fits";
+  const std::string long_name = std::string(75, 'n') + ".fits";
+  for (const std::string& name : {odd, long_name}) {
+    SCOPED_TRACE(name);
+    const auto r = run_fitstool({{name, in}}, "9\n" + name + "\n2,4\n2 2\n5 4\nS\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_EQ(names(r), with_logs({name}));
+    expect_astropy({{"new.fits", r.file(name)}, {"four.fits", in}},
+                   "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
+  }
+}
+
+// No child process is started: the only program run is fitstool itself.
+TEST(FitstoolCrop, NoChildProcess) {
+  E2E_REQUIRE("fitstool");
+  e2e::RunOptions o;
+  o.program = "/usr/bin/strace";
+  o.args = {"-f", "-qq", "-e", "trace=execve,fork,vfork", "-o", "trace.txt",
+            e2e::program_path("fitstool")};
+  o.files = {{"four.fits", four_maps()}};
+  o.input = "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n";
+  const auto r = e2e::run(o);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string trace = r.file("trace.txt");
+  std::size_t calls = 0;
+  for (auto p = trace.find("execve("); p != std::string::npos; p = trace.find("execve(", p + 1)) {
+    ++calls;
+  }
+  EXPECT_EQ(calls, 1u) << trace;
+  EXPECT_EQ(trace.find("fork("), std::string::npos) << trace;
+}
+
+// End of input at any question after the copy exists, and Ctrl-C there:
+// the working copy is gone and the input untouched.
+TEST(FitstoolCrop, NoWorkingCopyIsLeftBehind) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  for (const std::string& input :
+       {std::string("9\nfour.fits\n2,4\n2 2\n5 4\n"), std::string("9\nfour.fits\n2,4\n2 2\n5 4\nSA\n"),
+        std::string("9\nfour.fits\n2,4\n2 2\n5 4\ns\n")}) {
+    const auto r = run_fitstool({{"four.fits", in}}, input);
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find(" FATAL ERROR:  END OF INPUT\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.file("four.fits"), in);
+    EXPECT_EQ(names(r), with_logs({"four.fits"}));
+  }
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.use_terminal = true;
+  o.files = {{"four.fits", in}};
+  o.input = "9\nfour.fits\n2,4\n2 2\n5 4\n";
+  o.script = {{"CHOICE=", "\x03"}};
+  const auto r = e2e::run(o);
+  EXPECT_EQ(r.signal, SIGINT) << r.describe();
+  EXPECT_EQ(r.file("four.fits"), in);
+  EXPECT_EQ(names(r), with_logs({"four.fits"}));
+}
+
+// ---------------------------------------------------------------------------
+// Fault loops: the Nth change of a file fails, for N = 1, 2, ... until a
+// run no longer reaches the fault.  After every run each file is as it was
+// before or as a run without a fault leaves it (a failure may come after
+// the results are safe, in the dialogue log), and no other file is left.
+
+struct FaultCase {
+  const char* name;
+  Files files;
+  std::string input;
+};
+
+e2e::RunResult run_failing(const FaultCase& c, int n) {
+  e2e::RunOptions o;
+  o.program = "fitstool_fault";
+  o.args = {std::to_string(n)};
+  o.files = c.files;
+  o.input = c.input;
+  return e2e::run(o);
+}
+
+Files results(const e2e::RunResult& r) {
+  Files f;
+  for (const auto& [name, bytes] : r.files) {
+    if (name != "fort.7" && name != "fort.49") f[name] = bytes;
+  }
+  return f;
+}
+
+void fault_loop(const FaultCase& c) {
+  const auto reference = run_failing(c, 0);
+  ASSERT_TRUE(reference.exited_with(0)) << c.name << reference.describe();
+  const Files done = results(reference);
+  for (const auto& [name, bytes] : done) EXPECT_TRUE(fitstool_e2e::verified_in(reference, name));
+  int n = 1;
+  for (; n < 500; ++n) {
+    const auto r = run_failing(c, n);
+    const auto p = r.err.rfind("seam calls: ");
+    ASSERT_NE(p, std::string::npos) << r.describe();
+    const int calls = std::stoi(r.err.substr(p + 12));
+    if (r.exited_with(0)) {
+      EXPECT_EQ(results(r), done) << c.name << " " << n;
+    } else {
+      EXPECT_TRUE(r.exited_with(1)) << c.name << " " << n << r.describe();
+      for (const auto& [name, bytes] : results(r)) {
+        const auto before = c.files.find(name);
+        const auto after = done.find(name);
+        const bool as_before = before != c.files.end() && before->second == bytes;
+        const bool as_after = after != done.end() && after->second == bytes;
+        EXPECT_TRUE(as_before || as_after) << c.name << " " << n << ": " << name << r.describe();
+      }
+      for (const auto& [name, bytes] : c.files) {
+        EXPECT_TRUE(r.files.count(name)) << c.name << " " << n << ": " << name << " is gone";
+      }
+    }
+    if (calls < n) break;
+  }
+  EXPECT_GT(n, 3) << c.name << ": the loop ended early";
+}
+
+TEST(FitstoolWorkingCopyFaults, EveryChangeFailsInTurn) {
+  E2E_REQUIRE("fitstool_fault");
+  const std::string four = four_maps();
+  const std::string single = file_of({with_data(image(16, {6, 5}), ramp(30))});
+  const std::vector<FaultCase> cases = {
+      {"arithmetic save", {{"in.fits", single}}, "8\nin.fits\n1\n2\nS\n"},
+      {"crop save", {{"four.fits", four}}, "9\nfour.fits\n2,4\n2 2\n5 4\nS\n"},
+      {"crop save as new", {{"four.fits", four}}, "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n"},
+      {"crop save as appended",
+       {{"four.fits", four}, {"out.fits", four}},
+       "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n"},
+      {"arithmetic save as appended to a single image",
+       {{"in.fits", single}, {"out.fits", single}},
+       "8\nin.fits\n1\n2\nSA\nout.fits\n"},
+  };
+  for (const FaultCase& c : cases) fault_loop(c);
+}
+
+}  // namespace
