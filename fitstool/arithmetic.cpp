@@ -15,6 +15,7 @@
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
+#include "support/units.hpp"
 #include "support/value_lists.hpp"
 
 namespace fitstool {
@@ -79,10 +80,13 @@ bool open_input(support::FixedText<80>& name) {
     support::FixedText<3> format;
     fits::openfits(input_unit, old, "FILE=", name, 0, 0, nmaps, nplanes, ncols, nrows, format,
                    ierr);
-    if (ierr != 0) return false;
-    if (map_pixels_readable(input_unit, fits::mapn)) return true;
-    support::error(-3, "The chosen map holds no image pixels that can be read");
-    if (fits::no_of_fits_maps(input_unit) <= 1) return false;
+    if (ierr == 1) return false;
+    if (ierr == 0 && map_pixels_readable(input_unit, fits::mapn)) return true;
+    // openfits has said why when it failed.
+    if (ierr == 0) support::error(-3, "The chosen map holds no image pixels that can be read");
+    if (!support::is_connected(input_unit) || fits::no_of_fits_maps(input_unit) <= 1) {
+      return false;
+    }
     fits::closefits(input_unit);
   }
 }
@@ -111,7 +115,7 @@ bool arithmetic_fits_simple() {
   const fits::DataFormat format = *fits::map_format(input_unit, map);
 
   WorkingCopy copy;
-  const MapResize same{map, columns, ix.naxis2[slot]};
+  const MapResize same{map, columns, ix.naxis2[slot], true};
   if (copy.open_temp_fits(input_unit, copy_unit, std::span(&same, 1)) != 0) {
     fits::closefits(input_unit);
     return false;

@@ -123,19 +123,25 @@ std::string integer_card(std::string_view keyword, std::int64_t value) {
                           "");
 }
 
-// The header cards of a resized map: NAXIS1 and NAXIS2 replaced in place
-// (their comments dropped), checksums dropped (they no longer hold), the
-// caller's edit, END last.
-std::optional<std::string> resized_header(int lu, const MapResize& r, const HeaderEdit& edit) {
+bool is_checksum(std::string_view card) {
+  const std::string k = keyword_of(card);
+  return k == "CHECKSUM" || k == "DATASUM";
+}
+
+// The header cards of a map with new values: NAXIS1 and NAXIS2 replaced in
+// place when the size changes (their comments dropped), checksums dropped
+// (they no longer hold), the caller's edit, END last.
+std::optional<std::string> resized_header(int lu, const MapResize& r, bool new_size,
+                                          const HeaderEdit& edit) {
   std::vector<std::string> cards;
   if (!read_header_cards(lu, r.map, cards)) return std::nullopt;
   cards.pop_back();  // END
   std::vector<std::string> kept;
   for (std::string& card : cards) {
     const std::string k = keyword_of(card);
-    if (k == "CHECKSUM" || k == "DATASUM") continue;
-    if (k == "NAXIS1") card = integer_card("NAXIS1", r.columns);
-    if (k == "NAXIS2") card = integer_card("NAXIS2", r.rows);
+    if (is_checksum(card)) continue;
+    if (new_size && k == "NAXIS1") card = integer_card("NAXIS1", r.columns);
+    if (new_size && k == "NAXIS2") card = integer_card("NAXIS2", r.rows);
     kept.push_back(std::move(card));
   }
   if (edit) edit(r.map, kept);
@@ -143,36 +149,40 @@ std::optional<std::string> resized_header(int lu, const MapResize& r, const Head
   return fits::header_block(kept);
 }
 
-const MapResize* resize_of(std::span<const MapResize> resized, int lu, std::int32_t map) {
-  const auto& ix = fits::fitsfacts_integer4[lu];
-  const auto m = static_cast<std::size_t>(map);
-  for (const MapResize& r : resized) {
-    if (r.map == map && (r.columns != ix.naxis1[m] || r.rows != ix.naxis2[m])) return &r;
-  }
-  return nullptr;
-}
-
 // Plans the copy of the file on `lu` of `size` bytes.  False after a
 // reported failure.
 bool plan_copy(int lu, std::int64_t size, std::span<const MapResize> resized,
                const HeaderEdit& edit, std::vector<Piece>& pieces) {
   const auto& ix = fits::fitsfacts_integer4[lu];
+  std::vector<MapResize> changes(resized.begin(), resized.end());
+  std::sort(changes.begin(), changes.end(),
+            [](const MapResize& a, const MapResize& b) { return a.map < b.map; });
   std::int64_t at = 0;  // the input is copied up to here
-  for (std::int32_t m = 1; m <= ix.map_count; ++m) {
-    const MapResize* r = resize_of(resized, lu, m);
-    if (!r) continue;
-    const auto slot = static_cast<std::size_t>(m);
+  for (const MapResize& r : changes) {
+    const auto slot = static_cast<std::size_t>(r.map);
+    const bool new_size = r.columns != ix.naxis1[slot] || r.rows != ix.naxis2[slot];
+    std::vector<std::string> cards;
+    if (!new_size) {
+      if (!r.new_values) continue;
+      if (!read_header_cards(lu, r.map, cards)) return false;
+      if (std::none_of(cards.begin(), cards.end(), is_checksum)) continue;
+    }
     const std::int64_t start = record_offset(ix.header_records[slot].first);
+    const std::int64_t data = record_offset(ix.data_records[slot].first);
     const std::int64_t end = std::min(size, record_offset(ix.data_records[slot].last + 1));
-    const auto header = resized_header(lu, *r, edit);
+    const auto header = resized_header(lu, r, new_size, new_size ? edit : HeaderEdit{});
     if (!header) return false;
-    // The data of the other axes (planes, ...) keep their count.
-    const std::int64_t old_pixels = std::int64_t{ix.naxis1[slot]} * ix.naxis2[slot];
-    const std::int64_t bytes = ix.data_bytes[slot] / old_pixels * r->columns * r->rows;
-    const std::int64_t records = bytes == 0 ? 0 : (bytes + record_bytes - 1) / record_bytes;
     pieces.push_back({at, start - at, {}, false});
     pieces.push_back({0, 0, *header, false});
-    pieces.push_back({0, records * record_bytes, {}, true});
+    if (new_size) {
+      // The data of the other axes (planes, ...) keep their count.
+      const std::int64_t old_pixels = std::int64_t{ix.naxis1[slot]} * ix.naxis2[slot];
+      const std::int64_t bytes = ix.data_bytes[slot] / old_pixels * r.columns * r.rows;
+      const std::int64_t records = (bytes + record_bytes - 1) / record_bytes;
+      pieces.push_back({0, records * record_bytes, {}, true});
+    } else {
+      pieces.push_back({data, end - data, {}, false});
+    }
     at = end;
   }
   pieces.push_back({at, size - at, {}, false});

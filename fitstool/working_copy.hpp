@@ -32,11 +32,15 @@ namespace fitstool {
 inline constexpr int copy_unit = 12;
 inline constexpr int save_as_unit = 13;
 
-// A map of the input that the caller will rewrite at another size.
+// A map of the input whose pixels the caller will write into the copy, and
+// the size they will have there.
 struct MapResize {
   std::int32_t map = 0;
   std::int32_t columns = 0;
   std::int32_t rows = 0;
+  // The values written differ from the input's (at the same size too):
+  // the map's CHECKSUM and DATASUM no longer hold.
+  bool new_values = false;
 };
 
 // Changes the caller makes to the header cards of a resized map (without
@@ -54,7 +58,9 @@ class WorkingCopy {
   // `lu_tmp`, indexed.  Maps whose size stays as it is are copied byte for
   // byte; a map in `resized` with another size gets a header with the new
   // NAXIS1 and NAXIS2 (CHECKSUM and DATASUM dropped, `edit` applied) and
-  // zero data of the new size for the caller to write.  Everything else of
+  // zero data of the new size for the caller to write.  A map of the same
+  // size with new values and a CHECKSUM or DATASUM card keeps its data and
+  // gets its header without them.  Everything else of
   // the file (a primary data unit, extensions the index does not hold)
   // comes along unchanged.  The caller's current map and plane stay as
   // they were.  0 when the copy is ready; 2 after a reported failure (no

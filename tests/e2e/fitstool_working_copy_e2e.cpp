@@ -74,6 +74,16 @@ void expect_astropy(const Files& files, const std::string& script) {
   EXPECT_EQ(r.out, "OK\n") << r.describe();
 }
 
+// The file "made.fits" that a Python script (astropy, numpy) writes.
+std::string made_by_astropy(const std::string& script) {
+  e2e::RunOptions o;
+  o.program = "/usr/bin/python3";
+  o.args = {"-c", "import numpy as np\nfrom astropy.io import fits\n" + script};
+  const auto r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  return r.file("made.fits");
+}
+
 std::set<std::string> names(const e2e::RunResult& r) {
   std::set<std::string> s;
   for (const auto& [name, bytes] : r.files) s.insert(name);
@@ -175,6 +185,53 @@ TEST(FitstoolArithmetic, OnePlaneOfThreeSavedAsANewFile) {
                  "want = old.copy()\n"
                  "want[1] = (old[1] + np.float32(0.1)) * np.float32(3)\n"
                  "same(data('out.fits', 0), want, 'planes')\n");
+}
+
+// A map whose pixels cannot be read (a table) is refused and the map asked
+// again.
+TEST(FitstoolArithmetic, AMapWithoutPixelsIsAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({empty_primary(), bintable(4, {"abcd", "efgh"}), small_map(1)});
+  const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n1\n2\n0\n2\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string refused =
+      " MAP= ERROR:  The chosen map is not an image: its pixels cannot be read or written\n";
+  const auto at = r.out.find(refused);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" Enter the map number:  (default = 1)\n MAP= Reading", at), std::string::npos)
+      << r.out;
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+  expect_astropy({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
+                 "same(data('new.fits', 2), data('in.fits', 2) * 2, 'doubled')\n"
+                 "assert data('new.fits', 1).tobytes() == data('in.fits', 1).tobytes()\n");
+}
+
+// Checksums of a map whose values change no longer hold: they are dropped
+// from its header (those of the other maps stay), so that the file still
+// verifies.
+TEST(FitstoolWorkingCopy, ChecksumsOfChangedMapsAreDropped) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = made_by_astropy(
+      "fits.HDUList([fits.PrimaryHDU(),\n"
+      "              fits.ImageHDU(np.arange(12, dtype=np.int32).reshape(3, 4)),\n"
+      "              fits.ImageHDU(np.arange(20, dtype=np.float32).reshape(4, 5))])"
+      ".writeto('made.fits', checksum=True)\n");
+  ASSERT_NE(in.find("CHECKSUM= "), std::string::npos);
+  for (const auto& [input, script] : std::vector<std::pair<std::string, std::string>>{
+           {"8\nck.fits\n1\n5\n2\nS\n",
+            "same(data('new.fits', 1), (data('ck.fits', 1) + 5) * 2, 'arithmetic')\n"
+            "assert 'CHECKSUM' not in head('new.fits', 1) and 'DATASUM' not in head('new.fits', 1)\n"
+            "assert head('new.fits', 2)['CHECKSUM'] == head('ck.fits', 2)['CHECKSUM']\n"},
+           {"9\nck.fits\n2\n2 2\n4 3\nS\n",
+            "same(data('new.fits', 2), data('ck.fits', 2)[1:3, 1:4], 'crop')\n"
+            "assert 'CHECKSUM' not in head('new.fits', 2)\n"
+            "assert head('new.fits', 1)['CHECKSUM'] == head('ck.fits', 1)['CHECKSUM']\n"}}) {
+    SCOPED_TRACE(input);
+    const auto r = run_fitstool({{"ck.fits", in}}, input);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "ck.fits"));
+    expect_astropy({{"new.fits", r.file("ck.fits")}, {"ck.fits", in}}, script);
+  }
 }
 
 // ---------------------------------------------------------------------------
