@@ -226,6 +226,11 @@ void get_input_fits_maps(int lu, support::FixedText<80>& filename, MapList& maps
   std::int32_t old = 1, n_out = 0, planes = 0, columns = 0, rows = 0;
   support::FixedText<3> format;
   fits::openfits(lu, old, "FILE_IN=", filename, 1, 1, n_out, planes, columns, rows, format, ierr);
+  // A first map that is no readable image (reported) does not stop the
+  // choice: the maps chosen are checked below.
+  if (ierr == 2 && support::is_connected(lu) &&
+      facts(lu).state == fits::IndexState::ok && facts(lu).map_count >= 1)
+    ierr = 0;
   if (ierr != 0) return;
 
   maps.fill(support::int_end_marker);
