@@ -13,6 +13,7 @@
 #include "fits/extension_form.hpp"
 #include "fits/file_growth.hpp"
 #include "fits/header_records.hpp"
+#include "fits/map_info.hpp"
 #include "fits/open.hpp"
 #include "fits/questions.hpp"
 #include "support/dialogue.hpp"
@@ -59,10 +60,12 @@ bool is_checksum_card(std::string_view card) {
 const fits::UnitIntegers& facts(int lu) { return fits::fitsfacts_integer4[lu]; }
 
 fits::RecordRange header_range(int lu, int map) {
-  return facts(lu).header_records[static_cast<std::size_t>(map)];
+  const auto info = fits::map_info(lu, map);
+  return info ? info->header_records : fits::RecordRange{};
 }
 fits::RecordRange data_range(int lu, int map) {
-  return facts(lu).data_records[static_cast<std::size_t>(map)];
+  const auto info = fits::map_info(lu, map);
+  return info ? info->data_records : fits::RecordRange{};
 }
 
 // Asks "FILE_OUT=" when the name is blank.
@@ -96,12 +99,12 @@ std::optional<std::string> append_refusal(int lu, std::int32_t new_maps) {
   if (ix.hdu_count > hdus) return "The file has more extensions than can be indexed";
   if (last + new_maps > fits::max_maps)
     return "The file would hold more than " + std::to_string(fits::max_maps) + " maps";
-  const std::int64_t declared = (ix.data_bytes[last] + record_bytes - 1) / record_bytes;
-  const std::int64_t size = ix.record_count * record_bytes;
+  const auto info = fits::map_info(lu, last);
+  const std::int64_t declared = (info->data_bytes + record_bytes - 1) / record_bytes;
   std::int64_t actual = 0;
-  if (fl.truncated[last] || data_range(lu, last).count() != declared ||
-      data_range(lu, last).last != ix.record_count || support::unit_size(lu, actual) ||
-      actual != size)
+  if (info->truncated || info->data_records.count() != declared ||
+      info->data_records.last != ix.record_count || support::unit_size(lu, actual) ||
+      actual != ix.record_count * record_bytes)
     return "The file does not end with the data of its last map";
   if (ix.form == fits::FileForm::plain_image) return fits::extension_form_refusal(lu);
   return std::nullopt;
@@ -125,22 +128,6 @@ bool open_existing_output(int lu, const std::string& name) {
   fits::dfile.name = name;
   fits::get_fits_info(lu);
   return true;
-}
-
-// Copies `bytes` bytes of unit `from` at offset `at` to unit `to` at
-// offset `dest`, in large chunks.
-std::error_code copy_between(int from, std::int64_t at, std::int64_t bytes, int to,
-                             std::int64_t dest) {
-  constexpr std::int64_t chunk = std::int64_t{8} << 20;
-  std::vector<std::byte> buffer(static_cast<std::size_t>(std::min(bytes, chunk)));
-  for (std::int64_t done = 0; done < bytes;) {
-    const std::int64_t n = std::min(chunk, bytes - done);
-    const std::span<std::byte> part(buffer.data(), static_cast<std::size_t>(n));
-    if (auto ec = support::read_at(from, at + done, part)) return ec;
-    if (auto ec = support::write_at(to, dest + done, part)) return ec;
-    done += n;
-  }
-  return {};
 }
 
 // The offsets of the cards of map `map` whose keyword is CHECKSUM or
@@ -200,20 +187,18 @@ std::vector<std::string> scaling_cards(const std::vector<std::string>& cards) {
 }
 
 bool map_pixels_readable(int lu, int map) {
-  if (!fits::map_holds_pixels(lu, map) || fits::fitsfacts_logicals[lu].truncated[map]) return false;
-  const auto& ix = facts(lu);
-  const auto format = fits::map_format(lu, map);
-  const std::size_t m = static_cast<std::size_t>(map);
-  const std::int64_t need = std::int64_t{fits::format_info(*format).bytes_per_pixel} *
-                            ix.naxis1[m] * std::max(ix.naxis2[m], 1) * std::max(ix.naxis3[m], 1);
-  return ix.naxis1[m] >= 1 && need <= ix.data_bytes[m];
+  const auto info = fits::map_info(lu, map);
+  return info && info->holds_pixels && !info->truncated && info->columns >= 1 &&
+         info->present_bytes >= std::int64_t{info->pixel_bytes()} * info->columns * info->rows *
+                                    info->planes;
 }
 
 std::error_code read_map_data(int lu, int map, std::int64_t offset, std::span<std::byte> bytes) {
+  const auto info = fits::map_info(lu, map);
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
-  if (offset < 0 || end > facts(lu).data_bytes[static_cast<std::size_t>(map)])
+  if (!info || offset < 0 || end > info->present_bytes)
     return std::make_error_code(std::errc::invalid_argument);
-  return support::read_at(lu, record_offset(data_range(lu, map).first) + offset, bytes);
+  return support::read_at(lu, record_offset(info->data_records.first) + offset, bytes);
 }
 
 // ---------------------------------------------------------------------------
@@ -226,6 +211,11 @@ void get_input_fits_maps(int lu, support::FixedText<80>& filename, MapList& maps
   std::int32_t old = 1, n_out = 0, planes = 0, columns = 0, rows = 0;
   support::FixedText<3> format;
   fits::openfits(lu, old, "FILE_IN=", filename, 1, 1, n_out, planes, columns, rows, format, ierr);
+  // A first map that is no readable image (reported) does not stop the
+  // choice: the maps chosen are checked below.
+  if (ierr == 2 && support::is_connected(lu) &&
+      facts(lu).state == fits::IndexState::ok && facts(lu).map_count >= 1)
+    ierr = 0;
   if (ierr != 0) return;
 
   maps.fill(support::int_end_marker);
@@ -270,6 +260,7 @@ void get_input_fits_maps(int lu, support::FixedText<80>& filename, MapList& maps
 
 struct OutputMaps::State {
   int lu = 0;
+  std::string name;
   bool fresh = false;  // a new file (removed on failure)
   std::int64_t original_size = 0;
   std::unique_ptr<fits::FileRewrite> rewrite;  // an existing file
@@ -331,7 +322,8 @@ std::error_code OutputMaps::write_data(std::size_t k, std::int64_t offset,
 
 int OutputMaps::finish() {
   State& s = *state_;
-  if (!s.failure) s.failure = support::flush_unit(s.lu);
+  if (!s.failure) s.failure = support::sync_unit(s.lu);
+  if (!s.failure && s.fresh) s.failure = support::sync_folder(support::folder_of(s.name));
   if (s.failure) {
     s.report(s.failure);
     return 2;
@@ -388,6 +380,7 @@ int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<con
   auto state = std::make_unique<OutputMaps::State>();
   OutputMaps::State& s = *state;
   s.lu = lu;
+  s.name = name;
   std::vector<std::int64_t> first_records;  // header record of each new map
   std::error_code ec;
   if (!exists) {
@@ -444,11 +437,10 @@ int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<con
                                     std::min(m0 + 1, fits::max_maps), false, 1,
                                     std::min(m0 + 1, fits::max_maps), "map number");
           if (chosen > m0) break;
-          const std::size_t c = static_cast<std::size_t>(chosen);
           const NewMap& want = maps[0];
-          const auto& ix = facts(lu);
-          if (fits::map_format(lu, chosen) == want.format && ix.naxis1[c] == want.columns &&
-              ix.naxis2[c] == want.rows && ix.naxis3[c] == want.planes &&
+          const auto info = fits::map_info(lu, chosen);
+          if (info && info->format == want.format && info->columns == want.columns &&
+              info->rows == want.rows && info->planes == want.planes &&
               map_pixels_readable(lu, chosen))
             break;
           support::error(-1, "Map " + std::to_string(chosen) +
@@ -464,8 +456,8 @@ int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<con
       ec = s.rewrite->failure();
       for (const std::int64_t at : checksum_card_offsets(lu, chosen))
         if (!ec) ec = s.rewrite->write(at, fits::blank_card());
-      const std::size_t c = static_cast<std::size_t>(chosen);
-      s.placed.push_back({chosen, record_offset(data_range(lu, chosen).first), facts(lu).data_bytes[c]});
+      const auto info = fits::map_info(lu, chosen);
+      s.placed.push_back({chosen, record_offset(info->data_records.first), info->data_bytes});
       if (ec) {
         s.report(ec);
         return 2;
@@ -575,12 +567,11 @@ std::string single_image_header(const std::vector<std::string>& cards) {
 // Whether map `map` of an extension-form file can become a single image:
 // an IMAGE extension whose data are exactly its pixels.
 bool image_alone(int lu, int map) {
-  const auto& ix = facts(lu);
-  const std::size_t m = static_cast<std::size_t>(map);
-  if (ix.hdu_type[m] != fits::HduType::image || !map_pixels_readable(lu, map)) return false;
-  const std::int64_t bytes = std::int64_t{fits::format_info(*fits::map_format(lu, map)).bytes_per_pixel} *
-                             ix.naxis1[m] * ix.naxis2[m] * ix.naxis3[m];
-  return bytes == ix.data_bytes[m] && ix.naxis[m] >= 1 && ix.naxis[m] <= 3;
+  const auto info = fits::map_info(lu, map);
+  return info && info->type == fits::HduType::image && map_pixels_readable(lu, map) &&
+         info->naxis >= 1 && info->naxis <= 3 &&
+         info->data_bytes ==
+             std::int64_t{info->pixel_bytes()} * info->columns * info->rows * info->planes;
 }
 
 bool all_maps_in_order(const MapList& maps, std::int32_t nmaps, std::int32_t n) {
@@ -662,11 +653,11 @@ std::error_code write_pieces(int lu_in, int lu_out, std::int64_t at, const std::
     if (!p.text.empty())
       ec = support::write_at(lu_out, at, std::as_bytes(std::span(p.text)));
     else
-      ec = copy_between(lu_in, p.from, p.bytes, lu_out, at);
+      ec = support::copy_between_units(lu_in, p.from, lu_out, at, p.bytes);
     if (ec) return ec;
     at += p.size();
   }
-  return support::flush_unit(lu_out);
+  return support::sync_unit(lu_out);
 }
 
 std::int64_t total_size(const std::vector<Piece>& pieces) {
@@ -722,7 +713,9 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
     support::mark_delete_on_close(lu_out, true);
     fits::fitsfacts_character[lu_out] = name;
     SignalHold hold;
-    if (const auto ec = write_pieces(lu_in, lu_out, 0, pieces)) {
+    std::error_code ec = write_pieces(lu_in, lu_out, 0, pieces);
+    if (!ec) ec = support::sync_folder(support::folder_of(name));
+    if (ec) {
       support::error(-3, "Error in writing physical record");
       const auto removed = support::close_unit(lu_out, support::CloseMode::remove);
       support::message(ec.message() + (removed ? "; the new file could not be removed"

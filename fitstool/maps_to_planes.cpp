@@ -10,6 +10,7 @@
 
 #include "fits/card_format.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/pixel_convert.hpp"
 #include "fits/pixels.hpp"
 #include "fitstool/map_copy.hpp"
@@ -28,20 +29,19 @@ constexpr std::size_t max_plane_numbers = 999;
 constexpr std::int64_t band_bytes = std::int64_t{4} << 20;
 
 struct Source {
-  std::int32_t map = 0;
+  fits::MapInfo info;
   std::vector<std::int32_t> planes;  // in the order given
 };
 
-std::size_t at(std::int32_t map) { return static_cast<std::size_t>(map); }
-
-const fits::UnitIntegers& in_facts() { return fits::fitsfacts_integer4[input_unit]; }
+// The input dialogue let only readable images be chosen.
+fits::MapInfo input_map(std::int32_t map) { return *fits::map_info(input_unit, map); }
 
 std::int32_t ask_bitpix(const std::vector<Source>& sources) {
   support::message("The data formats of the input maps are not all the same");
   support::message("Map Number     BITPIX");
   for (const Source& s : sources)
-    log_and_show(" " + support::format_i(s.map, 4) + std::string(11, ' ') +
-                 support::format_i(in_facts().bitpix[at(s.map)], 4));
+    log_and_show(" " + support::format_i(s.info.map, 4) + std::string(11, ' ') +
+                 support::format_i(s.info.bitpix, 4));
   for (;;) {
     std::int32_t bitpix = 0;
     support::usrinp(std::span<std::int32_t>(&bitpix, 1), 0, "BITPIX_OUT=",
@@ -87,11 +87,9 @@ bool wide(fits::DataFormat f) {
 template <class T>
 bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::int32_t nrows,
                   OutputMaps& out) {
-  const int lu_out = output_unit;
-  const std::int32_t map_out = out.map_number(0);
-  const std::int32_t bitpix = fits::fitsfacts_integer4[lu_out].bitpix[at(map_out)];
-  const fits::Scaling scaling{fits::fitsfacts_real8[lu_out].bscale[at(map_out)],
-                              fits::fitsfacts_real8[lu_out].bzero[at(map_out)]};
+  const auto target = *fits::map_info(output_unit, out.map_number(0));
+  const std::int32_t bitpix = target.bitpix;
+  const fits::Scaling scaling = target.scaling;
   const std::int64_t pixel_bytes = static_cast<std::int64_t>(fits::stored_pixel_bytes(bitpix));
   const std::int64_t band_rows =
       std::clamp<std::int64_t>(band_bytes / (std::int64_t{ncols} * static_cast<std::int64_t>(sizeof(T))), 1, nrows);
@@ -106,9 +104,9 @@ bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::i
         const std::span<T> band(values.data(), count);
         int status = 0;
         if constexpr (sizeof(T) == 8)
-          status = fits::rddpfitsxy(input_unit, s.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
+          status = fits::rddpfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
         else
-          status = fits::rdfitsxy(input_unit, s.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
+          status = fits::rdfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
         if (status != 0) return false;  // reported by the reader
         const std::span<std::byte> bytes(stored.data(), count * static_cast<std::size_t>(pixel_bytes));
         fits::encode_pixels(bitpix, scaling, std::span<const T>(band), bytes);
@@ -132,36 +130,33 @@ bool fits_maps_to_planes() {
     fits::closefits(input_unit);
     return false;
   }
-  const auto& ix = in_facts();
-  const auto& reals = fits::fitsfacts_real8[input_unit];
   std::vector<Source> sources;
-  for (std::int32_t i = 0; i < nmaps; ++i) sources.push_back({maps[static_cast<std::size_t>(i)], {1}});
-  const std::int32_t first = sources[0].map;
-  const std::int32_t ncols = ix.naxis1[at(first)];
-  const std::int32_t nrows = std::max(ix.naxis2[at(first)], 1);
+  for (std::int32_t i = 0; i < nmaps; ++i) sources.push_back({input_map(maps[static_cast<std::size_t>(i)]), {1}});
+  const fits::MapInfo& first = sources[0].info;
+  const std::int32_t ncols = first.columns;
+  const std::int32_t nrows = first.rows;
   for (const Source& s : sources) {
-    if (ix.naxis1[at(s.map)] != ncols || std::max(ix.naxis2[at(s.map)], 1) != nrows) {
+    if (s.info.columns != ncols || s.info.rows != nrows) {
       support::error(-3, "THE INPUT MAPS DIFFER IN SIZE");
       fits::closefits(input_unit);
       return false;
     }
   }
 
-  std::int32_t bitpix_out = ix.bitpix[at(first)];
+  std::int32_t bitpix_out = first.bitpix;
   if (std::any_of(sources.begin(), sources.end(),
-                  [&](const Source& s) { return ix.bitpix[at(s.map)] != bitpix_out; }))
+                  [&](const Source& s) { return s.info.bitpix != bitpix_out; }))
     bitpix_out = ask_bitpix(sources);
 
   std::int32_t planes_out = 0;
   for (Source& s : sources) {
-    const std::int32_t naxis3 = ix.naxis3[at(s.map)];
-    if (naxis3 > 1) s.planes = ask_planes(s.map, naxis3);
+    if (s.info.planes > 1) s.planes = ask_planes(s.info.map, s.info.planes);
     planes_out += static_cast<std::int32_t>(s.planes.size());
   }
 
-  fits::Scaling scaling{reals.bscale[at(first)], reals.bzero[at(first)]};
+  fits::Scaling scaling = first.scaling;
   if (std::any_of(sources.begin(), sources.end(), [&](const Source& s) {
-        return reals.bscale[at(s.map)] != scaling.bscale || reals.bzero[at(s.map)] != scaling.bzero;
+        return s.info.scaling.bscale != scaling.bscale || s.info.scaling.bzero != scaling.bzero;
       }))
     scaling = ask_scaling();
 
@@ -189,7 +184,7 @@ bool fits_maps_to_planes() {
     return false;
   }
   bool use_wide = wide(format);
-  for (const Source& s : sources) use_wide = use_wide || wide(*fits::map_format(input_unit, s.map));
+  for (const Source& s : sources) use_wide = use_wide || wide(*s.info.format);
   const bool ok = use_wide ? stack_planes<double>(sources, ncols, nrows, out)
                            : stack_planes<float>(sources, ncols, nrows, out);
   const bool done = ok && out.finish() == 0;

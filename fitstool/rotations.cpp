@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fitstool/map_copy.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
@@ -169,16 +170,16 @@ bool rotate_fits_simple() {
 
   std::vector<TurnedMap> turned;
   std::vector<NewMap> made;
-  const auto& ix = fits::fitsfacts_integer4[input_unit];
   for (std::int32_t i = 0; i < nmaps; ++i) {
     TurnedMap t;
     t.in_map = maps[static_cast<std::size_t>(i)];
-    const std::size_t m = static_cast<std::size_t>(t.in_map);
-    const fits::DataFormat format = *fits::map_format(input_unit, t.in_map);
-    t.columns = ix.naxis1[m];
-    t.rows = std::max(ix.naxis2[m], 1);
-    t.planes = std::max(ix.naxis3[m], 1);
-    t.pixel_bytes = fits::format_info(format).bytes_per_pixel;
+    // The input dialogue let only readable images be chosen.
+    const auto info = fits::map_info(input_unit, t.in_map);
+    const fits::DataFormat format = *info->format;
+    t.columns = info->columns;
+    t.rows = info->rows;
+    t.planes = info->planes;
+    t.pixel_bytes = info->pixel_bytes();
     std::vector<std::string> cards;
     if (!read_header_cards(input_unit, t.in_map, cards)) {
       fits::closefits(input_unit);
