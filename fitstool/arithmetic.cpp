@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "fits/card_parse.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/open.hpp"
 #include "fits/pixels.hpp"
 #include "fitstool/map_copy.hpp"
@@ -20,22 +20,6 @@
 
 namespace fitstool {
 namespace {
-
-// The physical value of the map's BLANK pixels, when its header has BLANK.
-std::optional<double> blank_value(int lu, int map) {
-  std::vector<std::string> cards;
-  if (!read_header_cards(lu, map, cards)) return std::nullopt;
-  for (const std::string& card : cards) {
-    if (!fits::card_text::keyword_is(card, "BLANK")) continue;
-    const auto v = fits::card_text::parse_value(card);
-    const auto stored = fits::card_text::integer_value(v.text);
-    if (!stored) return std::nullopt;
-    const auto m = static_cast<std::size_t>(map);
-    return static_cast<double>(*stored) * fits::fitsfacts_real8[lu].bscale[m] +
-           fits::fitsfacts_real8[lu].bzero[m];
-  }
-  return std::nullopt;
-}
 
 // Every row of plane `plane` of map `map`, read from `lu_in`, changed by
 // `change` and written to the same place of `lu_out`.  False after a
@@ -108,21 +92,19 @@ bool arithmetic_fits_simple() {
   }
   const std::int32_t map = fits::mapn;
   const std::int32_t plane = fits::planen;
-  const auto& ix = fits::fitsfacts_integer4[input_unit];
-  const auto slot = static_cast<std::size_t>(map);
-  const std::int32_t columns = ix.naxis1[slot];
-  const std::int32_t rows = std::max(ix.naxis2[slot], 1);
-  const fits::DataFormat format = *fits::map_format(input_unit, map);
+  const fits::MapInfo info = *fits::map_info(input_unit, map);
+  const std::int32_t columns = info.columns;
+  const std::int32_t rows = info.rows;
 
   WorkingCopy copy;
-  const MapResize same{map, columns, ix.naxis2[slot], true};
+  const MapResize same{map, columns, rows, true};
   if (copy.open_temp_fits(input_unit, copy_unit, std::span(&same, 1)) != 0) {
     fits::closefits(input_unit);
     return false;
   }
 
   bool written = false;
-  switch (format) {
+  switch (*info.format) {
     case fits::DataFormat::I1:
     case fits::DataFormat::I2:
     case fits::DataFormat::I4: {
@@ -130,7 +112,11 @@ bool arithmetic_fits_simple() {
       // pixels stay blank.
       float bias = 0, factor = 1;
       ask_bias_and_factor(bias, factor);
-      const std::optional<double> blank = blank_value(input_unit, map);
+      // The physical value of BLANK pixels, as the row reader gives it.
+      std::optional<double> blank;
+      if (info.blank) {
+        blank = static_cast<double>(*info.blank) * info.scaling.bscale + info.scaling.bzero;
+      }
       written = rewrite_rows<double>(input_unit, copy_unit, map, plane, columns, rows,
                                      [&](std::span<double> row) {
                                        add_and_scale(row, bias, factor, blank ? &*blank : nullptr);

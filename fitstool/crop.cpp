@@ -6,6 +6,7 @@
 #include "fits/card_format.hpp"
 #include "fits/card_parse.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fitstool/map_copy.hpp"
 #include "fitstool/working_copy.hpp"
 #include "support/dialogue.hpp"
@@ -19,28 +20,27 @@ namespace {
 // Bytes of input rows read at once (whole rows; at least one row).
 constexpr std::int64_t band_bytes = std::int64_t{8} << 20;
 
-const fits::UnitIntegers& facts(int lu) { return fits::fitsfacts_integer4[lu]; }
-
 // Whether the area lies within map `map`.
 bool fits_map(const CropArea& a, int lu, std::int32_t map) {
-  const auto m = static_cast<std::size_t>(map);
-  return a.last_column <= facts(lu).naxis1[m] && a.last_row <= std::max(facts(lu).naxis2[m], 1);
+  const auto info = fits::map_info(lu, map);
+  return info && a.last_column <= info->columns && a.last_row <= info->rows;
 }
 
 // Copies the area of every plane of map `map` from `lu_in` to the same map
 // of `lu_out` (which has the area's size), as stored bytes.
 std::error_code crop_map(int lu_in, int lu_out, std::int32_t map, const CropArea& a) {
-  const auto m = static_cast<std::size_t>(map);
-  const std::int64_t width = fits::format_info(*fits::map_format(lu_in, map)).bytes_per_pixel;
-  const std::int64_t in_columns = facts(lu_in).naxis1[m];
-  const std::int64_t in_rows = std::max(facts(lu_in).naxis2[m], 1);
-  const std::int64_t planes = facts(lu_in).data_bytes[m] / (width * in_columns * in_rows);
+  const fits::MapInfo in_map = *fits::map_info(lu_in, map);
+  const std::int64_t width = in_map.pixel_bytes();
+  const std::int64_t in_columns = in_map.columns;
+  const std::int64_t in_rows = in_map.rows;
+  // Every plane of every further axis.
+  const std::int64_t planes = in_map.data_bytes / (width * in_columns * in_rows);
   const std::int64_t in_row = in_columns * width;
   const std::int64_t out_row = a.columns() * width;
   const std::int64_t band = std::clamp<std::int64_t>(band_bytes / in_row, 1, a.rows());
   std::vector<std::byte> in(static_cast<std::size_t>(band * in_row));
   std::vector<std::byte> out(static_cast<std::size_t>(band * out_row));
-  const std::int64_t out_start = fits::record_offset(facts(lu_out).data_records[m].first);
+  const std::int64_t out_start = fits::record_offset(fits::map_info(lu_out, map)->data_records.first);
   for (std::int64_t p = 0; p < planes; ++p) {
     for (std::int64_t r = 0; r < a.rows(); r += band) {
       const std::int64_t n = std::min(band, a.rows() - r);

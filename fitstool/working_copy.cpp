@@ -14,6 +14,7 @@
 #include "fits/card_parse.hpp"
 #include "fits/create.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "support/clock.hpp"
 #include "support/dialogue.hpp"
 #include "support/messages.hpp"
@@ -153,31 +154,30 @@ std::optional<std::string> resized_header(int lu, const MapResize& r, bool new_s
 // reported failure.
 bool plan_copy(int lu, std::int64_t size, std::span<const MapResize> resized,
                const HeaderEdit& edit, std::vector<Piece>& pieces) {
-  const auto& ix = fits::fitsfacts_integer4[lu];
   std::vector<MapResize> changes(resized.begin(), resized.end());
   std::sort(changes.begin(), changes.end(),
             [](const MapResize& a, const MapResize& b) { return a.map < b.map; });
   std::int64_t at = 0;  // the input is copied up to here
   for (const MapResize& r : changes) {
-    const auto slot = static_cast<std::size_t>(r.map);
-    const bool new_size = r.columns != ix.naxis1[slot] || r.rows != ix.naxis2[slot];
+    const fits::MapInfo map = *fits::map_info(lu, r.map);
+    const bool new_size = r.columns != map.columns || r.rows != map.rows;
     std::vector<std::string> cards;
     if (!new_size) {
       if (!r.new_values) continue;
       if (!read_header_cards(lu, r.map, cards)) return false;
       if (std::none_of(cards.begin(), cards.end(), is_checksum)) continue;
     }
-    const std::int64_t start = record_offset(ix.header_records[slot].first);
-    const std::int64_t data = record_offset(ix.data_records[slot].first);
-    const std::int64_t end = std::min(size, record_offset(ix.data_records[slot].last + 1));
+    const std::int64_t start = record_offset(map.header_records.first);
+    const std::int64_t data = record_offset(map.data_records.first);
+    const std::int64_t end = std::min(size, record_offset(map.data_records.last + 1));
     const auto header = resized_header(lu, r, new_size, new_size ? edit : HeaderEdit{});
     if (!header) return false;
     pieces.push_back({at, start - at, {}, false});
     pieces.push_back({0, 0, *header, false});
     if (new_size) {
       // The data of the other axes (planes, ...) keep their count.
-      const std::int64_t old_pixels = std::int64_t{ix.naxis1[slot]} * ix.naxis2[slot];
-      const std::int64_t bytes = ix.data_bytes[slot] / old_pixels * r.columns * r.rows;
+      const std::int64_t old_pixels = std::int64_t{map.columns} * map.rows;
+      const std::int64_t bytes = map.data_bytes / old_pixels * r.columns * r.rows;
       const std::int64_t records = (bytes + record_bytes - 1) / record_bytes;
       pieces.push_back({0, records * record_bytes, {}, true});
     } else {
@@ -212,7 +212,7 @@ std::optional<std::string> copy_refusal(int lu) {
   if (ix.state != fits::IndexState::ok) return "The file is not a FITS file";
   if (fl.damaged) return "The file has a damaged header";
   for (std::int32_t m = 1; m <= ix.map_count; ++m) {
-    if (fl.truncated[static_cast<std::size_t>(m)]) return "The file ends before the data of map " + std::to_string(m);
+    if (fits::map_info(lu, m)->truncated) return "The file ends before the data of map " + std::to_string(m);
   }
   return std::nullopt;
 }

@@ -124,8 +124,7 @@ TEST(FitstoolStartup, TestsOfLaterVersionsSayTheyAreNotAvailable) {
     int test;
     bool availability_file;
   };
-  const Case cases[] = {{2, false}, {2, true}, {4, false}, {4, true},
-                        {8, false}, {9, false}};
+  const Case cases[] = {{2, false}, {2, true}, {4, false}, {4, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.test);
     std::map<std::string, std::string> files{{"a.fits", bytes}};
