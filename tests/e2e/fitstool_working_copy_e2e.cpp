@@ -448,10 +448,22 @@ struct FaultCase {
   std::string input;
 };
 
-e2e::RunResult run_failing(const FaultCase& c, int n) {
+// The failure of one run: the Nth change of any file (kind ""), or the Nth
+// operation of one kind ("open", "rename", ...; N = 0: none).
+struct Fault {
+  std::string kind;
+  int n = 0;
+};
+
+e2e::RunResult run_failing(const FaultCase& c, const Fault& f) {
   e2e::RunOptions o;
-  o.program = "fitstool_fault";
-  o.args = {std::to_string(n)};
+  if (f.kind.empty()) {
+    o.program = "fitstool_fault";
+    o.args = {std::to_string(f.n)};
+  } else {
+    o.program = "fitstool_seam";
+    o.args = {"fail:" + f.kind + ":" + std::to_string(f.n) + ":5"};  // EIO
+  }
   o.files = c.files;
   o.input = c.input;
   return e2e::run(o);
@@ -465,14 +477,14 @@ Files results(const e2e::RunResult& r) {
   return f;
 }
 
-void fault_loop(const FaultCase& c) {
-  const auto reference = run_failing(c, 0);
+void fault_loop(const FaultCase& c, const std::string& kind = "") {
+  const auto reference = run_failing(c, {"", 0});
   ASSERT_TRUE(reference.exited_with(0)) << c.name << reference.describe();
   const Files done = results(reference);
   for (const auto& [name, bytes] : done) EXPECT_TRUE(fitstool_e2e::verified_in(reference, name));
   int n = 1;
   for (; n < 500; ++n) {
-    const auto r = run_failing(c, n);
+    const auto r = run_failing(c, {kind, n});
     const auto p = r.err.rfind("seam calls: ");
     ASSERT_NE(p, std::string::npos) << r.describe();
     const int calls = std::stoi(r.err.substr(p + 12));
@@ -493,7 +505,7 @@ void fault_loop(const FaultCase& c) {
     }
     if (calls < n) break;
   }
-  EXPECT_GT(n, 3) << c.name << ": the loop ended early";
+  EXPECT_GT(n, kind.empty() ? 3 : 1) << c.name << " " << kind << ": the loop ended early";
 }
 
 TEST(FitstoolWorkingCopyFaults, EveryChangeFailsInTurn) {
@@ -512,6 +524,19 @@ TEST(FitstoolWorkingCopyFaults, EveryChangeFailsInTurn) {
        "8\nin.fits\n1\n2\nSA\nout.fits\n"},
   };
   for (const FaultCase& c : cases) fault_loop(c);
+}
+
+// Each kind of operation failing in turn (EIO): opening the input, the copy
+// or the output, reading, syncing, the permission bits and the rename.
+TEST(FitstoolWorkingCopyFaults, EachKindOfOperationFailsInTurn) {
+  E2E_REQUIRE("fitstool_seam");
+  const std::string four = four_maps();
+  const FaultCase save = {"crop save", {{"four.fits", four}}, "9\nfour.fits\n2,4\n2 2\n5 4\nS\n"};
+  const FaultCase save_as = {"crop save as appended",
+                             {{"four.fits", four}, {"out.fits", four}},
+                             "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n"};
+  for (const char* kind : {"open", "read", "sync", "permissions", "rename"}) fault_loop(save, kind);
+  for (const char* kind : {"open", "read", "write", "extend", "sync"}) fault_loop(save_as, kind);
 }
 
 }  // namespace
