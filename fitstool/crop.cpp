@@ -29,7 +29,9 @@ bool fits_map(const CropArea& a, int lu, std::int32_t map) {
 // Copies the area of every plane of map `map` from `lu_in` to the same map
 // of `lu_out` (which has the area's size), as stored bytes.
 std::error_code crop_map(int lu_in, int lu_out, std::int32_t map, const CropArea& a) {
-  const fits::MapInfo in_map = *fits::map_info(lu_in, map);
+  const auto in_info = fits::map_info(lu_in, map);
+  if (!in_info) return std::make_error_code(std::errc::invalid_argument);
+  const fits::MapInfo& in_map = *in_info;
   const std::int64_t width = in_map.pixel_bytes();
   const std::int64_t in_columns = in_map.columns;
   const std::int64_t in_rows = in_map.rows;
@@ -40,7 +42,9 @@ std::error_code crop_map(int lu_in, int lu_out, std::int32_t map, const CropArea
   const std::int64_t band = std::clamp<std::int64_t>(band_bytes / in_row, 1, a.rows());
   std::vector<std::byte> in(static_cast<std::size_t>(band * in_row));
   std::vector<std::byte> out(static_cast<std::size_t>(band * out_row));
-  const std::int64_t out_start = fits::record_offset(fits::map_info(lu_out, map)->data_records.first);
+  const auto out_map = fits::map_info(lu_out, map);
+  if (!out_map) return std::make_error_code(std::errc::invalid_argument);
+  const std::int64_t out_start = fits::record_offset(out_map->data_records.first);
   for (std::int64_t p = 0; p < planes; ++p) {
     for (std::int64_t r = 0; r < a.rows(); r += band) {
       const std::int64_t n = std::min(band, a.rows() - r);

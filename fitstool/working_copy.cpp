@@ -159,7 +159,12 @@ bool plan_copy(int lu, std::int64_t size, std::span<const MapResize> resized,
             [](const MapResize& a, const MapResize& b) { return a.map < b.map; });
   std::int64_t at = 0;  // the input is copied up to here
   for (const MapResize& r : changes) {
-    const fits::MapInfo map = *fits::map_info(lu, r.map);
+    const auto info = fits::map_info(lu, r.map);
+    if (!info || !info->holds_pixels || info->columns < 1) {
+      support::error(-3, "Map " + std::to_string(r.map) + " holds no image pixels; no working copy was made");
+      return false;
+    }
+    const fits::MapInfo& map = *info;
     const bool new_size = r.columns != map.columns || r.rows != map.rows;
     std::vector<std::string> cards;
     if (!new_size) {
@@ -215,6 +220,22 @@ std::optional<std::string> copy_refusal(int lu) {
     if (fits::map_info(lu, m)->truncated) return "The file ends before the data of map " + std::to_string(m);
   }
   return std::nullopt;
+}
+
+// Whether the copy on `lu_tmp`, indexed, holds what was planned: the maps
+// of the input, the changed ones at their new sizes.
+bool read_back(int lu_in, int lu_tmp, std::span<const MapResize> resized) {
+  const auto& in = fits::fitsfacts_integer4[lu_in];
+  const auto& copy = fits::fitsfacts_integer4[lu_tmp];
+  if (copy.state != fits::IndexState::ok || copy.map_count != in.map_count ||
+      copy.hdu_count != in.hdu_count || fits::fitsfacts_logicals[lu_tmp].damaged) {
+    return false;
+  }
+  for (const MapResize& r : resized) {
+    const auto map = fits::map_info(lu_tmp, r.map);
+    if (!map || map->columns != r.columns || map->rows != r.rows || map->truncated) return false;
+  }
+  return true;
 }
 
 // The file a name stands for: a link is followed, so that Save replaces
@@ -310,7 +331,7 @@ int WorkingCopy::open_temp_fits(int lu_in, int lu_tmp, std::span<const MapResize
   fits::mapn = saved_mapn;
   fits::planen = saved_planen;
   fits::dfile = saved_dfile;
-  if (fits::fitsfacts_integer4[lu_tmp].state != fits::IndexState::ok) {
+  if (!read_back(lu_in, lu_tmp, resized)) {
     support::error(-3, "The working copy cannot be read back; it was removed");
     discard();
     return 2;

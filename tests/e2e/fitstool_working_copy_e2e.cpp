@@ -399,6 +399,7 @@ TEST(FitstoolCrop, NoChildProcess) {
             e2e::program_path("fitstool")};
   o.files = {{"four.fits", four_maps()}};
   o.input = "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n";
+  o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak check cannot run under a tracer
   const auto r = e2e::run(o);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string trace = r.file("trace.txt");
