@@ -355,6 +355,29 @@ TEST(FitstoolCrop, EverythingElseOfTheFileIsCarried) {
                  "same(data('new.fits', 0), data('in.fits', 0), 'primary')\n");
 }
 
+// Extensions beyond those the index holds (it holds 256 maps) come along
+// too.
+TEST(FitstoolCrop, ExtensionsBeyondTheIndexAreCarried) {
+  E2E_REQUIRE("fitstool");
+  std::vector<Hdu> hdus = {empty_primary()};
+  for (int k = 1; k <= 260; ++k) {
+    hdus.push_back(with_data(image(8, {2, 2}, false), {1, 2, 3, static_cast<double>(k % 256)}));
+  }
+  hdus[1] = small_map(1);
+  const std::string in = file_of(hdus);
+  const auto r = run_fitstool({{"many.fits", in}}, "9\nmany.fits\n1\n2 2\n5 4\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string out = r.file("many.fits");
+  const std::string tail = file_of(std::vector<Hdu>(hdus.begin() + 2, hdus.end()));
+  ASSERT_GT(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "many.fits"));
+  expect_astropy({{"new.fits", out}, {"many.fits", in}},
+                 "with fits.open('new.fits') as f: assert len(f) == 261, len(f)\n"
+                 "same(data('new.fits', 1), data('many.fits', 1)[1:4, 1:5], 'cropped')\n"
+                 "same(data('new.fits', 260), data('many.fits', 260), 'last')\n");
+}
+
 // A Save As that cannot be done (the output is not a FITS file) keeps the
 // results: CHOICE= is asked again, and Save then keeps them.
 TEST(FitstoolCrop, AFailedSaveAsKeepsTheResults) {
