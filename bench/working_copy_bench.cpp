@@ -5,9 +5,9 @@
 // their ratio; the goal is at most 2.
 //
 //   working_copy_bench [folder]     (default: a new folder under /tmp)
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,7 +39,8 @@ std::string card(const std::string& text) { return (text + std::string(80, ' '))
 
 // A plain R4 image of side x side pixels, big-endian values i % 1000.
 void make_image(const fs::path& path) {
-  std::string header = card("SIMPLE  =                    T") + card("BITPIX  =                  -32") +
+  std::string header = card("SIMPLE  =                    T") +
+                       card("BITPIX  =                  -32") +
                        card("NAXIS   =                    2") +
                        card("NAXIS1  =                 " + std::to_string(side)) +
                        card("NAXIS2  =                 " + std::to_string(side)) + card("END");
@@ -52,7 +53,8 @@ void make_image(const fs::path& path) {
       const float v = static_cast<float>((r * side + c) % 1000);
       std::uint32_t bits;
       std::memcpy(&bits, &v, 4);
-      for (int k = 0; k < 4; ++k) row[static_cast<std::size_t>(c) * 4 + k] = static_cast<unsigned char>(bits >> (24 - 8 * k));
+      for (int k = 0; k < 4; ++k)
+        row[static_cast<std::size_t>(c) * 4 + k] = static_cast<unsigned char>(bits >> (24 - 8 * k));
     }
     out.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
   }
@@ -79,7 +81,8 @@ template <class Run>
 double timed(const std::string& answers, Run run) {
   support::terminal::use_memory(answers);
   const auto start = Clock::now();
-  if (!run()) std::fprintf(stderr, "the run failed: %s\n", support::terminal::take_output().c_str());
+  if (!run())
+    std::fprintf(stderr, "the run failed: %s\n", support::terminal::take_output().c_str());
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   support::close_all_units();
   (void)support::terminal::take_output();

@@ -48,11 +48,37 @@ bool rewrite_rows(int lu_in, int lu_out, int map, int plane, std::int32_t column
 }
 
 template <class T>
+void add_and_scale_typed(std::span<T> row, T bias, T factor, const T* blank) {
+  for (T& v : row) {
+    if (blank && v == *blank) continue;
+    const T sum = v + bias;  // rounded to T before the product
+    v = sum * factor;
+  }
+}
+
+template <class T>
 void ask_bias_and_factor(T& bias, T& factor) {
   bias = 0;
   support::usrinp(std::span<T>(&bias, 1), 1, "BIAS=", "Enter a bias value:  (default = 0.0)");
   factor = 1;
   support::usrinp(std::span<T>(&factor, 1), 1, "FACTOR=", "Enter a factor:  (default = 1.0)");
+}
+
+// Every value v of one plane, but BLANK pixels, becomes (v + bias) * factor
+// in the arithmetic of the rows (Row), with bias and factor asked as Asked
+// (32-bit for the 32-bit codes, as the dialogue always had them).
+template <class Asked, class Row>
+bool change_plane(std::int32_t map, std::int32_t plane, std::int32_t columns, std::int32_t rows,
+                  std::optional<double> blank) {
+  Asked bias = 0, factor = 1;
+  ask_bias_and_factor(bias, factor);
+  const std::optional<Row> blank_value =
+      blank ? std::optional<Row>(static_cast<Row>(*blank)) : std::nullopt;
+  return rewrite_rows<Row>(input_unit, copy_unit, map, plane, columns, rows,
+                           [&](std::span<Row> row) {
+                             add_and_scale(row, static_cast<Row>(bias), static_cast<Row>(factor),
+                                           blank_value ? &*blank_value : nullptr);
+                           });
 }
 
 // Opens the input and lets the user choose a map whose pixels can be read
@@ -78,10 +104,11 @@ bool open_input(support::FixedText<80>& name) {
 }  // namespace
 
 void add_and_scale(std::span<double> row, double bias, double factor, const double* blank) {
-  for (double& v : row) {
-    if (blank && v == *blank) continue;
-    v = (v + bias) * factor;
-  }
+  add_and_scale_typed(row, bias, factor, blank);
+}
+
+void add_and_scale(std::span<float> row, float bias, float factor, const float* blank) {
+  add_and_scale_typed(row, bias, factor, blank);
 }
 
 bool arithmetic_fits_simple() {
@@ -109,43 +136,23 @@ bool arithmetic_fits_simple() {
     case fits::DataFormat::I2:
     case fits::DataFormat::I4: {
       // Integer maps in 64 bits: every stored value is exact, and BLANK
-      // pixels stay blank.
-      float bias = 0, factor = 1;
-      ask_bias_and_factor(bias, factor);
-      // The physical value of BLANK pixels, as the row reader gives it.
+      // pixels (their physical value, as the row reader gives it) stay
+      // blank.
       std::optional<double> blank;
       if (info.blank) {
         blank = static_cast<double>(*info.blank) * info.scaling.bscale + info.scaling.bzero;
       }
-      written = rewrite_rows<double>(input_unit, copy_unit, map, plane, columns, rows,
-                                     [&](std::span<double> row) {
-                                       add_and_scale(row, bias, factor, blank ? &*blank : nullptr);
-                                     });
+      written = change_plane<float, double>(map, plane, columns, rows, blank);
       break;
     }
     case fits::DataFormat::R4:
-    case fits::DataFormat::C8: {
-      float bias = 0, factor = 1;
-      ask_bias_and_factor(bias, factor);
-      written = rewrite_rows<float>(input_unit, copy_unit, map, plane, columns, rows,
-                                    [&](std::span<float> row) {
-                                      for (float& v : row) {
-                                        const float sum = v + bias;
-                                        v = sum * factor;
-                                      }
-                                    });
+    case fits::DataFormat::C8:
+      written = change_plane<float, float>(map, plane, columns, rows, std::nullopt);
       break;
-    }
     case fits::DataFormat::R8:
-    case fits::DataFormat::C16: {
-      double bias = 0, factor = 1;
-      ask_bias_and_factor(bias, factor);
-      written = rewrite_rows<double>(input_unit, copy_unit, map, plane, columns, rows,
-                                     [&](std::span<double> row) {
-                                       add_and_scale(row, bias, factor, nullptr);
-                                     });
+    case fits::DataFormat::C16:
+      written = change_plane<double, double>(map, plane, columns, rows, std::nullopt);
       break;
-    }
   }
   if (!written) {
     support::message("Nothing was saved; the working copy was removed");

@@ -7,11 +7,12 @@
 
 namespace fitstool {
 
-// The new physical values of one row of an integer map, in 64-bit
-// arithmetic: (v + bias) * factor for every value but those equal to
-// `blank` (the physical value of BLANK pixels, when the map has BLANK),
-// which stay as they are.
+// The new physical values of one row: (v + bias) * factor, the sum and the
+// product each rounded to the row's precision, for every value but those
+// equal to `blank` (the physical value of BLANK pixels, when the map has
+// BLANK), which stay as they are.
 void add_and_scale(std::span<double> row, double bias, double factor, const double* blank);
+void add_and_scale(std::span<float> row, float bias, float factor, const float* blank);
 
 // Test 8 of the menu.  False when it ended without doing what was asked.
 bool arithmetic_fits_simple();

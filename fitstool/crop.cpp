@@ -68,18 +68,19 @@ std::error_code crop_map(int lu_in, int lu_out, std::int32_t map, const CropArea
 bool ask_area(CropArea& a) {
   support::message("Define the cropped area");
   std::int32_t corner[2] = {0, 0};
-  support::usrinp(std::span<std::int32_t>(corner, 2), 0, "LOWER_LEFT=",
-                  "Enter the column and row of the lower left corner:");
+  support::usrinp(std::span<std::int32_t>(corner, 2), 0,
+                  "LOWER_LEFT=", "Enter the column and row of the lower left corner:");
   a.first_column = corner[0];
   a.first_row = corner[1];
   corner[0] = corner[1] = 0;
-  support::usrinp(std::span<std::int32_t>(corner, 2), 0, "UPPER_RIGHT=",
-                  "Enter the column and row of the upper right corner:");
+  support::usrinp(std::span<std::int32_t>(corner, 2), 0,
+                  "UPPER_RIGHT=", "Enter the column and row of the upper right corner:");
   a.last_column = corner[0];
   a.last_row = corner[1];
   if (a.first_column < 1 || a.first_row < 1 || a.columns() < 1 || a.rows() < 1) {
-    support::error(-3, "A crop corner lies below 1, or the upper right corner lies left of or "
-                       "below the lower left one");
+    support::error(-3,
+                   "A crop corner lies below 1, or the upper right corner lies left of or "
+                   "below the lower left one");
     return false;
   }
   return true;
@@ -125,8 +126,8 @@ bool crop_fits_simple() {
   }
   std::vector<MapResize> sizes;
   for (const std::int32_t m : chosen) {
-    sizes.push_back({m, static_cast<std::int32_t>(area.columns()),
-                     static_cast<std::int32_t>(area.rows())});
+    sizes.push_back(
+        {m, static_cast<std::int32_t>(area.columns()), static_cast<std::int32_t>(area.rows())});
   }
   WorkingCopy copy;
   const auto edit = [&](std::int32_t, std::vector<std::string>& cards) {

@@ -107,11 +107,13 @@ void signal_removal(const std::string& path) {
 // records, and room for new data (zeros until the caller writes them).
 
 struct Piece {
-  std::int64_t from = 0;   // input offset of bytes copied as they stand...
-  std::int64_t bytes = 0;  // ...and their count, or the size of new data
-  std::string text;        // new header records
-  bool fresh_data = false; // `bytes` bytes the caller will write
-  std::int64_t size() const { return text.empty() ? bytes : static_cast<std::int64_t>(text.size()); }
+  std::int64_t from = 0;    // input offset of bytes copied as they stand...
+  std::int64_t bytes = 0;   // ...and their count, or the size of new data
+  std::string text;         // new header records
+  bool fresh_data = false;  // `bytes` bytes the caller will write
+  std::int64_t size() const {
+    return text.empty() ? bytes : static_cast<std::int64_t>(text.size());
+  }
 };
 
 std::string keyword_of(std::string_view card) {
@@ -119,9 +121,8 @@ std::string keyword_of(std::string_view card) {
 }
 
 std::string integer_card(std::string_view keyword, std::int64_t value) {
-  return fits::value_card(keyword, *fits::value_field(static_cast<double>(value),
-                                                      fits::ValueForm::int32),
-                          "");
+  return fits::value_card(
+      keyword, *fits::value_field(static_cast<double>(value), fits::ValueForm::int32), "");
 }
 
 bool is_checksum(std::string_view card) {
@@ -161,7 +162,8 @@ bool plan_copy(int lu, std::int64_t size, std::span<const MapResize> resized,
   for (const MapResize& r : changes) {
     const auto info = fits::map_info(lu, r.map);
     if (!info || !info->holds_pixels || info->columns < 1) {
-      support::error(-3, "Map " + std::to_string(r.map) + " holds no image pixels; no working copy was made");
+      support::error(
+          -3, "Map " + std::to_string(r.map) + " holds no image pixels; no working copy was made");
       return false;
     }
     const fits::MapInfo& map = *info;
@@ -217,7 +219,8 @@ std::optional<std::string> copy_refusal(int lu) {
   if (ix.state != fits::IndexState::ok) return "The file is not a FITS file";
   if (fl.damaged) return "The file has a damaged header";
   for (std::int32_t m = 1; m <= ix.map_count; ++m) {
-    if (fits::map_info(lu, m)->truncated) return "The file ends before the data of map " + std::to_string(m);
+    if (fits::map_info(lu, m)->truncated)
+      return "The file ends before the data of map " + std::to_string(m);
   }
   return std::nullopt;
 }

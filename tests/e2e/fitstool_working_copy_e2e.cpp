@@ -38,9 +38,9 @@ Hdu with_data(Hdu h, const std::vector<double>& stored) {
 Hdu small_map(int k) {
   Hdu h = image(16, {6, 5}, false);
   h.cards = {string_card("CTYPE1", "RA---TAN"), string_card("CTYPE2", "DEC--TAN"),
-             real_card("CRVAL1", 10.0), real_card("CRVAL2", 20.0),
-             real_card("CRPIX1", 3.5), real_card("CRPIX2", 2.0, "reference row"),
-             real_card("CDELT1", -0.001), real_card("CDELT2", 0.001)};
+             real_card("CRVAL1", 10.0),         real_card("CRVAL2", 20.0),
+             real_card("CRPIX1", 3.5),          real_card("CRPIX2", 2.0, "reference row"),
+             real_card("CDELT1", -0.001),       real_card("CDELT2", 0.001)};
   return with_data(h, ramp(30, 100.0 * k));
 }
 
@@ -99,8 +99,8 @@ std::set<std::string> with_logs(std::set<std::string> s) {
 void choice(Dialogue& d, const std::string& answer) {
   d.line("Enter a choice for saving your results:");
   d.line("     S  = Save:  saves to the same map");
-  d.ask("     SA = Save As:  saves to a new file, or to the end of an existing file", "CHOICE=",
-        answer);
+  d.ask("     SA = Save As:  saves to a new file, or to the end of an existing file",
+        "CHOICE=", answer);
 }
 
 void crop_start(Dialogue& d, const std::string& name) {
@@ -124,7 +124,8 @@ TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
   Hdu h = image(16, {4, 3});
   h.bscale = 0.5;
   h.bzero = 100.0;
-  const std::string in = file_of({with_data(h, {-32768, -3, -2, -1, 0, 1, 2, 3, 100, 32766, 32767, 7})});
+  const std::string in =
+      file_of({with_data(h, {-32768, -3, -2, -1, 0, 1, 2, 3, 100, 32766, 32767, 7})});
   const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n1.25\n-3\nS\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   Dialogue d;
@@ -152,7 +153,7 @@ TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
   E2E_REQUIRE("fitstool");
   Hdu h = image(32, {3, 2});
   h.cards = {int_card("BLANK", -2147483647 - 1)};
-  const std::vector<double> stored = {2147483647, 2147483646, 16777217,
+  const std::vector<double> stored = {2147483647,    2147483646,  16777217,
                                       -2147483648.0, -2147483647, 1234567891};
   const std::string in = file_of({with_data(h, stored)});
   for (const auto& [answers, script] : std::vector<std::pair<std::string, std::string>>{
@@ -198,7 +199,8 @@ TEST(FitstoolArithmetic, AMapWithoutPixelsIsAskedAgain) {
       " MAP= ERROR:  The chosen map is not an image: its pixels cannot be read or written\n";
   const auto at = r.out.find(refused);
   ASSERT_NE(at, std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(" Enter the map number:  (default = 1)\n MAP= Reading", at), std::string::npos)
+  EXPECT_NE(r.out.find(" Enter the map number:  (default = 1)\n MAP= Reading", at),
+            std::string::npos)
       << r.out;
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
   expect_astropy({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
@@ -220,7 +222,8 @@ TEST(FitstoolWorkingCopy, ChecksumsOfChangedMapsAreDropped) {
   for (const auto& [input, script] : std::vector<std::pair<std::string, std::string>>{
            {"8\nck.fits\n1\n5\n2\nS\n",
             "same(data('new.fits', 1), (data('ck.fits', 1) + 5) * 2, 'arithmetic')\n"
-            "assert 'CHECKSUM' not in head('new.fits', 1) and 'DATASUM' not in head('new.fits', 1)\n"
+            "assert 'CHECKSUM' not in head('new.fits', 1) and 'DATASUM' not in head('new.fits', "
+            "1)\n"
             "assert head('new.fits', 2)['CHECKSUM'] == head('ck.fits', 2)['CHECKSUM']\n"},
            {"9\nck.fits\n2\n2 2\n4 3\nS\n",
             "same(data('new.fits', 2), data('ck.fits', 2)[1:3, 1:4], 'crop')\n"
@@ -313,8 +316,8 @@ TEST(FitstoolCrop, BadCornersAreRefused) {
                {"1 0", "3 3", wrong},  {"4 2", "3 3", wrong},  {"2 4", "3 3", wrong}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lower_left + " / " + c.upper_right);
-    const auto r = run_fitstool({{"four.fits", in}}, "9\nfour.fits\n1\n" + c.lower_left + "\n" +
-                                                         c.upper_right + "\n");
+    const auto r = run_fitstool({{"four.fits", in}},
+                                "9\nfour.fits\n1\n" + c.lower_left + "\n" + c.upper_right + "\n");
     EXPECT_TRUE(r.exited_with(1)) << r.describe();
     EXPECT_NE(r.out.find(" UPPER_RIGHT=" + c.error), std::string::npos) << r.out;
     EXPECT_EQ(r.file("four.fits"), in);
@@ -418,7 +421,12 @@ TEST(FitstoolCrop, NoChildProcess) {
   E2E_REQUIRE("fitstool");
   e2e::RunOptions o;
   o.program = "/usr/bin/strace";
-  o.args = {"-f", "-qq", "-e", "trace=execve,fork,vfork", "-o", "trace.txt",
+  o.args = {"-f",
+            "-qq",
+            "-e",
+            "trace=execve,fork,vfork",
+            "-o",
+            "trace.txt",
             e2e::program_path("fitstool")};
   o.files = {{"four.fits", four_maps()}};
   o.input = "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n";
@@ -439,9 +447,9 @@ TEST(FitstoolCrop, NoChildProcess) {
 TEST(FitstoolCrop, NoWorkingCopyIsLeftBehind) {
   E2E_REQUIRE("fitstool");
   const std::string in = four_maps();
-  for (const std::string& input :
-       {std::string("9\nfour.fits\n2,4\n2 2\n5 4\n"), std::string("9\nfour.fits\n2,4\n2 2\n5 4\nSA\n"),
-        std::string("9\nfour.fits\n2,4\n2 2\n5 4\ns\n")}) {
+  for (const std::string& input : {std::string("9\nfour.fits\n2,4\n2 2\n5 4\n"),
+                                   std::string("9\nfour.fits\n2,4\n2 2\n5 4\nSA\n"),
+                                   std::string("9\nfour.fits\n2,4\n2 2\n5 4\ns\n")}) {
     const auto r = run_fitstool({{"four.fits", in}}, input);
     EXPECT_TRUE(r.exited_with(1)) << r.describe();
     EXPECT_NE(r.out.find(" FATAL ERROR:  END OF INPUT\n"), std::string::npos) << r.out;

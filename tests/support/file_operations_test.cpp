@@ -48,7 +48,8 @@ class FileOperations : public support_testing::WorkingFolder {
   }
   std::vector<std::string> folder_names() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir_))
+      names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -268,8 +269,7 @@ class SaveByCopy : public FileOperations {
 
   // One run with the fault armed by `arm`; false when the fault was not
   // reached (the save then succeeded).
-  bool run(const std::function<void()>& arm, const std::function<int()>& calls, int n,
-           int error) {
+  bool run(const std::function<void()>& arm, const std::function<int()>& calls, int n, int error) {
     reset();
     arm();
     const std::error_code ec = save("NEWNEW");
@@ -304,8 +304,8 @@ TEST_F(SaveByCopy, FailAnyChangeAndTheInputStandsAlone) {
 }
 
 TEST_F(SaveByCopy, FailEachKindOfOperation) {
-  for (const FileOp op : {FileOp::open, FileOp::read, FileOp::write, FileOp::truncate,
-                          FileOp::sync, FileOp::rename, FileOp::permissions}) {
+  for (const FileOp op : {FileOp::open, FileOp::read, FileOp::write, FileOp::truncate, FileOp::sync,
+                          FileOp::rename, FileOp::permissions}) {
     int n = 1;
     while (run([&] { support::inject_failure(op, n, EIO); },
                [&] { return support::seam_calls(op); }, n, EIO)) {
