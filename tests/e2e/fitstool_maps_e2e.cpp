@@ -480,6 +480,7 @@ TEST(FitstoolMapsFaults, NoChildProcess) {
   o.args = {"-f", "-qq", "-e", "trace=execve", "-o", "trace.txt", e2e::program_path("fitstool")};
   o.files = {{"in.fits", file_of(three_maps())}};
   o.input = "10\nin.fits\n3,1\nout.fits\n";
+  o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak checker cannot run under ptrace
   const auto r = e2e::run(o);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string trace = r.file("trace.txt");
