@@ -1,7 +1,6 @@
 #include "fitstool/map_copy.hpp"
 
 #include <algorithm>
-#include <csignal>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -16,6 +15,7 @@
 #include "fits/map_info.hpp"
 #include "fits/open.hpp"
 #include "fits/questions.hpp"
+#include "fitstool/signal_hold.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
@@ -29,24 +29,6 @@ namespace {
 
 using fits::record_bytes;
 using fits::record_offset;
-
-// Ctrl-C, SIGTERM and SIGHUP wait while a file is being written and are
-// delivered once it is complete or put back.
-class SignalHold {
- public:
-  SignalHold() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, s);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~SignalHold() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  SignalHold(const SignalHold&) = delete;
-  SignalHold& operator=(const SignalHold&) = delete;
-
- private:
-  sigset_t old_{};
-};
 
 std::string_view keyword_of(std::string_view card) {
   return support::trim_right(card.substr(0, std::min<std::size_t>(8, card.size())));

@@ -15,6 +15,7 @@
 #include "fits/create.hpp"
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
+#include "fitstool/signal_hold.hpp"
 #include "support/clock.hpp"
 #include "support/dialogue.hpp"
 #include "support/messages.hpp"
@@ -56,24 +57,6 @@ void on_signal(int sig) {
   }
   ::raise(sig);
 }
-
-// Ctrl-C, SIGTERM and SIGHUP wait while it lives (a copy being made or a
-// Save: the path the handler would remove changes meanwhile).
-class HeldSignals {
- public:
-  HeldSignals() {
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int s : removal_signals) sigaddset(&set, s);
-    ::sigprocmask(SIG_BLOCK, &set, &old_);
-  }
-  ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-  HeldSignals(const HeldSignals&) = delete;
-  HeldSignals& operator=(const HeldSignals&) = delete;
-
- private:
-  sigset_t old_{};
-};
 
 // Points the handler at `path` (installed on first use); "" turns it off.
 void signal_removal(const std::string& path) {
@@ -263,7 +246,7 @@ WorkingCopy::~WorkingCopy() { discard(); }
 void WorkingCopy::discard() noexcept {
   if (copy_name_.empty()) return;
   {
-    HeldSignals hold;
+    SignalHold hold;
     if (support::is_connected(lu_tmp_) && support::unit_name(lu_tmp_) == copy_name_) {
       if (support::close_unit(lu_tmp_, support::CloseMode::remove)) {
         (void)support::remove_file(copy_name_);  // a second try
@@ -302,7 +285,7 @@ int WorkingCopy::open_temp_fits(int lu_in, int lu_tmp, std::span<const MapResize
 
   std::error_code ec;
   {
-    HeldSignals hold;
+    SignalHold hold;
     ec = support::open_fresh_in_folder(lu_tmp, support::folder_of(input_name_),
                                        support::time_hh_mm_ss() + base_name(input_name_), "",
                                        support::AccessMode::read_write, 0600);
@@ -354,7 +337,7 @@ bool WorkingCopy::save() {
     ec = support::open_unit(lu_in_, request);
   }
   {
-    HeldSignals hold;
+    SignalHold hold;
     if (!ec) ec = support::sync_unit(lu_tmp_);
     if (!ec) ec = support::copy_permissions(lu_in_, lu_tmp_);
     if (!ec) ec = support::rename_file(copy_name_, input_name_);

@@ -18,15 +18,12 @@
 namespace {
 
 using fitstool_e2e::Dialogue;
+using fitstool_e2e::expect_python;
+using fitstool_e2e::file_of;
+using fitstool_e2e::names;
 using fitstool_e2e::run_fitstool;
+using fitstool_e2e::with_data;
 using namespace fixture;
-
-std::string file_of(const std::vector<Hdu>& hdus) { return as_string(file_bytes(hdus)); }
-
-Hdu with_data(Hdu h, const std::vector<double>& stored) {
-  h.data = encode(h.bitpix, stored);
-  return h;
-}
 
 // A 3 x 2 map of 16-bit integers stored as unsigned values (BZERO 32768)
 // in hundredths (BSCALE 0.01) with a BLANK value: row 1 a b c, row 2 d e f.
@@ -36,36 +33,6 @@ std::string example_3x2() {
   h.bzero = 32768.0;
   h.cards = {int_card("BLANK", -32768)};
   return file_of({with_data(h, {-32768, -1, 0, 1, 32767, 12345})});
-}
-
-// Runs a Python script (astropy, numpy) on the files; it prints "OK" when
-// its checks hold, else what differed.
-void expect_python(const std::map<std::string, std::string>& files, const std::string& script) {
-  e2e::RunOptions o;
-  o.program = "/usr/bin/python3";
-  o.files = files;
-  o.args = {"-c",
-            "import numpy as np\n"
-            "from astropy.io import fits\n"
-            "def data(name, hdu):\n"
-            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
-            "        return np.array(f[hdu].data)\n"
-            "def head(name, hdu):\n"
-            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
-            "        return f[hdu].header.copy()\n"
-            "def same(a, b, what):\n"
-            "    a = np.asarray(a); b = np.asarray(b)\n"
-            "    if a.shape != b.shape or a.tobytes() != b.astype(a.dtype).tobytes():\n"
-            "        raise SystemExit(what + ': ' + repr(a) + ' != ' + repr(b))\n" +
-                script + "\nprint('OK')\n"};
-  const auto r = e2e::run(o);
-  EXPECT_EQ(r.out, "OK\n") << r.describe();
-}
-
-std::set<std::string> names(const e2e::RunResult& r) {
-  std::set<std::string> s;
-  for (const auto& [name, bytes] : r.files) s.insert(name);
-  return s;
 }
 
 // The dialogue of the start of every run of these tests.

@@ -21,17 +21,14 @@
 namespace {
 
 using fitstool_e2e::Dialogue;
+using fitstool_e2e::expect_python;
+using fitstool_e2e::file_of;
+using fitstool_e2e::names;
 using fitstool_e2e::run_fitstool;
+using fitstool_e2e::with_data;
 using namespace fixture;
 
 using Files = std::map<std::string, std::string>;
-
-std::string file_of(const std::vector<Hdu>& hdus) { return as_string(file_bytes(hdus)); }
-
-Hdu with_data(Hdu h, const std::vector<double>& stored) {
-  h.data = encode(h.bitpix, stored);
-  return h;
-}
 
 // An image extension of 6 x 5 I2 pixels, 100 * k + 0 .. 29, with world
 // coordinates whose reference pixel is (3.5, 2).
@@ -48,32 +45,6 @@ std::string four_maps() {
   return file_of({empty_primary(), small_map(1), small_map(2), small_map(3), small_map(4)});
 }
 
-// Runs a Python script (astropy, numpy) in a folder holding `files`; it
-// prints "OK" when its checks hold, else what differed.
-void expect_astropy(const Files& files, const std::string& script) {
-  e2e::RunOptions o;
-  o.program = "/usr/bin/python3";
-  o.files = files;
-  o.args = {"-c",
-            "import numpy as np\n"
-            "from astropy.io import fits\n"
-            "def data(name, hdu):\n"
-            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
-            "        return np.array(f[hdu].data)\n"
-            "def head(name, hdu):\n"
-            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
-            "        return f[hdu].header.copy()\n"
-            "def same(a, b, what):\n"
-            "    a = np.asarray(a); b = np.asarray(b)\n"
-            "    if a.shape != b.shape or a.tobytes() != b.astype(a.dtype).tobytes():\n"
-            "        raise SystemExit(what + ': ' + repr(a) + ' != ' + repr(b))\n"
-            "def halves_away(x):\n"
-            "    return np.where(x >= 0, np.floor(x + 0.5), np.ceil(x - 0.5))\n" +
-                script + "\nprint('OK')\n"};
-  const auto r = e2e::run(o);
-  EXPECT_EQ(r.out, "OK\n") << r.describe();
-}
-
 // The file "made.fits" that a Python script (astropy, numpy) writes.
 std::string made_by_astropy(const std::string& script) {
   e2e::RunOptions o;
@@ -82,12 +53,6 @@ std::string made_by_astropy(const std::string& script) {
   const auto r = e2e::run(o);
   EXPECT_TRUE(r.exited_with(0)) << r.describe();
   return r.file("made.fits");
-}
-
-std::set<std::string> names(const e2e::RunResult& r) {
-  std::set<std::string> s;
-  for (const auto& [name, bytes] : r.files) s.insert(name);
-  return s;
 }
 
 std::set<std::string> with_logs(std::set<std::string> s) {
@@ -138,7 +103,7 @@ TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
   // The physical values in 64 bits, back to stored values halves away from
   // zero, saturating.
-  expect_astropy({{"in.fits", r.file("in.fits")}, {"old.fits", in}},
+  expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", in}},
                  "old = data('old.fits', 0).astype(np.float64)\n"
                  "new = (old * 0.5 + 100.0 + np.float64(np.float32(1.25))) * -3.0\n"
                  "want = np.clip(halves_away((new - 100.0) / 0.5), -32768, 32767)\n"
@@ -167,7 +132,7 @@ TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
     const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n" + answers + "S\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
-    expect_astropy({{"in.fits", r.file("in.fits")}, {"old.fits", in}}, script);
+    expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", in}}, script);
   }
 }
 
@@ -181,7 +146,7 @@ TEST(FitstoolArithmetic, OnePlaneOfThreeSavedAsANewFile) {
   EXPECT_EQ(r.file("in.fits"), in);
   EXPECT_EQ(names(r), with_logs({"in.fits", "out.fits"}));
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
-  expect_astropy({{"out.fits", r.file("out.fits")}, {"in.fits", in}},
+  expect_python({{"out.fits", r.file("out.fits")}, {"in.fits", in}},
                  "old = data('in.fits', 0)\n"
                  "want = old.copy()\n"
                  "want[1] = (old[1] + np.float32(0.1)) * np.float32(3)\n"
@@ -203,7 +168,7 @@ TEST(FitstoolArithmetic, AMapWithoutPixelsIsAskedAgain) {
             std::string::npos)
       << r.out;
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
-  expect_astropy({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
+  expect_python({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
                  "same(data('new.fits', 2), data('in.fits', 2) * 2, 'doubled')\n"
                  "assert data('new.fits', 1).tobytes() == data('in.fits', 1).tobytes()\n");
 }
@@ -233,7 +198,7 @@ TEST(FitstoolWorkingCopy, ChecksumsOfChangedMapsAreDropped) {
     const auto r = run_fitstool({{"ck.fits", in}}, input);
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "ck.fits"));
-    expect_astropy({{"new.fits", r.file("ck.fits")}, {"ck.fits", in}}, script);
+    expect_python({{"new.fits", r.file("ck.fits")}, {"ck.fits", in}}, script);
   }
 }
 
@@ -273,7 +238,7 @@ TEST(FitstoolCrop, TwoOfFourMapsSavedAs) {
   EXPECT_EQ(r.file("four.fits"), in);
   EXPECT_EQ(names(r), with_logs({"four.fits", "out.fits"}));
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
-  expect_astropy({{"out.fits", r.file("out.fits")}, {"four.fits", in}},
+  expect_python({{"out.fits", r.file("out.fits")}, {"four.fits", in}},
                  "with fits.open('out.fits') as f: assert len(f) == 3\n"
                  "same(data('out.fits', 1), data('four.fits', 2)[1:4, 1:5], 'first')\n"
                  "same(data('out.fits', 2), data('four.fits', 4)[1:4, 1:5], 'second')\n"
@@ -287,7 +252,7 @@ TEST(FitstoolCrop, TwoOfFourMapsSaved) {
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_EQ(names(r), with_logs({"four.fits"}));
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "four.fits"));
-  expect_astropy({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
+  expect_python({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
                  "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
 }
 
@@ -332,7 +297,7 @@ TEST(FitstoolCrop, WideMapsOfSeveralPlanes) {
   const auto r = run_fitstool({{"wide.fits", in}}, "9\nwide.fits\n10 2\n4990 4\nS\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "wide.fits"));
-  expect_astropy({{"new.fits", r.file("wide.fits")}, {"wide.fits", in}},
+  expect_python({{"new.fits", r.file("wide.fits")}, {"wide.fits", in}},
                  "same(data('new.fits', 0), data('wide.fits', 0)[:, 1:4, 9:4990], 'planes')\n");
 }
 
@@ -353,7 +318,7 @@ TEST(FitstoolCrop, EverythingElseOfTheFileIsCarried) {
   const std::string tail = as_string(hdu_bytes(table));
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-  expect_astropy({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
+  expect_python({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
                  "same(data('new.fits', 1), data('in.fits', 1)[1:4, 1:5], 'cropped')\n"
                  "same(data('new.fits', 0), data('in.fits', 0), 'primary')\n");
 }
@@ -375,7 +340,7 @@ TEST(FitstoolCrop, ExtensionsBeyondTheIndexAreCarried) {
   ASSERT_GT(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "many.fits"));
-  expect_astropy({{"new.fits", out}, {"many.fits", in}},
+  expect_python({{"new.fits", out}, {"many.fits", in}},
                  "with fits.open('new.fits') as f: assert len(f) == 261, len(f)\n"
                  "same(data('new.fits', 1), data('many.fits', 1)[1:4, 1:5], 'cropped')\n"
                  "same(data('new.fits', 260), data('many.fits', 260), 'last')\n");
@@ -395,7 +360,7 @@ TEST(FitstoolCrop, AFailedSaveAsKeepsTheResults) {
       << r.out;
   EXPECT_EQ(r.file("notes.txt"), "not FITS\n");
   EXPECT_EQ(names(r), with_logs({"four.fits", "notes.txt"}));
-  expect_astropy({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
+  expect_python({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
                  "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
 }
 
@@ -411,7 +376,7 @@ TEST(FitstoolCrop, NamesAreNeverGivenToAShell) {
     const auto r = run_fitstool({{name, in}}, "9\n" + name + "\n2,4\n2 2\n5 4\nS\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
     EXPECT_EQ(names(r), with_logs({name}));
-    expect_astropy({{"new.fits", r.file(name)}, {"four.fits", in}},
+    expect_python({{"new.fits", r.file(name)}, {"four.fits", in}},
                    "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
   }
 }
