@@ -202,6 +202,32 @@ TEST(FitstoolWorkingCopy, ChecksumsOfChangedMapsAreDropped) {
   }
 }
 
+// Save As naming the input itself: the input is closed first, so the
+// changed map is appended to it; the working copy is gone.
+TEST(FitstoolArithmetic, SaveAsTheInputAppendsTheMap) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  const auto r = run_fitstool({{"four.fits", in}}, "8\nfour.fits\n2\n1\n-1\nSA\nfour.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(names(r), with_logs({"four.fits"}));
+  EXPECT_EQ(r.file("four.fits").substr(0, in.size()), in);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "four.fits"));
+  expect_python({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
+                "same(data('new.fits', 5), (data('four.fits', 2) + 1) * -1, 'appended')\n");
+}
+
+// End of input at BIAS= and FACTOR=, after the working copy was made.
+TEST(FitstoolArithmetic, EndOfInputLeavesNoWorkingCopy) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = four_maps();
+  for (const std::string input : {"8\nfour.fits\n2\n", "8\nfour.fits\n2\n1\n"}) {
+    const auto r = run_fitstool({{"four.fits", in}}, input);
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_EQ(r.file("four.fits"), in);
+    EXPECT_EQ(names(r), with_logs({"four.fits"}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Crop.
 
