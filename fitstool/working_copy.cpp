@@ -248,11 +248,14 @@ void WorkingCopy::discard() noexcept {
   {
     SignalHold hold;
     if (support::is_connected(lu_tmp_) && support::unit_name(lu_tmp_) == copy_name_) {
-      if (support::close_unit(lu_tmp_, support::CloseMode::remove)) {
-        (void)support::remove_file(copy_name_);  // a second try
+      (void)support::close_unit(lu_tmp_, support::CloseMode::remove);
+    }
+    // Still there (the removal failed, or the unit was not connected): once more.
+    if (support::file_identity(copy_name_)) {
+      if (const auto ec = support::remove_file(copy_name_)) {
+        support::error(-3,
+                       "The working copy " + copy_name_ + " could not be removed: " + ec.message());
       }
-    } else {
-      (void)support::remove_file(copy_name_);
     }
     fits::fitsfacts_character[lu_tmp_] = "";
     fits::fitsfacts_logicals[lu_tmp_].quiet = false;

@@ -104,12 +104,12 @@ TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
   // The physical values in 64 bits, back to stored values halves away from
   // zero, saturating.
   expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", in}},
-                 "old = data('old.fits', 0).astype(np.float64)\n"
-                 "new = (old * 0.5 + 100.0 + np.float64(np.float32(1.25))) * -3.0\n"
-                 "want = np.clip(halves_away((new - 100.0) / 0.5), -32768, 32767)\n"
-                 "same(data('in.fits', 0), want.astype(np.int16), 'stored values')\n"
-                 "h = head('in.fits', 0)\n"
-                 "assert h['BSCALE'] == 0.5 and h['BZERO'] == 100.0\n");
+                "old = data('old.fits', 0).astype(np.float64)\n"
+                "new = (old * 0.5 + 100.0 + np.float64(np.float32(1.25))) * -3.0\n"
+                "want = np.clip(halves_away((new - 100.0) / 0.5), -32768, 32767)\n"
+                "same(data('in.fits', 0), want.astype(np.int16), 'stored values')\n"
+                "h = head('in.fits', 0)\n"
+                "assert h['BSCALE'] == 0.5 and h['BZERO'] == 100.0\n");
 }
 
 // Integer maps in 64 bits: I4 values near 2^31 pass unchanged through an
@@ -147,10 +147,10 @@ TEST(FitstoolArithmetic, OnePlaneOfThreeSavedAsANewFile) {
   EXPECT_EQ(names(r), with_logs({"in.fits", "out.fits"}));
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
   expect_python({{"out.fits", r.file("out.fits")}, {"in.fits", in}},
-                 "old = data('in.fits', 0)\n"
-                 "want = old.copy()\n"
-                 "want[1] = (old[1] + np.float32(0.1)) * np.float32(3)\n"
-                 "same(data('out.fits', 0), want, 'planes')\n");
+                "old = data('in.fits', 0)\n"
+                "want = old.copy()\n"
+                "want[1] = (old[1] + np.float32(0.1)) * np.float32(3)\n"
+                "same(data('out.fits', 0), want, 'planes')\n");
 }
 
 // A map whose pixels cannot be read (a table) is refused and the map asked
@@ -169,8 +169,8 @@ TEST(FitstoolArithmetic, AMapWithoutPixelsIsAskedAgain) {
       << r.out;
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
   expect_python({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
-                 "same(data('new.fits', 2), data('in.fits', 2) * 2, 'doubled')\n"
-                 "assert data('new.fits', 1).tobytes() == data('in.fits', 1).tobytes()\n");
+                "same(data('new.fits', 2), data('in.fits', 2) * 2, 'doubled')\n"
+                "assert data('new.fits', 1).tobytes() == data('in.fits', 1).tobytes()\n");
 }
 
 // Checksums of a map whose values change no longer hold: they are dropped
@@ -265,10 +265,10 @@ TEST(FitstoolCrop, TwoOfFourMapsSavedAs) {
   EXPECT_EQ(names(r), with_logs({"four.fits", "out.fits"}));
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
   expect_python({{"out.fits", r.file("out.fits")}, {"four.fits", in}},
-                 "with fits.open('out.fits') as f: assert len(f) == 3\n"
-                 "same(data('out.fits', 1), data('four.fits', 2)[1:4, 1:5], 'first')\n"
-                 "same(data('out.fits', 2), data('four.fits', 4)[1:4, 1:5], 'second')\n"
-                 "assert head('out.fits', 2)['CRPIX1'] == 2.5\n");
+                "with fits.open('out.fits') as f: assert len(f) == 3\n"
+                "same(data('out.fits', 1), data('four.fits', 2)[1:4, 1:5], 'first')\n"
+                "same(data('out.fits', 2), data('four.fits', 4)[1:4, 1:5], 'second')\n"
+                "assert head('out.fits', 2)['CRPIX1'] == 2.5\n");
 }
 
 TEST(FitstoolCrop, TwoOfFourMapsSaved) {
@@ -279,7 +279,7 @@ TEST(FitstoolCrop, TwoOfFourMapsSaved) {
   EXPECT_EQ(names(r), with_logs({"four.fits"}));
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "four.fits"));
   expect_python({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
-                 "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
+                "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
 }
 
 // The whole map as the rectangle: a plain copy, the file unchanged by Save.
@@ -324,7 +324,7 @@ TEST(FitstoolCrop, WideMapsOfSeveralPlanes) {
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "wide.fits"));
   expect_python({{"new.fits", r.file("wide.fits")}, {"wide.fits", in}},
-                 "same(data('new.fits', 0), data('wide.fits', 0)[:, 1:4, 9:4990], 'planes')\n");
+                "same(data('new.fits', 0), data('wide.fits', 0)[:, 1:4, 9:4990], 'planes')\n");
 }
 
 // A primary data unit in front of the extensions, and a table after them,
@@ -345,8 +345,8 @@ TEST(FitstoolCrop, EverythingElseOfTheFileIsCarried) {
   ASSERT_GE(out.size(), tail.size());
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   expect_python({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
-                 "same(data('new.fits', 1), data('in.fits', 1)[1:4, 1:5], 'cropped')\n"
-                 "same(data('new.fits', 0), data('in.fits', 0), 'primary')\n");
+                "same(data('new.fits', 1), data('in.fits', 1)[1:4, 1:5], 'cropped')\n"
+                "same(data('new.fits', 0), data('in.fits', 0), 'primary')\n");
 }
 
 // Extensions beyond those the index holds (it holds 256 maps) come along
@@ -367,9 +367,9 @@ TEST(FitstoolCrop, ExtensionsBeyondTheIndexAreCarried) {
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "many.fits"));
   expect_python({{"new.fits", out}, {"many.fits", in}},
-                 "with fits.open('new.fits') as f: assert len(f) == 261, len(f)\n"
-                 "same(data('new.fits', 1), data('many.fits', 1)[1:4, 1:5], 'cropped')\n"
-                 "same(data('new.fits', 260), data('many.fits', 260), 'last')\n");
+                "with fits.open('new.fits') as f: assert len(f) == 261, len(f)\n"
+                "same(data('new.fits', 1), data('many.fits', 1)[1:4, 1:5], 'cropped')\n"
+                "same(data('new.fits', 260), data('many.fits', 260), 'last')\n");
 }
 
 // A Save As that cannot be done (the output is not a FITS file) keeps the
@@ -387,7 +387,7 @@ TEST(FitstoolCrop, AFailedSaveAsKeepsTheResults) {
   EXPECT_EQ(r.file("notes.txt"), "not FITS\n");
   EXPECT_EQ(names(r), with_logs({"four.fits", "notes.txt"}));
   expect_python({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
-                 "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
+                "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
 }
 
 // Names with blanks, quotes, ";" and "$(...)", and a name of 80 characters:
@@ -403,7 +403,7 @@ TEST(FitstoolCrop, NamesAreNeverGivenToAShell) {
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
     EXPECT_EQ(names(r), with_logs({name}));
     expect_python({{"new.fits", r.file(name)}, {"four.fits", in}},
-                   "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
+                  "out = 'new.fits'\ncropped = (2, 4)\n" + crop_script);
   }
 }
 
@@ -559,7 +559,9 @@ TEST(FitstoolWorkingCopyFaults, EachKindOfOperationFailsInTurn) {
                              {{"four.fits", four}, {"out.fits", four}},
                              "9\nfour.fits\n2,4\n2 2\n5 4\nSA\nout.fits\n"};
   for (const char* kind : {"open", "read", "sync", "permissions", "rename"}) fault_loop(save, kind);
-  for (const char* kind : {"open", "read", "write", "extend", "sync"}) fault_loop(save_as, kind);
+  for (const char* kind : {"open", "read", "write", "extend", "sync", "remove"}) {
+    fault_loop(save_as, kind);
+  }
 }
 
 }  // namespace

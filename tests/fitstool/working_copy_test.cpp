@@ -155,6 +155,22 @@ TEST_F(WorkingCopies, ACopyThatCannotBeMadeLeavesNothing) {
   }
 }
 
+// A copy that cannot be removed is said, never passed over in silence.
+TEST_F(WorkingCopies, ACopyThatCannotBeRemovedIsReported) {
+  open_input("m.fits");
+  std::string name;
+  {
+    fitstool::WorkingCopy copy;
+    ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0);
+    name = copy.name();
+    support::inject_failure(support::FileOp::remove, 1, EBUSY, true);
+  }
+  support::reset_seam();
+  EXPECT_EQ(screen(), " ERROR:  The working copy " + name +
+                          " could not be removed: Device or resource busy\n");
+  EXPECT_TRUE(fs::exists(name));
+}
+
 // End of input at CHOICE=: the program stops, and the stop's clean-up
 // removes the copy.
 TEST_F(WorkingCopies, TheStopRemovesTheCopy) {
