@@ -38,6 +38,7 @@ class WorkingFolder : public ::testing::Test {
 
   void TearDown() override {
     support::inject_write_failure(0);
+    support::reset_seam();
     support::close_all_units();
     std::filesystem::current_path(home_);
     if (!dir_.empty()) std::filesystem::remove_all(dir_);
