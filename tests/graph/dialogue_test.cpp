@@ -197,7 +197,7 @@ TEST_F(DialogueAgain, TwoWindowTerminalLeavesGraphicsFirst) {
 }
 
 TEST_F(DialogueAgain, NoDeviceYetNothingBeforeTheQuestions) {
-  plot::reset_plot_layer_for_tests();
+  restart();
   type("\n\n\n\n\n\n\n");
   graph::axis_dialogue(call());
   EXPECT_EQ(terminal().rfind(" Do you wish to invert the X axis?", 0), 0u);

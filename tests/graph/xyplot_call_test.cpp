@@ -151,7 +151,7 @@ TEST_F(GraphPage, DeviceStep) {
       {"Q", 0, "F\n", true},
   };
   for (const Case& c : cases) {
-    plot::reset_plot_layer_for_tests();
+    restart();
     type(c.typed);
     CallArgs a(10);
     a.curve(three);
