@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -115,6 +116,131 @@ TEST(CursorLoopE2E, CommandsThroughAPseudoTerminal) {
     prev = &x;
   }
   EXPECT_TRUE(found);
+}
+
+// ---------------------------------------------------------------------------
+// The mended faults, each run from a pipe: the devices typed ("X", or "X F"
+// with the plot record file), the keys and reports, then end of input.
+
+TEST(CursorLoopE2E, EndOfInputEndsTheLoopAndTheProgramGoesOn) {
+  E2E_REQUIRE("xyplot_page");
+  struct Case {
+    const char* what;
+    std::string typed;
+    const char* pairs;
+  };
+  const Case cases[] = {
+      {"at a key", "X\nZ", "0"},
+      {"inside C", "X\nC" + report(' ', 300, 200) + report(' ', 400, 200) + "\x20\x21", "2"},
+      {"inside B", "X\nB" + report(' ', 205, 150), "0"},
+      {"inside R", "X\nR", "0"},
+  };
+  for (const Case& c : cases) {
+    const e2e::RunResult r = piped(two_curves, c.typed);
+    ASSERT_TRUE(r.exited_with(0)) << c.what << "\n" << r.describe();
+    EXPECT_EQ(reported(r, "pairs"), c.pairs) << c.what;
+    // Never rescaled from a position that was not read: the page's own
+    // automatic scale.
+    EXPECT_EQ(reported(r, "xcontrol"), "6 6 1 0.5") << c.what;
+    EXPECT_EQ(reported(r, "ycontrol"), "5 5 0 8") << c.what;
+    EXPECT_EQ(r.out.substr(r.out.size() - 3), "\x18\x1b\x03") << c.what;  // terminal back to text
+  }
+}
+
+TEST(CursorLoopE2E, EndOfInputAtAQuestionStaysFatal) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = piped(two_curves, "X\nF");
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_TRUE(has(r.out, " FATAL ERROR:  END OF INPUT"));
+}
+
+TEST(CursorLoopE2E, CoordinatesStopAtAThousandPairs) {
+  E2E_REQUIRE("xyplot_page");
+  // On a one-window terminal (no pause to bring a window forward); it
+  // sends a line after each report.
+  std::string typed = "G\nC";
+  for (int i = 0; i < 1001; ++i) typed += report(' ', 300 + i % 400, 200) + "\n";
+  typed += report('-', 0, 0) + "\n" + report(' ', 900, 500) + "\n" + report('q', 0, 0) + "\nq";
+  const e2e::RunResult r = piped(two_curves, typed);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string limit = " No more than 1000 pairs can be kept; type Q to end\n";
+  EXPECT_EQ(r.out.find(limit), r.out.rfind(limit));
+  EXPECT_TRUE(has(r.out, limit));
+  EXPECT_EQ(reported(r, "pairs"), "1000");
+  // "-" took back pair 1000 and the point at 900, 500 took its place.
+  EXPECT_EQ(reported(r, "pair 1000"), "3.80095315 24.5548401");
+  const std::string log = r.file("fort.7");
+  std::size_t lines = 0;
+  for (std::size_t at = log.find(" X="); at != std::string::npos; at = log.find(" X=", at + 1)) ++lines;
+  EXPECT_EQ(lines, 1001u);
+}
+
+TEST(CursorLoopE2E, ShortAndOutOfRangeAnswersAreAskedAgain) {
+  E2E_REQUIRE("xyplot_page");
+  const std::string typed =
+      "X\n"
+      "m3\n1\n1\n0 1\n2\n1 1\n"        // PLOT_NUMBER= 3 of 2; INCREMENTS=, FACTORS= short
+      "s1 2\n0 1 1 1\n1 1 -1 1\n2 1 2 5\n"  // SYMBOL_PARAMETERS= short, curve 0, count < 0
+      "v1 2\n1 10 4 40\n"              // PARAMETERS= short
+      "F\nO"                           // FACTOR= Return (1.0), then O
+      "X2\n0\n0.5\nMicrons\n"          // DELTA_X= 0
+      "q";
+  const e2e::RunResult r = piped(two_curves, typed);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string log = r.file("fort.7");
+  EXPECT_TRUE(has(log, " PLOT_NUMBER=3\n ERROR:  The plot number must lie between 1 and 2\n")) << log;
+  EXPECT_TRUE(has(log, " INCREMENTS=1\n ERROR:  Please enter 2 values\n"));
+  EXPECT_TRUE(has(log, " FACTORS=2\n ERROR:  Please enter 2 values\n"));
+  EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=1 2\n ERROR:  Please enter 4 values\n"));
+  EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=0 1 1 1\n ERROR:  The plot number must lie between 1 and 2\n"));
+  EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=1 1 -1 1\n ERROR:  The number of points must not be negative\n"));
+  EXPECT_TRUE(has(log, " PARAMETERS=1 2\n ERROR:  Please enter 4 values\n"));
+  EXPECT_TRUE(has(log, " DELTA_X=0\n ERROR:  The value per interval must not be 0\n"));
+  // m on curve 1: y + 1, nothing else touched.
+  EXPECT_EQ(reported(r, "data 1"), "1 11 2 21 3 31 4 41");
+  EXPECT_EQ(reported(r, "data 2"), "1 5 2 5 3 5");
+}
+
+TEST(CursorLoopE2E, FactorReturnThenOriginalKeepsThePageSize) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = piped(two_curves, "X F\nF\nOq\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<Rec> recs = records(r.file("plot.plt"));
+  const auto scale = std::find_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_scale; });
+  ASSERT_NE(scale, recs.end());
+  EXPECT_EQ(scale->value, 0x3F800000);  // 1.0
+  EXPECT_EQ(count_op(recs, op_end_page), 2);
+  // The second page is as large as the first: its title at the same place.
+  std::vector<Rec> titles;
+  std::copy_if(recs.begin(), recs.end(), std::back_inserter(titles),
+               [](const Rec& x) { return x.op == op_text && x.text == "T"; });
+  ASSERT_EQ(titles.size(), 2u);
+  EXPECT_EQ(titles[0].hx, titles[1].hx);
+  EXPECT_EQ(titles[0].hy, titles[1].hy);
+}
+
+TEST(CursorLoopE2E, LogarithmsOfZerosAndNegativesAreLeftOut) {
+  E2E_REQUIRE("xyplot_page");
+  const std::string page =
+      "inter 1\nxlabel X\nylabel Y\ntitle T\n"
+      "curve 0 0 0xFF0000 0 1\n0 10\n-1 100\n10 -5\n100 1000\n";
+  const e2e::RunResult r = piped(page, "X\nL\n\nq");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(has(r.out, " 3 values have no finite result and will not be drawn\n"));
+  EXPECT_EQ(reported(r, "data 1"), "* 1 * 2 1 * 2 3");
+  // The new page has finite scales.
+  EXPECT_EQ(reported(r, "xcontrol").find("nan"), std::string::npos);
+  EXPECT_EQ(reported(r, "xcontrol").find("inf"), std::string::npos);
+}
+
+TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r =
+      piped(two_curves, "X\nB" + report(' ', 400, 150) + report(' ', 400, 560) + "q");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
+  EXPECT_EQ(reported(r, "xcontrol"), "6 6 1 0.5");
+  EXPECT_EQ(reported(r, "ycontrol"), "5 5 0 8");
 }
 
 }  // namespace
