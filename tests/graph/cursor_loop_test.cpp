@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "graph/conversions.hpp"
+#include "graph/log_axis.hpp"
 #include "graph/state.hpp"
 #include "plot/record.hpp"
 #include "support/edit_forms.hpp"
@@ -315,15 +316,100 @@ TEST_F(CursorLoop, RangeWithNoDataInsideUsesTheExtremesReversed) {
   EXPECT_LE(a.yat(9, 1), 5.0f);
 }
 
-TEST_F(CursorLoop, RangeOnAnAntilogAxisRecodesIt) {
-  CallArgs a = xterm_call();
-  a.xcontrol(0) = -1.0f;  // antilog automatic X over logs 0..0.6
+// An antilog X axis (data as common logarithms, 0 .. 0.45) on an Xterm.
+CallArgs antilog_call(CallArgs a) {
+  a.xcontrol(0) = -1.0f;
   for (int i = 0; i < 4; ++i) a.x[static_cast<std::size_t>(i)] = 0.15f * static_cast<float>(i);
-  type("R" + at(' ', 2.0f, 2.0f) + at(' ', 5.0f, 2.0f) + "q");
-  run(a);
+  for (int i = 0; i < 3; ++i) a.x[static_cast<std::size_t>(a.ndim + i)] = 0.2f * static_cast<float>(i);
+  return a;
+}
+
+TEST_F(CursorLoop, BoxOnAnAntilogAxisCodesItsLimits) {
+  CallArgs reference = antilog_call(xterm_call());
+  keys(reference, "q");
+  const auto drawn = graph::xyplot_facts.scale;
+  CallArgs a = antilog_call(xterm_call());
+  keys(a, "B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "q");
+  const float lower = graph::cursor_to_data(snapped(2.0f), graph::origin_x, drawn[0], false);
+  const float upper = graph::cursor_to_data(snapped(5.0f), graph::origin_x, drawn[0], false);
+  const float step = (upper - lower) / 6.0f;
   EXPECT_EQ(graph::xyplot_facts.scale_mode[0], ScaleMode::antilog_manual);
+  EXPECT_EQ(graph::xyplot_facts.scale[0].lowest_code, graph::alogcode(lower, 0));
+  EXPECT_EQ(graph::xyplot_facts.scale[0].decades_code, graph::alogdeccode(lower, 6.0f * step, 0));
   EXPECT_EQ(graph::xyplot_facts.scale_mode[1], ScaleMode::linear_manual);
-  EXPECT_EQ(graph::xyplot_facts.scale_mode[0], ScaleMode::antilog_manual);
+  // The log holds the limits as logarithms.
+  EXPECT_NE(log().find(" X=" + support::format_g(lower, 15, 7)), std::string::npos);
+}
+
+TEST_F(CursorLoop, RangeOnAnAntilogAxisCoversTheChosenRange) {
+  CallArgs reference = antilog_call(xterm_call());
+  keys(reference, "q");
+  const auto drawn = graph::xyplot_facts.scale;
+  CallArgs a = antilog_call(xterm_call());
+  keys(a, "R" + at(' ', 2.0f, 2.0f) + at(' ', 5.0f, 2.0f) + "q");
+  const float lower = graph::cursor_to_data(snapped(2.0f), graph::origin_x, drawn[0], false);
+  const float upper = graph::cursor_to_data(snapped(5.0f), graph::origin_x, drawn[0], false);
+  const auto& s = graph::xyplot_facts;
+  EXPECT_EQ(s.scale_mode[0], ScaleMode::antilog_manual);
+  EXPECT_EQ(s.scale_mode[1], ScaleMode::linear_manual);
+  // The new axis starts at or below the lower limit and spans the upper.
+  const float from = graph::alogdecode(s.scale[0].lowest_code);
+  EXPECT_LE(from, lower);
+  EXPECT_GE(from + s.scale[0].step * s.scale[0].intervals, upper - 1e-5f);
+  // Y: the range of the data whose X lies inside.
+  float low = 1e30f, high = -1e30f;
+  for (int k = 1; k <= 2; ++k) {
+    for (int i = 1; i <= a.npts[static_cast<std::size_t>(k - 1)]; ++i) {
+      if (a.xat(i, k) < lower || a.xat(i, k) > upper) continue;
+      low = std::min(low, a.yat(i, k));
+      high = std::max(high, a.yat(i, k));
+    }
+  }
+  ASSERT_LT(low, high);
+  EXPECT_LE(s.scale[1].first, low);
+  EXPECT_GE(s.scale[1].first + s.scale[1].step * s.scale[1].intervals, high);
+  EXPECT_LT(s.scale[1].first + s.scale[1].step * s.scale[1].intervals, 40.0f);
+}
+
+TEST_F(CursorLoop, RangeWhenCurveOneHoldsOnlyEndMarkers) {
+  CallArgs a(10);
+  a.curve({{support::end_marker, support::end_marker}, {2, support::end_marker}});
+  a.curve({{1, 5}, {2, 15}, {3, 25}});
+  a.inter = 1;
+  a.devs = "X";
+  type("R" + at(' ', 1.0f, 2.0f) + at(' ', 7.0f, 2.0f) + "q");
+  run(a);
+  const auto& y = graph::xyplot_facts.scale[1];
+  // The extremes come from the values there are: 5 .. 25.
+  EXPECT_LE(y.first, 5.0f);
+  EXPECT_GE(y.first + y.step * y.intervals, 25.0f);
+  EXPECT_GT(y.first, -10.0f);
+}
+
+TEST_F(CursorLoop, OriginalGivesThePageOfTheCallAgain) {
+  CallArgs reference = antilog_call(xterm_call());
+  reference.ycontrol(0) = 5.0f;
+  reference.ycontrol(1) = 5.0f;
+  reference.ycontrol(2) = 0.0f;
+  reference.ycontrol(3) = 10.0f;
+  keys(reference, "q");
+  const auto first = graph::xyplot_facts.scale;
+  CallArgs a = antilog_call(xterm_call());
+  a.ycontrol(0) = 5.0f;
+  a.ycontrol(1) = 5.0f;
+  a.ycontrol(2) = 0.0f;
+  a.ycontrol(3) = 10.0f;
+  keys(a, "B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "Oq");
+  const auto& s = graph::xyplot_facts;
+  EXPECT_EQ(s.scale_mode[0], ScaleMode::antilog_automatic);
+  EXPECT_EQ(s.scale_mode[1], ScaleMode::linear_manual);
+  for (int k = 0; k < 2; ++k) {
+    EXPECT_EQ(s.scale[k].first, first[k].first) << k;
+    EXPECT_EQ(s.scale[k].step, first[k].step) << k;
+    EXPECT_EQ(s.scale[k].intervals, first[k].intervals) << k;
+  }
+  EXPECT_EQ(a.ycontrol(2), 0.0f);
+  EXPECT_EQ(a.ycontrol(3), 10.0f);
 }
 
 TEST_F(CursorLoop, LogsAnsweredNoThenYes) {
