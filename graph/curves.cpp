@@ -32,7 +32,9 @@ CurveRows curve_rows(std::span<const float> x, std::span<const float> y, int nn,
     return rows;
   rows.valid = true;
   rows.count = std::clamp(npts, 0, nn - 2);
-  rows.step = std::max(inc, 1);
+  // A step past the last point visits nothing more: kept within the rows
+  // so that no row number overflows.
+  rows.step = std::clamp(inc, 1, std::max(rows.count, 1));
   return rows;
 }
 

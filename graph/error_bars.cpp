@@ -80,7 +80,7 @@ void errorbar(std::span<const float> x, std::span<const float> y, int nn,
   const CurveScale scale = curve_scale(x, y, nn, frame);
   // Only rows both columns hold, before the scale rows.
   const int rows = std::min({npts[0], npts[1], nn - 2});
-  const int step = std::max(inc, 1);
+  const int step = std::clamp(inc, 1, std::max(rows, 1));  // no row number overflows
   for (int i = 1; i <= rows; i += step) {
     const auto at = static_cast<std::size_t>(i - 1);
     const float px = x[at];

@@ -14,6 +14,11 @@ CurveScale curve_scale(std::span<const float> x, std::span<const float> y, int n
           y[step] * frame.yintv / frame.ylen};
 }
 
+bool places_points(const CurveScale& s) {
+  return std::isfinite(s.fx) && std::isfinite(s.fy) && std::isfinite(s.dxi) &&
+         std::isfinite(s.dyi) && s.dxi != 0.0f && s.dyi != 0.0f;
+}
+
 float offset_inches_x(float offset, const CurveScale& s, const CurveFrame& f) {
   const float lead = f.xlead * f.xlen / f.xintv;
   if (f.invert_x) return f.xlen - offset / s.dxi + f.xorig - lead;

@@ -19,6 +19,9 @@ struct CurveScale {
 // nn must lie within both spans (checked by the callers).
 CurveScale curve_scale(std::span<const float> x, std::span<const float> y, int nn,
                        const CurveFrame& frame);
+// Whether the scale places points at all: finite first values and finite,
+// non-zero data per inch.
+bool places_points(const CurveScale& scale);
 
 float to_inches_x(float value, const CurveScale& scale, const CurveFrame& frame);
 float to_inches_y(float value, const CurveScale& scale, const CurveFrame& frame);
