@@ -600,4 +600,34 @@ TEST_F(CursorLoop, InteractionAsksTheDialogueAgain) {
   EXPECT_NE(t.find("DEVICES="), std::string::npos);
 }
 
+TEST_F(CursorLoop, ColoursStylesAndFillStyles) {
+  CallArgs a = xterm_call();
+  a.ish = {0x00120300, 0x00000001};
+  const auto r = keys(a, "c0 255 0\nb255\nS3\np0 255\nf4 5\nq");
+  const auto& s = graph::xyplot_facts;
+  EXPECT_EQ(s.colour_value, 255);  // b came last
+  EXPECT_EQ(s.line_style_value, 3);
+  EXPECT_EQ(a.icolor[0], 0);
+  EXPECT_EQ(a.icolor[1], 255);
+  EXPECT_EQ(a.ish[0], 0x00120304);  // the low byte only
+  EXPECT_EQ(a.ish[1], 0x00000005);
+  // The drawing colour, background and line style went to the devices at
+  // once, after the first page.
+  const auto colours = only(r, op::colour);
+  ASSERT_FALSE(colours.empty());
+  EXPECT_EQ(colours.back().record.int_value(), 0x00FF00);
+  EXPECT_EQ(only(r, op::background).size(), 1u);
+  const std::string t = terminal();
+  for (const char* announced : {" Color requested\n", " Background color requested\n",
+                                " Vector styles requested\n", " Colors of plots requested\n",
+                                " Fill style requested\n"}) {
+    EXPECT_NE(t.find(std::string("\x18\x1b\x03") + announced), std::string::npos) << announced;
+  }
+  // Factor, colour value and line style outlive the call.
+  CallArgs b = xterm_call();
+  keys(b, "q");
+  EXPECT_EQ(s.colour_value, 255);
+  EXPECT_EQ(s.line_style_value, 3);
+}
+
 }  // namespace
