@@ -75,6 +75,32 @@ StartStep scale_two(Limits l, float intervals, Axis a) {
   return {column[4], column[5]};
 }
 
+// The new manual scale of both axes (first value and step per interval),
+// after the log lines of the box: a linear axis keeps its length and
+// interval count, an antilog axis gets the codes of its new range (the
+// digit of the lowest value and of the decades by the given modes of
+// alogcode and alogdeccode).
+void set_manual_scale(const Call& call, const std::array<Limits, 2>& box,
+                      const std::array<StartStep, 2>& scale, int lowest_mode, int decades_mode) {
+  XyplotState& s = xyplot_facts;
+  for (const Axis a : {x_axis, y_axis}) {
+    call.control(a, 2) = scale[a].start;
+    call.control(a, 3) = scale[a].step;
+  }
+  log_box(box);
+  for (const Axis a : {x_axis, y_axis}) {
+    ScaleMode& m = s.scale_mode[index(a)];
+    if (!is_antilog(m)) {
+      m = ScaleMode::linear_manual;
+      continue;
+    }
+    m = ScaleMode::antilog_manual;
+    const StartStep st = scale[a];
+    call.control(a, 1) = alogdeccode(st.start, s.scale[index(a)].intervals * st.step, decades_mode);
+    call.control(a, 2) = alogcode(st.start, lowest_mode);
+  }
+}
+
 void goes_back_to_graphics_after_cursor() {
   if (!plot::plotdevques("GD*", 1)) plot::tekcon();
 }
@@ -154,23 +180,12 @@ CommandResult box_command(const Call& call, LoopState&) {
     goes_back_to_graphics_after_cursor();
     return LoopOutcome::redraw;
   }
+  std::array<StartStep, 2> scale;
   for (const Axis a : {x_axis, y_axis}) {
     const Limits l = box[a];
-    call.control(a, 2) = l.lower;
-    call.control(a, 3) = (l.upper - l.lower) / s.scale[index(a)].length;
+    scale[a] = {l.lower, (l.upper - l.lower) / s.scale[index(a)].length};
   }
-  log_box(box);
-  for (const Axis a : {x_axis, y_axis}) {
-    ScaleMode& m = s.scale_mode[index(a)];
-    if (!is_antilog(m)) {
-      m = ScaleMode::linear_manual;
-      continue;
-    }
-    m = ScaleMode::antilog_manual;
-    const float lower = box[a].lower;
-    call.control(a, 2) = alogcode(lower, 0);
-    call.control(a, 1) = alogdeccode(lower, s.scale[index(a)].intervals * call.control(a, 3), 0);
-  }
+  set_manual_scale(call, box, scale, 0, 0);
   goes_back_to_graphics_after_cursor();
   return LoopOutcome::redraw;
 }
@@ -234,22 +249,7 @@ CommandResult range_command(const Call& call, LoopState&) {
   box[y_axis] = y_range_inside(call, box[x_axis], extremes);
   scale[y_axis] = scale_two(box[y_axis], ys.intervals, y_axis);
 
-  for (const Axis a : {x_axis, y_axis}) {
-    call.control(a, 2) = scale[a].start;
-    call.control(a, 3) = scale[a].step;
-  }
-  log_box(box);
-  for (const Axis a : {x_axis, y_axis}) {
-    ScaleMode& m = s.scale_mode[index(a)];
-    if (!is_antilog(m)) {
-      m = ScaleMode::linear_manual;
-      continue;
-    }
-    m = ScaleMode::antilog_manual;
-    const StartStep st = scale[a];
-    call.control(a, 1) = alogdeccode(st.start, s.scale[index(a)].intervals * st.step, 2);
-    call.control(a, 2) = alogcode(st.start, 1);
-  }
+  set_manual_scale(call, box, scale, 1, 2);
   goes_back_to_graphics_after_cursor();
   return LoopOutcome::redraw;
 }

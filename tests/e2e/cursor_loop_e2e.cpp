@@ -35,16 +35,6 @@ std::string report(char key, int ix, int iy, bool xterm_form = true) {
           lo_y};
 }
 
-e2e::RunResult piped(const std::string& page, const std::string& typed) {
-  e2e::RunOptions o;
-  o.program = "xyplot_page";
-  o.args = {"page.txt"};
-  o.files = {{"page.txt", page}};
-  o.input = typed;
-  o.timeout = std::chrono::milliseconds(20000);
-  return e2e::run(o);
-}
-
 int count_op(const std::vector<Rec>& recs, int op) {
   return static_cast<int>(std::count_if(recs.begin(), recs.end(), [op](const Rec& r) { return r.op == op; }));
 }
@@ -136,7 +126,7 @@ TEST(CursorLoopE2E, EndOfInputEndsTheLoopAndTheProgramGoesOn) {
       {"inside R", "X\nR", "0"},
   };
   for (const Case& c : cases) {
-    const e2e::RunResult r = piped(two_curves, c.typed);
+    const e2e::RunResult r = draw(two_curves, c.typed);
     ASSERT_TRUE(r.exited_with(0)) << c.what << "\n" << r.describe();
     EXPECT_EQ(reported(r, "pairs"), c.pairs) << c.what;
     // Never rescaled from a position that was not read: the page's own
@@ -149,7 +139,7 @@ TEST(CursorLoopE2E, EndOfInputEndsTheLoopAndTheProgramGoesOn) {
 
 TEST(CursorLoopE2E, EndOfInputAtAQuestionStaysFatal) {
   E2E_REQUIRE("xyplot_page");
-  const e2e::RunResult r = piped(two_curves, "X\nF");
+  const e2e::RunResult r = draw(two_curves, "X\nF");
   EXPECT_TRUE(r.exited_with(1)) << r.describe();
   EXPECT_TRUE(has(r.out, " FATAL ERROR:  END OF INPUT"));
 }
@@ -161,7 +151,7 @@ TEST(CursorLoopE2E, CoordinatesStopAtAThousandPairs) {
   std::string typed = "G\nC";
   for (int i = 0; i < 1001; ++i) typed += report(' ', 300 + i % 400, 200) + "\n";
   typed += report('-', 0, 0) + "\n" + report(' ', 900, 500) + "\n" + report('q', 0, 0) + "\nq";
-  const e2e::RunResult r = piped(two_curves, typed);
+  const e2e::RunResult r = draw(two_curves, typed);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string limit = " No more than 1000 pairs can be kept; type Q to end\n";
   EXPECT_EQ(r.out.find(limit), r.out.rfind(limit));
@@ -185,7 +175,7 @@ TEST(CursorLoopE2E, ShortAndOutOfRangeAnswersAreAskedAgain) {
       "F\nO"                           // FACTOR= Return (1.0), then O
       "X2\n0\n0.5\nMicrons\n"          // DELTA_X= 0
       "q";
-  const e2e::RunResult r = piped(two_curves, typed);
+  const e2e::RunResult r = draw(two_curves, typed);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string log = r.file("fort.7");
   EXPECT_TRUE(has(log, " PLOT_NUMBER=3\n ERROR:  The plot number must lie between 1 and 2\n")) << log;
@@ -203,7 +193,7 @@ TEST(CursorLoopE2E, ShortAndOutOfRangeAnswersAreAskedAgain) {
 
 TEST(CursorLoopE2E, FactorReturnThenOriginalKeepsThePageSize) {
   E2E_REQUIRE("xyplot_page");
-  const e2e::RunResult r = piped(two_curves, "X F\nF\nOq\n");
+  const e2e::RunResult r = draw(two_curves, "X F\nF\nOq\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::vector<Rec> recs = records(r.file("plot.plt"));
   const auto scale = std::find_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_scale; });
@@ -224,7 +214,7 @@ TEST(CursorLoopE2E, LogarithmsOfZerosAndNegativesAreLeftOut) {
   const std::string page =
       "inter 1\nxlabel X\nylabel Y\ntitle T\n"
       "curve 0 0 0xFF0000 0 1\n0 10\n-1 100\n10 -5\n100 1000\n";
-  const e2e::RunResult r = piped(page, "X\nL\n\nq");
+  const e2e::RunResult r = draw(page, "X\nL\n\nq");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_TRUE(has(r.out, " 3 values have no finite result and will not be drawn\n"));
   EXPECT_EQ(reported(r, "data 1"), "* 1 * 2 1 * 2 3");
@@ -236,7 +226,7 @@ TEST(CursorLoopE2E, LogarithmsOfZerosAndNegativesAreLeftOut) {
 TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
   E2E_REQUIRE("xyplot_page");
   const e2e::RunResult r =
-      piped(two_curves, "X\nB" + report(' ', 400, 150) + report(' ', 400, 560) + "q");
+      draw(two_curves, "X\nB" + report(' ', 400, 150) + report(' ', 400, 560) + "q");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_TRUE(has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
   EXPECT_EQ(reported(r, "xcontrol"), "6 6 1 0.5");

@@ -24,16 +24,6 @@ using namespace e2e_plot;
 const char* const gs_path = "/usr/bin/gs";
 const char* const tek2plot_path = "/usr/bin/tek2plot";
 
-e2e::RunResult draw(const std::string& page, const std::string& typed = "") {
-  e2e::RunOptions o;
-  o.program = "xyplot_page";
-  o.args = {"page.txt"};
-  o.files = {{"page.txt", page}};
-  o.input = typed;
-  o.timeout = std::chrono::milliseconds(20000);
-  return e2e::run(o);
-}
-
 bool has_run(const std::vector<std::string>& all, const std::vector<std::string>& run) {
   return std::search(all.begin(), all.end(), run.begin(), run.end()) != all.end();
 }

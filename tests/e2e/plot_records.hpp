@@ -1,5 +1,6 @@
-// The plot record file "plot.plt" read back record by record, and the
-// lines of a test program's report, for the end-to-end tests of the graph driver.
+// The test program xyplot_page run from a pipe, the lines of its report,
+// and the plot record file "plot.plt" read back record by record, for the
+// end-to-end tests of the graph driver.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +13,18 @@
 #include "tests/e2e/harness.hpp"
 
 namespace e2e_plot {
+
+// xyplot_page run from a pipe on the page description `page`, with `typed`
+// on standard input.
+inline e2e::RunResult draw(const std::string& page, const std::string& typed = "") {
+  e2e::RunOptions o;
+  o.program = "xyplot_page";
+  o.args = {"page.txt"};
+  o.files = {{"page.txt", page}};
+  o.input = typed;
+  o.timeout = std::chrono::milliseconds(20000);
+  return e2e::run(o);
+}
 
 inline std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -53,6 +54,11 @@ class CursorLoop : public graph_test::GraphPage {
   }
   static int pens(const std::vector<plot_test::Captured>& r, int pen_opcode) {
     return static_cast<int>(only(r, static_cast<std::uint8_t>(pen_opcode)).size());
+  }
+  // The scale of the page a call draws before any command.
+  std::array<graph::AxisScale, 2> first_page_scale(CallArgs a) {
+    keys(a, "q");
+    return graph::xyplot_facts.scale;
   }
   std::string log() {
     support::close_all_units();
@@ -325,9 +331,7 @@ CallArgs antilog_call(CallArgs a) {
 }
 
 TEST_F(CursorLoop, BoxOnAnAntilogAxisCodesItsLimits) {
-  CallArgs reference = antilog_call(xterm_call());
-  keys(reference, "q");
-  const auto drawn = graph::xyplot_facts.scale;
+  const auto drawn = first_page_scale(antilog_call(xterm_call()));
   CallArgs a = antilog_call(xterm_call());
   keys(a, "B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "q");
   const float lower = graph::cursor_to_data(snapped(2.0f), graph::origin_x, drawn[0], false);
@@ -342,9 +346,7 @@ TEST_F(CursorLoop, BoxOnAnAntilogAxisCodesItsLimits) {
 }
 
 TEST_F(CursorLoop, RangeOnAnAntilogAxisCoversTheChosenRange) {
-  CallArgs reference = antilog_call(xterm_call());
-  keys(reference, "q");
-  const auto drawn = graph::xyplot_facts.scale;
+  const auto drawn = first_page_scale(antilog_call(xterm_call()));
   CallArgs a = antilog_call(xterm_call());
   keys(a, "R" + at(' ', 2.0f, 2.0f) + at(' ', 5.0f, 2.0f) + "q");
   const float lower = graph::cursor_to_data(snapped(2.0f), graph::origin_x, drawn[0], false);
