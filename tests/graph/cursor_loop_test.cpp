@@ -253,7 +253,7 @@ TEST_F(CursorLoop, CoordinatesOnAOneWindowTerminalWrapAtTheBottom) {
 TEST_F(CursorLoop, EndOfInputEndsTheLoopWithoutRescaling) {
   CallArgs reference = xterm_call();
   const auto one_page = only(keys(reference, "q"), op::origin).size();
-  for (const std::string typed : {std::string("C") + at(' ', 2, 2) + "\x20", std::string("B") + at(' ', 2, 2),
+  for (const std::string& typed : {std::string("C") + at(' ', 2, 2) + "\x20", std::string("B") + at(' ', 2, 2),
                                   std::string("R"), std::string("A") + at(' ', 2, 2),
                                   std::string("V"), std::string("a"), std::string("Z")}) {
     CallArgs a = xterm_call();
