@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,10 +36,13 @@ std::string report(char key, int ix, int iy, bool xterm_form = true) {
 }
 
 int count_op(const std::vector<Rec>& recs, int op) {
-  return static_cast<int>(std::count_if(recs.begin(), recs.end(), [op](const Rec& r) { return r.op == op; }));
+  return static_cast<int>(
+      std::count_if(recs.begin(), recs.end(), [op](const Rec& r) { return r.op == op; }));
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 constexpr int op_pen18 = 25, op_scale = 5;
 
@@ -92,8 +95,10 @@ TEST(CursorLoopE2E, CommandsThroughAPseudoTerminal) {
   EXPECT_EQ(count_op(recs, op_end_page), 2);
   const std::vector<std::string> t = texts(recs);
   const std::vector<std::string> first{"1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", "X"};
-  const std::vector<std::string> second_x{"1.253", "1.586", "1.919", "2.252", "2.585", "2.918", "3.251", "X"};
-  const std::vector<std::string> second_y{"4.027", "8.836", "13.646", "18.455", "23.265", "28.074", "Y"};
+  const std::vector<std::string> second_x{"1.253", "1.586", "1.919", "2.252",
+                                          "2.585", "2.918", "3.251", "X"};
+  const std::vector<std::string> second_y{"4.027",  "8.836",  "13.646", "18.455",
+                                          "23.265", "28.074", "Y"};
   EXPECT_NE(std::search(t.begin(), t.end(), first.begin(), first.end()), t.end());
   EXPECT_NE(std::search(t.begin(), t.end(), second_x.begin(), second_x.end()), t.end());
   EXPECT_NE(std::search(t.begin(), t.end(), second_y.begin(), second_y.end()), t.end());
@@ -102,7 +107,9 @@ TEST(CursorLoopE2E, CommandsThroughAPseudoTerminal) {
   const Rec* prev = nullptr;
   bool found = false;
   for (const Rec& x : recs) {
-    if (x.op == op_draw && prev != nullptr && std::abs(x.w1 - 1346) <= 1 && std::abs(x.w2 - 1993) <= 1) found = true;
+    if (x.op == op_draw && prev != nullptr && std::abs(x.w1 - 1346) <= 1 &&
+        std::abs(x.w2 - 1993) <= 1)
+      found = true;
     prev = &x;
   }
   EXPECT_TRUE(found);
@@ -161,7 +168,8 @@ TEST(CursorLoopE2E, CoordinatesStopAtAThousandPairs) {
   EXPECT_EQ(reported(r, "pair 1000"), "3.80095315 24.5548401");
   const std::string log = r.file("fort.7");
   std::size_t lines = 0;
-  for (std::size_t at = log.find(" X="); at != std::string::npos; at = log.find(" X=", at + 1)) ++lines;
+  for (std::size_t at = log.find(" X="); at != std::string::npos; at = log.find(" X=", at + 1))
+    ++lines;
   EXPECT_EQ(lines, 1001u);
 }
 
@@ -169,21 +177,24 @@ TEST(CursorLoopE2E, ShortAndOutOfRangeAnswersAreAskedAgain) {
   E2E_REQUIRE("xyplot_page");
   const std::string typed =
       "X\n"
-      "m3\n1\n1\n0 1\n2\n1 1\n"        // PLOT_NUMBER= 3 of 2; INCREMENTS=, FACTORS= short
+      "m3\n1\n1\n0 1\n2\n1 1\n"             // PLOT_NUMBER= 3 of 2; INCREMENTS=, FACTORS= short
       "s1 2\n0 1 1 1\n1 1 -1 1\n2 1 2 5\n"  // SYMBOL_PARAMETERS= short, curve 0, count < 0
-      "v1 2\n1 10 4 40\n"              // PARAMETERS= short
-      "F\nO"                           // FACTOR= Return (1.0), then O
-      "X2\n0\n0.5\nMicrons\n"          // DELTA_X= 0
+      "v1 2\n1 10 4 40\n"                   // PARAMETERS= short
+      "F\nO"                                // FACTOR= Return (1.0), then O
+      "X2\n0\n0.5\nMicrons\n"               // DELTA_X= 0
       "q";
   const e2e::RunResult r = draw(two_curves, typed);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string log = r.file("fort.7");
-  EXPECT_TRUE(has(log, " PLOT_NUMBER=3\n ERROR:  The plot number must lie between 1 and 2\n")) << log;
+  EXPECT_TRUE(has(log, " PLOT_NUMBER=3\n ERROR:  The plot number must lie between 1 and 2\n"))
+      << log;
   EXPECT_TRUE(has(log, " INCREMENTS=1\n ERROR:  Please enter 2 values\n"));
   EXPECT_TRUE(has(log, " FACTORS=2\n ERROR:  Please enter 2 values\n"));
   EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=1 2\n ERROR:  Please enter 4 values\n"));
-  EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=0 1 1 1\n ERROR:  The plot number must lie between 1 and 2\n"));
-  EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=1 1 -1 1\n ERROR:  The number of points must not be negative\n"));
+  EXPECT_TRUE(
+      has(log, " SYMBOL_PARAMETERS=0 1 1 1\n ERROR:  The plot number must lie between 1 and 2\n"));
+  EXPECT_TRUE(has(
+      log, " SYMBOL_PARAMETERS=1 1 -1 1\n ERROR:  The number of points must not be negative\n"));
   EXPECT_TRUE(has(log, " PARAMETERS=1 2\n ERROR:  Please enter 4 values\n"));
   EXPECT_TRUE(has(log, " DELTA_X=0\n ERROR:  The value per interval must not be 0\n"));
   // m on curve 1: y + 1, nothing else touched.
@@ -196,7 +207,8 @@ TEST(CursorLoopE2E, FactorReturnThenOriginalKeepsThePageSize) {
   const e2e::RunResult r = draw(two_curves, "X F\nF\nOq\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::vector<Rec> recs = records(r.file("plot.plt"));
-  const auto scale = std::find_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_scale; });
+  const auto scale =
+      std::find_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_scale; });
   ASSERT_NE(scale, recs.end());
   EXPECT_EQ(scale->value, 0x3F800000);  // 1.0
   EXPECT_EQ(count_op(recs, op_end_page), 2);
@@ -228,7 +240,8 @@ TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
   const e2e::RunResult r =
       draw(two_curves, "X\nB" + report(' ', 400, 150) + report(' ', 400, 560) + "q");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_TRUE(has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
+  EXPECT_TRUE(
+      has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
   EXPECT_EQ(reported(r, "xcontrol"), "6 6 1 0.5");
   EXPECT_EQ(reported(r, "ycontrol"), "5 5 0 8");
 }

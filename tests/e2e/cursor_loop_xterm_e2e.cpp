@@ -4,8 +4,8 @@
 // window, and command C at a pointer position must log the pair for that
 // position (the pixel-to-terminal scale calibrated with two reports) within
 // a few terminal units.  Skipped when Xvfb, xterm or xdotool is missing.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,7 +110,8 @@ std::optional<Pair> logged_pair(const std::string& log, int n) {
 
 TEST(CursorLoopXterm, CoordinatesAtThePointer) {
   E2E_REQUIRE("xyplot_page");
-  for (const char* tool : {"/usr/bin/Xvfb", "/usr/bin/xterm", "/usr/bin/xdotool", "/usr/bin/import"}) {
+  for (const char* tool :
+       {"/usr/bin/Xvfb", "/usr/bin/xterm", "/usr/bin/xdotool", "/usr/bin/import"}) {
     if (!fs::exists(tool)) GTEST_SKIP() << tool << " is not installed";
   }
   const fs::path dir = fs::temp_directory_path() / ("xterm_loop_" + std::to_string(::getpid()));
@@ -127,7 +128,8 @@ TEST(CursorLoopXterm, CoordinatesAtThePointer) {
     return e2e::run(o);
   };
   {
-    Child xvfb({"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, dir, "");
+    Child xvfb({"/usr/bin/Xvfb", display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, dir,
+               "");
     ASSERT_TRUE(wait_for([&] { return x({"getmouselocation"}).exited_with(0); }))
         << "Xvfb did not start on " << display;
     // The text window out of the way, so that the pointer stays over the
@@ -162,8 +164,9 @@ TEST(CursorLoopXterm, CoordinatesAtThePointer) {
       ASSERT_EQ(std::sscanf(pgm.c_str(), "P5 %d %d %d%n", &w, &h, &maxv, &used), 3);
       const std::string px = pgm.substr(static_cast<std::size_t>(used) + 1);
       ASSERT_EQ(px.size(), static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-      const auto dark = std::count_if(px.begin(), px.end(), [](char c) { return static_cast<unsigned char>(c) < 128; });
-      EXPECT_GT(dark, 1000);                 // axes, ticks, numbers, the curve
+      const auto dark = std::count_if(px.begin(), px.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 128; });
+      EXPECT_GT(dark, 1000);                              // axes, ticks, numbers, the curve
       EXPECT_LT(dark, static_cast<long>(px.size()) / 4);  // on a white page
     }
 
