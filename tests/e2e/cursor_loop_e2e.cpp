@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -244,6 +245,39 @@ TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
       has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
   EXPECT_EQ(reported(r, "xcontrol"), "6 6 1 0.5");
   EXPECT_EQ(reported(r, "ycontrol"), "5 5 0 8");
+}
+
+TEST(CursorLoopE2E, RedrawnPagesRenderedByGhostscript) {
+  E2E_REQUIRE("xyplot_page");
+  if (!std::filesystem::exists("/usr/bin/gs")) GTEST_SKIP() << "Ghostscript is not installed";
+  // B, then O: three pages in the print file, each rendered.
+  const e2e::RunResult r =
+      draw(two_curves, "X A\nB" + report(' ', 205, 150) + report(' ', 750, 560) + "Oq");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string ps = r.file("vect.rpl");
+  std::size_t pages = 0;
+  for (auto at = ps.find("showpage"); at != std::string::npos; at = ps.find("showpage", at + 1)) {
+    ++pages;
+  }
+  EXPECT_EQ(pages, 3u);
+  e2e::RunOptions o;
+  o.program = "/usr/bin/gs";
+  o.files = {{"vect.rpl", ps}};
+  o.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r20",
+            "-sOutputFile=page%d.pgm", "vect.rpl"};
+  const e2e::RunResult g = e2e::run(o);
+  ASSERT_TRUE(g.exited_with(0)) << g.describe();
+  EXPECT_EQ(g.err, "");
+  for (const char* page : {"page1.pgm", "page2.pgm", "page3.pgm"}) {
+    const std::string img = g.file(page);
+    ASSERT_EQ(img.rfind("P5", 0), 0u) << page;
+    // Something is drawn on every page.
+    EXPECT_NE(img.find('\0', 20), std::string::npos) << page;
+  }
+  // The first and the third page (O) are the same picture; the second
+  // (the box) differs.
+  EXPECT_EQ(g.file("page1.pgm"), g.file("page3.pgm"));
+  EXPECT_NE(g.file("page1.pgm"), g.file("page2.pgm"));
 }
 
 }  // namespace
