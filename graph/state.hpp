@@ -9,6 +9,7 @@
 #include "support/fixed_text.hpp"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -98,7 +99,11 @@ struct XyplotState {
 
   bool dialogue_again = false;   // set by command I, cleared by the device step
   bool factor_pending = false;   // set by command F
+  // Kept from call to call (the entry reset leaves them): the factor of
+  // command F, the colour of commands b and c, the line style of S.
   float factor = 1.0f;
+  std::int32_t colour_value = 0;
+  std::int32_t line_style_value = 0;
   std::array<ExtraAxis, 2> extra{};
 
   std::int32_t coordinate_line = 1;  // text line of command C's next pair
@@ -108,9 +113,10 @@ struct XyplotState {
 inline XyplotState xyplot_facts;
 
 // Cursor positions recorded by command C (end markers after every entry).
+inline constexpr std::size_t plot_block_pairs = 1000;
 struct PlotBlock {
-  std::array<float, 1000> x{};
-  std::array<float, 1000> y{};
+  std::array<float, plot_block_pairs> x{};
+  std::array<float, plot_block_pairs> y{};
 };
 inline PlotBlock plot_block;
 

@@ -16,7 +16,10 @@
 //   npts N                 the point count passed for the last curve
 //                          (when it differs from the points given)
 // After the calls the control words, INVERT, ISH and ICOLOR the caller got
-// back are printed on standard error; standard output is the terminal.
+// back, the pairs command C left in plot_block ("pairs N", then the first
+// and the last pair) and the data of every curve ("data K X Y ..." with
+// "*" for the end marker) are printed on standard error; standard output
+// is the terminal.
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +30,7 @@
 #include <string>
 #include <vector>
 
+#include "graph/state.hpp"
 #include "graph/xyplot.hpp"
 #include "plot/devices.hpp"
 #include "plot/primitives.hpp"
@@ -123,6 +127,34 @@ void print_ints(const char* name, const std::vector<std::int32_t>& a) {
   std::fprintf(stderr, "\n");
 }
 
+std::string shown(float v) {
+  if (v == support::end_marker) return "*";
+  char b[32];
+  std::snprintf(b, sizeof b, "%.9g", v);
+  return b;
+}
+
+void print_plot_block() {
+  std::size_t n = 0;
+  while (n < graph::plot_block.x.size() && graph::plot_block.x[n] != support::end_marker) ++n;
+  std::fprintf(stderr, "pairs %zu\n", n);
+  if (n == 0) return;
+  for (const std::size_t i : {std::size_t{0}, n - 1}) {
+    std::fprintf(stderr, "pair %zu %s %s\n", i + 1, shown(graph::plot_block.x[i]).c_str(),
+                 shown(graph::plot_block.y[i]).c_str());
+  }
+}
+
+void print_data(std::size_t k, const std::vector<float>& x, const std::vector<float>& y, int ndim,
+                std::int32_t n) {
+  std::string line = "data " + std::to_string(k + 1);
+  for (std::int32_t i = 0; i < n && i < ndim; ++i) {
+    const std::size_t at = k * static_cast<std::size_t>(ndim) + static_cast<std::size_t>(i);
+    line += " " + shown(x[at]) + " " + shown(y[at]);
+  }
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +209,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "invert %d %d\n", page.invert[0] ? 1 : 0, page.invert[1] ? 1 : 0);
   print_ints("ish", ish);
   print_ints("icolor", icolor);
+  print_plot_block();
+  for (std::size_t k = 0; k < npts.size(); ++k) print_data(k, x, y, ndim, npts[k]);
 
   plot::resettek();
   plot::plot(0.0f, 0.0f, 9999);
