@@ -7,6 +7,7 @@
 #include "fits/index.hpp"
 #include "fits/open.hpp"
 #include "fitstool/header_tests.hpp"
+#include "fitstool/line_plots.hpp"
 #include "fitstool/row_area_tests.hpp"
 #include "plot/availability.hpp"
 #include "support/byte_order.hpp"
@@ -128,6 +129,10 @@ void run_test(std::int32_t itest) {
   const int lu = file_unit;
   switch (itest) {
     case 1: read_row_test(lu, code.view()); break;
+    case 2:
+      // A file that could not be opened or plotted: the request was not done.
+      if (linepl_fits() != 0) support::stop_program(support::exit_fatal);
+      break;
     case 3: read_area_test(lu, code.view()); break;
     case 5: write_row_test(lu, code.view()); break;
     case 6: write_area_test(lu, code.view()); break;
