@@ -136,6 +136,7 @@ void ask_label(support::FixedText<50>& label, std::string_view keyword, std::str
   std::array<char, 50> area{};
   std::copy_n(label.data(), area.size(), area.begin());
   support::usrinp_char(area, 1, keyword, text);
+  std::replace(area.begin(), area.end(), '\0', ' ');  // the answer, blank-padded
   label.assign(std::string_view(area.data(), area.size()));
 }
 
