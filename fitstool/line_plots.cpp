@@ -6,6 +6,7 @@
 
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/open.hpp"
 #include "fitstool/cut_curves.hpp"
 #include "fitstool/world_coordinates.hpp"
@@ -29,16 +30,18 @@ constexpr int lu = 11;
 
 std::string i4(std::int64_t v) { return support::format_i(v, 4); }
 
-std::size_t slot(std::int32_t map) { return static_cast<std::size_t>(map); }
+// The map as the index describes it (an empty view for a map the file
+// does not have).
+fits::MapInfo info_of(std::int32_t map) { return fits::map_info(lu, map).value_or(fits::MapInfo{}); }
 
 MapExtent extent_of(std::int32_t map) {
-  const auto& facts = fits::fitsfacts_integer4[lu];
-  return {facts.naxis1[slot(map)], facts.naxis2[slot(map)]};
+  const fits::MapInfo m = info_of(map);
+  return {m.columns, m.rows};
 }
 
-std::int32_t planes_of(std::int32_t map) {
-  return std::max(fits::fitsfacts_integer4[lu].naxis3[slot(map)], 1);
-}
+std::int32_t planes_of(std::int32_t map) { return std::max(info_of(map).planes, 1); }
+
+bool holds_pixels(std::int32_t map) { return info_of(map).holds_pixels; }
 
 std::string between(std::int64_t low, std::int64_t high) {
   return "between " + std::to_string(low) + " and " + std::to_string(high);
@@ -104,7 +107,7 @@ bool plottable(std::span<const std::int32_t> maps, std::int32_t nmaps) {
       support::error(-1, "Map numbers must lie " + between(1, nmaps));
       return false;
     }
-    if (!fits::map_holds_pixels(lu, m)) {
+    if (!holds_pixels(m)) {
       support::error(-1, "Map " + std::to_string(m) + " holds no image pixels");
       return false;
     }
@@ -342,15 +345,14 @@ bool plot_pass(LinePlotScratch& s) {
 
 // Every map of the file must be an image of 2 or 3 axes.
 bool axes_usable(const LinePlotScratch& s) {
-  const auto& facts = fits::fitsfacts_integer4[lu];
   for (std::int32_t m = 1; m <= s.nmaps && m <= fits::max_maps; ++m) {
-    const std::int32_t naxis = facts.naxis[slot(m)];
+    const std::int32_t naxis = info_of(m).naxis;
     if (naxis != 2 && naxis != 3) {
       support::error(-3, "Sorry, NAXIS must be 2 or 3");
       return false;
     }
   }
-  if (s.nmaps == 1 && !fits::map_holds_pixels(lu, 1)) {
+  if (s.nmaps == 1 && !holds_pixels(1)) {
     support::error(-3, "The map of the file holds no image pixels");
     return false;
   }
