@@ -52,9 +52,4 @@ void line_symbl2(std::span<const float> x, std::span<const float> y, int nn, int
                  const CurveFrame& frame, std::int32_t mode, std::int32_t ish, float height,
                  std::span<std::int32_t> work, std::span<const SymbolOverride> table, int kplot);
 
-// Data to inches on one axis (shared by the curve, error-bar and histogram
-// routines).  per_inch = step * intervals / length, computed once a curve.
-float to_inches_x(float value, float first, float per_inch, const CurveFrame& frame);
-float to_inches_y(float value, float first, float per_inch, const CurveFrame& frame);
-
 }  // namespace graph
