@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "graph/call.hpp"
 #include "graph/dialogue.hpp"
+#include "plot/devices.hpp"
+#include "plot/tek_driver.hpp"
 #include "graph/log_axis.hpp"
 #include "graph/state.hpp"
 #include "tests/graph/graph_fixture.hpp"
@@ -130,6 +133,73 @@ TEST(DrawableAnswers, AxisValuesThatGiveNoAxisAreRefused) {
                           Antilog{30.1f, 9.1f, false}, Antilog{-30.1f, 60.1f, true}}) {
     EXPECT_EQ(graph::drawable_decades(c.lowest, c.decades), c.ok) << c.lowest << " " << c.decades;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The dialogue as the command I runs it: the call does not prompt, the
+// dialogue-again flag is set, a page is on an Xterm.
+class DialogueAgain : public GraphPage {
+ protected:
+  void SetUp() override {
+    GraphPage::SetUp();
+    args.curve(three);
+    args.title = "Call title";
+    args.call();  // the state of a call, devices "F"
+    terminal();
+    graph::xyplot_facts.dialogue_again = true;
+  }
+  graph::Call call() {
+    graph::Call c;
+    c.x = args.x;
+    c.y = args.y;
+    c.ndim = args.ndim;
+    c.nplot = args.nplot();
+    c.npts = args.npts;
+    c.style = args.style;
+    c.inc = args.inc;
+    c.mode = args.mode;
+    c.ish = args.ish;
+    c.invert = &args.invert;
+    c.icolor = args.icolor;
+    c.xlabel = args.xlabel;
+    c.ylabel = args.ylabel;
+    c.title = args.title;
+    c.devs = args.devs;
+    return c;
+  }
+  CallArgs args{10};
+};
+
+TEST_F(DialogueAgain, EmptyAnswersGiveTheCallersLabelsBack) {
+  graph::xyplot_facts.title = "A";  // typed at an earlier command I
+  type("\n\n\n\n\n\n\n");
+  graph::axis_dialogue(call());
+  const std::string out = terminal();
+  EXPECT_NE(out.find("Enter the label for the X axis:  (default = old label)"), std::string::npos);
+  EXPECT_NE(out.find("Enter the title:  (default = old title)"), std::string::npos);
+  EXPECT_EQ(graph::xyplot_facts.title, "Call title");
+  EXPECT_EQ(graph::xyplot_facts.xlabel, "X");
+}
+
+TEST_F(DialogueAgain, TwoWindowTerminalLeavesGraphicsFirst) {
+  plot::plot_char_devices[0] = plot::make_letter("X");
+  plot::plot_chan.code = 10001;
+  std::string bytes;
+  plot::set_tek_byte_sink([&](unsigned char b) { bytes += static_cast<char>(b); });
+  type("\n\n\n\n\n\n\n");
+  graph::axis_dialogue(call());
+  EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(terminal().rfind("\n Do you wish to invert the X axis?", 0), 0u);
+}
+
+TEST_F(DialogueAgain, NoDeviceYetNothingBeforeTheQuestions) {
+  plot::reset_plot_layer_for_tests();
+  type("\n\n\n\n\n\n\n");
+  graph::axis_dialogue(call());
+  EXPECT_EQ(terminal().rfind(" Do you wish to invert the X axis?", 0), 0u);
 }
 
 }  // namespace
