@@ -1,0 +1,262 @@
+// fitstool's test 2 on real files: rows, columns and cuts at an angle
+// plotted through the graph driver on the File and PostScript devices.
+// Every run is checked byte for byte on the terminal, in the dialogue log
+// ("fort.7") and in the save file ("fort.49"); the curve drawn into
+// "plot.plt" is decoded and must be an increasing affine image of the
+// expected x values and pixel values; Ghostscript renders "vect.rpl".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fitstool_e2e_common.hpp"
+#include "tests/e2e/harness.hpp"
+#include "tests/fits/fits_fixture.hpp"
+
+namespace {
+
+using namespace fitstool_e2e;
+using namespace fixture;
+
+const std::vector<std::string> device_lines = {
+    "Enter the plot devices:",
+    "     G   = Graphics terminal (VT100/Retrographics and Visual 550)",
+    "     G1  = Graphics terminal (GraphOn)",
+    "     G2  = Graphics terminal (Codonics)",
+    "     G3  = Graphics terminal (Micro-term)",
+    "     G4  = Graphics terminal emulator (Versaterm-Pro)",
+    "     X   = Xterm (default)",
+    "     XG  = Xgterm",
+    "     S   = SAOimage (Enhanced version)",
+    "    -S   = SAOimage, no erasure of screen",
+    "     F   = File",
+};
+
+// Text mode at the end of every plot (Tektronix alpha mode at 0.0, 5.7).
+const std::string alpha_mode = "\x1d" "9` @\x1f\n";
+
+// The expected dialogue and the typed answers, built together.
+struct Session {
+  Dialogue d;
+  std::string input;
+  bool availability = false;
+  bool saoimage = false;
+
+  void ask(const std::string& text, const std::string& keyword, const std::string& answer) {
+    d.ask(text, keyword, answer);
+    input += answer + "\n";
+  }
+  void ask_default(const std::string& text, const std::string& keyword, const std::string& echo) {
+    d.ask_default(text, keyword, echo);
+    input += "\n";
+  }
+  void start() {
+    d.menu();
+    ask(" ", "ITEST=", "2");
+    if (!availability) {
+      d.error("display-plotting_availability.dat was not found");
+      d.line("Prompts will include all supported devices");
+    }
+    d.line("LINEPL_FITS, Version 4U");
+  }
+  void command(const std::string& answer) {
+    d.line("Enter a command:");
+    d.line("     R = Plots one or more rows (default)");
+    d.line("     C = Plots one or more columns");
+    d.line("     A = Plots at any angle (manual input of position)");
+    if (saoimage) {
+      d.line("    AS = Plots at any angle (SAOimage cursor input;  SAOimage already loaded");
+      d.line("     S = Plots at any angle (SAOimage cursor input;  need to load SAOimage");
+    }
+    if (answer.empty()) {
+      ask_default(" ", "COMMAND=", "   ");
+    } else {
+      ask(" ", "COMMAND=", answer);
+    }
+  }
+  // The file question and what openfits says of a file of one map of one
+  // plane.
+  void file_of_one_map(const std::string& name, int rows, int columns) {
+    ask("Enter the filename:  (<CR> for default)", "FILE=", name);
+    d.one_map(rows, columns, "R4 ");
+  }
+  void summary(const std::vector<std::vector<int>>& maps) {  // {map, rows, columns}
+    d.line("Reading from the file");
+    for (const auto& m : maps) {
+      d.line("Map number " + Dialogue::i4(m[0]) + " contains " + Dialogue::i4(m[1]) +
+             " rows of " + Dialogue::i4(m[2]) + " pixels in R4  format");
+    }
+  }
+  void rows(const std::string& answer) { ask("Enter the row numbers:", "ROWS=", answer); }
+  void columns(const std::string& answer) {
+    ask("Enter the column numbers:", "COLUMNS=", answer);
+  }
+  void column_range(const std::string& answer, int columns) {
+    const std::string text = "Enter the start-column and the end-column:  (default = entire range)";
+    if (answer.empty()) {
+      ask_default(text, "COLUMNS=", "          1" + Dialogue::pad(std::to_string(columns), 11));
+    } else {
+      ask(text, "COLUMNS=", answer);
+    }
+  }
+  void row_range(const std::string& answer, int rows) {
+    const std::string text = "Enter the start-row and the end-row:  (default = entire range)";
+    if (answer.empty()) {
+      ask_default(text, "ROWS=", "          1" + Dialogue::pad(std::to_string(rows), 11));
+    } else {
+      ask(text, "ROWS=", answer);
+    }
+  }
+  void centre(const std::string& answer) {
+    d.line("Enter the column and row for the center of the plot:");
+    ask("(fractional values allowed)", "CENTER=", answer);
+  }
+  void parameters(const std::string& answer) {
+    ask("Enter the angle (degrees) and the length of the plot (pixels):", "PARAMETERS=", answer);
+  }
+  void average(const std::string& answer, const std::string& what) {
+    const std::string text =
+        "Do you want to plot only the average of all the " + what + "?  (default = F)";
+    if (answer.empty()) {
+      ask_default(text, "PLOT_AVERAGE=", " F");
+    } else {
+      ask(text, "PLOT_AVERAGE=", answer);
+    }
+  }
+  // The device question answered; the graph driver logs one line for each
+  // linear axis it draws; the plot ends in text mode.  The File device
+  // asks whether to close the plot file.
+  void plot(const std::string& devices, const std::vector<std::string>& axis_lines) {
+    for (const auto& l : device_lines) d.line(l);
+    ask(" ", "DEVICES=", devices);
+    for (const auto& l : axis_lines) d.log += l + "\n";
+    d.screen += alpha_mode;
+    if (devices.find('F') != std::string::npos) {
+      ask_default("Do you want to close the plot file?  (default = Y)", "CLOSE=", " T");
+    }
+  }
+  void more(const std::string& answer) {
+    const std::string text = "More plotting with this file and command?  (default = N)";
+    if (answer.empty()) {
+      ask_default(text, "MORE=", " F");
+    } else {
+      ask(text, "MORE=", answer);
+    }
+  }
+
+  e2e::RunResult run(std::map<std::string, std::string> files, int status = 0) {
+    if (availability) {
+      files["display-plotting_availability.dat"] =
+          saoimage ? "SAOimage\n" : "! no display here\n";
+    }
+    return run_expecting(std::move(files), input, status, d);
+  }
+};
+
+// An R4 image whose pixel at column c, row r is 1000 r + c (+ 100000 m for
+// `m`), with the given cards.
+Hdu ramp_image(std::int64_t columns, std::int64_t rows, const std::vector<std::string>& cards,
+               bool primary = true, int m = 0, std::int64_t planes = 1) {
+  Hdu h = image(-32, planes > 1 ? std::vector<std::int64_t>{columns, rows, planes}
+                                 : std::vector<std::int64_t>{columns, rows},
+                primary);
+  h.cards = cards;
+  std::vector<double> v;
+  for (std::int64_t p = 1; p <= planes; ++p) {
+    for (std::int64_t r = 1; r <= rows; ++r) {
+      for (std::int64_t c = 1; c <= columns; ++c) v.push_back(100000.0 * m + 1000.0 * r + c);
+    }
+  }
+  h.data = encode(-32, v);
+  return h;
+}
+
+std::string file_of(const std::vector<Hdu>& hdus) { return as_string(file_bytes(hdus)); }
+
+// The curves of one colour in "plot.plt", each a list of points in record
+// units, decoded by the test tool.
+using Polyline = std::vector<std::pair<double, double>>;
+std::vector<Polyline> curves_in(const e2e::RunResult& r, const std::string& colour = "FFFF00") {
+  e2e::RunOptions o;
+  o.program = "plot_curve_points";
+  o.args = {"plot.plt", colour};
+  o.files = {{"plot.plt", r.file("plot.plt")}};
+  const auto out = e2e::run(o);
+  EXPECT_TRUE(out.exited_with(0)) << out.describe();
+  std::vector<Polyline> lines(1);
+  std::istringstream in(out.out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) {
+      lines.emplace_back();
+      continue;
+    }
+    double x = 0, y = 0;
+    std::istringstream(line) >> x >> y;
+    lines.back().emplace_back(x, y);
+  }
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
+  return lines;
+}
+
+// The drawn points are an increasing affine image of (x, y): each drawn
+// coordinate is a + b * value with b > 0, to within one record unit.
+void expect_affine(const Polyline& drawn, const std::vector<double>& x, const std::vector<double>& y) {
+  ASSERT_EQ(drawn.size(), x.size());
+  ASSERT_GE(x.size(), 2U);
+  const std::size_t n = x.size() - 1;
+  const double bx = (drawn[n].first - drawn[0].first) / (x[n] - x[0]);
+  const double by = (drawn[n].second - drawn[0].second) / (y[n] - y[0]);
+  EXPECT_GT(bx, 0);
+  EXPECT_GT(by, 0);
+  for (std::size_t i = 0; i <= n; ++i) {
+    EXPECT_NEAR(drawn[i].first, drawn[0].first + bx * (x[i] - x[0]), 1.0) << i;
+    EXPECT_NEAR(drawn[i].second, drawn[0].second + by * (y[i] - y[0]), 1.0) << i;
+  }
+}
+
+std::vector<double> sequence(std::size_t n, double first, double step) {
+  std::vector<double> v(n);
+  for (std::size_t i = 0; i < n; ++i) v[i] = first + step * static_cast<double>(i);
+  return v;
+}
+
+bool holds(const std::string& bytes, const std::string& part) {
+  return bytes.find(part) != std::string::npos;
+}
+
+const std::vector<std::string> wavelength_cards = {
+    string_card("CTYPE1", "WAVELENGTH"), real_card("CRPIX1", 1.0), real_card("CRVAL1", 4000.0),
+    real_card("CDELT1", 2.0), string_card("BUNIT", "JY"), string_card("OBJECT", "NGC 1068")};
+
+// Row 10 of a 300 x 50 map, columns 100 to 200: 101 points at the world
+// coordinates of those columns.
+TEST(FitstoolLinePlots, RowAgainstWorldCoordinates) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("R");
+  s.file_of_one_map("a.fits", 50, 300);
+  s.summary({{1, 50, 300}});
+  s.rows("10");
+  s.column_range("100 200", 300);
+  s.plot("F", {"   0   40.0000    ", "   0   20.0000    ", "   0   20.0000    ",
+               "   0   40.0000    "});
+  s.more("");
+  const std::string a = file_of({ramp_image(300, 50, wavelength_cards)});
+  const auto r = s.run({{"a.fits", a}});
+  EXPECT_EQ(r.file("a.fits"), a);
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  expect_affine(curves[0], sequence(101, 4001.0 + 2.0 * 99, 2.0), sequence(101, 10100, 1));
+  const std::string plt = r.file("plot.plt");
+  EXPECT_TRUE(holds(plt, "WAVELENGTH (Angstroms)"));
+  EXPECT_TRUE(holds(plt, "JY"));
+  EXPECT_TRUE(holds(plt, "NGC 1068"));
+}
+
+}  // namespace
