@@ -98,7 +98,7 @@ struct Session {
   void column_range(const std::string& answer, int columns) {
     const std::string text = "Enter the start-column and the end-column:  (default = entire range)";
     if (answer.empty()) {
-      ask_default(text, "COLUMNS=", "          1" + Dialogue::pad(std::to_string(columns), 11));
+      ask_default(text, "COLUMNS=", "          1\n" + Dialogue::pad(std::to_string(columns), 11));
     } else {
       ask(text, "COLUMNS=", answer);
     }
@@ -106,7 +106,7 @@ struct Session {
   void row_range(const std::string& answer, int rows) {
     const std::string text = "Enter the start-row and the end-row:  (default = entire range)";
     if (answer.empty()) {
-      ask_default(text, "ROWS=", "          1" + Dialogue::pad(std::to_string(rows), 11));
+      ask_default(text, "ROWS=", "          1\n" + Dialogue::pad(std::to_string(rows), 11));
     } else {
       ask(text, "ROWS=", answer);
     }
@@ -257,6 +257,129 @@ TEST(FitstoolLinePlots, RowAgainstWorldCoordinates) {
   EXPECT_TRUE(holds(plt, "WAVELENGTH (Angstroms)"));
   EXPECT_TRUE(holds(plt, "JY"));
   EXPECT_TRUE(holds(plt, "NGC 1068"));
+}
+
+// The same row on the PostScript device: Ghostscript renders a page that
+// is not blank.
+TEST(FitstoolLinePlots, RowOnPostScriptRendersWithGhostscript) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("R");
+  s.file_of_one_map("a.fits", 50, 300);
+  s.summary({{1, 50, 300}});
+  s.rows("10");
+  s.column_range("", 300);
+  s.plot("LPS", {"   0   100.000    ", "   0   80.0000    ", "   0   80.0000    ",
+                 "   0   100.000    "});
+  s.more("");
+  const auto r = s.run({{"a.fits", file_of({ramp_image(300, 50, wavelength_cards)})}});
+  ASSERT_TRUE(r.files.count("vect.rpl")) << r.describe();
+  e2e::RunOptions gs;
+  gs.program = "/usr/bin/gs";
+  gs.args = {"-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=bbox", "vect.rpl"};
+  gs.files = {{"vect.rpl", r.file("vect.rpl")}};
+  const auto g = e2e::run(gs);
+  ASSERT_TRUE(g.exited_with(0)) << g.describe();
+  EXPECT_FALSE(holds(g.out + g.err, "Error")) << g.out << g.err;
+  // bbox prints the bounding box of what the page marks: not empty.
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const auto at = g.err.find("%%BoundingBox:");
+  ASSERT_NE(at, std::string::npos) << g.err;
+  ASSERT_EQ(std::sscanf(g.err.c_str() + at, "%%%%BoundingBox: %d %d %d %d", &x0, &y0, &x1, &y1), 4);
+  EXPECT_GT(x1 - x0, 100);
+  EXPECT_GT(y1 - y0, 100);
+}
+
+// A column of a map whose rows are wavelengths: the x label is the plain
+// CTYPE2 value, the x values the world coordinates of the rows.
+TEST(FitstoolLinePlots, ColumnAgainstWorldCoordinatesOfTheRows) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("C");
+  s.file_of_one_map("a.fits", 50, 300);
+  s.summary({{1, 50, 300}});
+  s.columns("7");
+  s.row_range("11 40", 50);
+  s.plot("F", {"   0   4.00000    ", "   0   8000.00    ", "   0   8000.00    ",
+               "   0   4.00000    "});
+  s.more("");
+  const std::vector<std::string> cards = {string_card("CTYPE2", "WAVELENGTH"),
+                                          real_card("CRPIX2", 1.5), real_card("CRVAL2", 10.0),
+                                          real_card("CDELT2", 0.5)};
+  const auto r = s.run({{"a.fits", file_of({ramp_image(300, 50, cards)})}});
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  expect_affine(curves[0], sequence(30, 10.0 + 0.5 * 10, 0.5), sequence(30, 11007, 1000));
+  const std::string plt = r.file("plot.plt");
+  EXPECT_TRUE(holds(plt, "WAVELENGTH"));
+  EXPECT_FALSE(holds(plt, "Angstroms"));
+  EXPECT_TRUE(holds(plt, "ADU"));
+}
+
+// A cut at an angle through a typed centre: 11 samples along row 50 from
+// column 45, plotted against 1.5 .. 11.5.
+TEST(FitstoolLinePlots, CutAtAnAngleThroughATypedCentre) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("A");
+  s.file_of_one_map("a.fits", 100, 100);
+  s.summary({{1, 100, 100}});
+  s.centre("50.5 50.5");
+  s.parameters("0 10");
+  s.plot("F", {"   0   2.00000    ", "   0   2.00000    ", "   0   2.00000    ",
+               "   0   2.00000    "});
+  s.more("");
+  const auto r = s.run({{"a.fits", file_of({ramp_image(100, 100, {})})}});
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  expect_affine(curves[0], sequence(11, 1.5, 1), sequence(11, 50045, 1));
+  EXPECT_TRUE(holds(r.file("plot.plt"), "Pixel"));
+}
+
+// Three maps: all chosen by default, the smallest plane count shown, two
+// rows of each as six curves; then, with "MORE=", the average of three
+// columns of one map of three planes (the file is asked once).
+TEST(FitstoolLinePlots, SeveralMapsPlanesCurvesAndAverages) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("R");
+  s.ask("Enter the filename:  (<CR> for default)", "FILE=", "m.fits");
+  s.d.line("There are   3 maps in the file");
+  s.d.reading(30, 40, "R4 ", 1);
+  s.d.line("There are    2 planes in this map");
+  s.ask_default("Enter the map numbers:  (default = all)", "MAPS=",
+                "          1\n          2\n          3");
+  s.d.screen += " The minimum number of planes for any map \n\nin the set is    2\n";
+  s.ask("Enter the plane number:  (default =1)", "PLANE=", "2");
+  s.summary({{1, 30, 40}, {2, 30, 40}, {3, 30, 40}});
+  s.rows("1 2");
+  s.column_range("", 40);
+  s.average("", "rows");
+  s.plot("F", {"   0   8.00000    ", "   5   50000.0    ", "   5   50000.0    ",
+               "   0   8.00000    "});
+  s.more("Y");
+  s.command("C");
+  s.ask("Enter the map numbers:  (default = all)", "MAPS=", "2");
+  s.d.line("There are    3 planes in this map");
+  s.ask("Enter the plane number:  (default =1)", "PLANE=", "3");
+  s.summary({{2, 30, 40}});
+  s.columns("5 6 7");
+  s.row_range("", 30);
+  s.average("T", "columns");
+  s.plot("F", {"   0   5.00000    ", "   0   8000.00    ", "   0   8000.00    ",
+               "   0   5.00000    "});
+  s.more("N");
+  const auto r = s.run({{"m.fits", file_of({empty_primary(), ramp_image(40, 30, {}, false, 1, 2),
+                                            ramp_image(40, 30, {}, false, 2, 3),
+                                            ramp_image(40, 30, {}, false, 3, 2)})}});
+  // The last plot: the average of columns 5, 6 and 7 of map 2.
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  expect_affine(curves[0], sequence(30, 1.5, 1), sequence(30, 201006, 1000));
 }
 
 }  // namespace
