@@ -382,4 +382,80 @@ TEST(FitstoolLinePlots, SeveralMapsPlanesCurvesAndAverages) {
   expect_affine(curves[0], sequence(30, 1.5, 1), sequence(30, 201006, 1000));
 }
 
+// The command is asked until it is R, C or A: an empty answer, a lower-case
+// letter and the display commands (listed when the availability file names
+// SAOimage) show the menu again.  A file with a map of one axis stops the
+// test.
+TEST(FitstoolLinePlots, CommandsAskedAgainAndAMapOfOneAxisRefused) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.availability = true;
+  s.saoimage = true;
+  s.start();
+  s.command("");
+  s.command("r");
+  s.command("S");
+  s.d.error("Commands AS and S need the SAOimage display link, which this version of fitstool "
+            "does not have");
+  s.command("AS");
+  s.d.error("Commands AS and S need the SAOimage display link, which this version of fitstool "
+            "does not have");
+  s.command("R");
+  s.ask("Enter the filename:  (<CR> for default)", "FILE=", "n.fits");
+  s.d.line("There are   2 maps in the file");
+  s.d.reading(30, 40, "R4 ", 1);
+  s.d.line("There is one plane in this map");
+  s.d.error("Sorry, NAXIS must be 2 or 3");
+  const std::string n = file_of({empty_primary(), ramp_image(40, 30, {}, false),
+                                 [] {
+                                   Hdu h = image(-32, {12}, false);
+                                   return h;
+                                 }()});
+  const auto r = s.run({{"n.fits", n}}, 1);
+  EXPECT_EQ(r.file("n.fits"), n);
+}
+
+// The labels from the header: spatial frequencies with the comment of the
+// step card (or "?") and POWER; "?", "ADU" and a blank title without
+// cards; the title from RUN when OBJECT and COMMENT give none.
+TEST(FitstoolLinePlots, LabelsFromTheHeader) {
+  E2E_REQUIRE("fitstool");
+  struct Case {
+    std::vector<std::string> cards;
+    std::vector<std::string> present;
+    std::vector<std::string> absent;
+  };
+  const Case cases[] = {
+      {{string_card("CTYPE1", "SPATIAL FREQUENCY"), real_card("CDELT1", 1.0, "cycles/pixel"),
+        real_card("CRVAL1", 1.5), string_card("BUNIT", "JY")},
+       {"SPATIAL FREQUENCY (cycles/pixel)", "POWER"},
+       {"JY", "UNDEF"}},
+      {{string_card("CTYPE1", "SPATIAL FREQUENCY")}, {"SPATIAL FREQUENCY (?)", "POWER"}, {}},
+      {{}, {"?", "ADU"}, {"UNDEF", "PIXEL"}},
+      {{string_card("RUN", "run 7"), raw_card("COMMENT a comment card")},
+       {"run 7", "ADU"},
+       {"UNDEF"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.present.front());
+    Session s;
+    s.start();
+    s.command("R");
+    s.file_of_one_map("a.fits", 3, 20);
+    s.summary({{1, 3, 20}});
+    s.rows("2");
+    s.column_range("", 20);
+    s.plot("F", {"   0   4.00000    ", "   0   4.00000    ", "   0   4.00000    ",
+                 "   0   4.00000    "});
+    s.more("");
+    const auto r = s.run({{"a.fits", file_of({ramp_image(20, 3, c.cards)})}});
+    const auto curves = curves_in(r);
+    ASSERT_EQ(curves.size(), 1U);
+    expect_affine(curves[0], sequence(20, 1.5, 1), sequence(20, 2001, 1));
+    const std::string plt = r.file("plot.plt");
+    for (const auto& t : c.present) EXPECT_TRUE(holds(plt, t)) << t;
+    for (const auto& t : c.absent) EXPECT_FALSE(holds(plt, t)) << t;
+  }
+}
+
 }  // namespace
