@@ -458,4 +458,213 @@ TEST(FitstoolLinePlots, LabelsFromTheHeader) {
   }
 }
 
+// A centre outside the map and a negative length are asked again; a
+// vertical cut through a pixel edge then samples its one column from end
+// to end.
+TEST(FitstoolLinePlots, CentreAndLengthCheckedAndRightAngleCutsStayInTheirColumn) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("A");
+  s.file_of_one_map("a.fits", 80, 200);
+  s.summary({{1, 80, 200}});
+  const std::string outside =
+      "The center must lie in the map: column at least 1 and below 201, row at least 1 and "
+      "below 81";
+  s.centre("0.5 40");
+  s.d.error(outside);
+  s.centre("201 40");
+  s.d.error(outside);
+  s.centre("100");
+  s.d.error(outside);
+  s.centre("100.0 40.0");
+  s.parameters("90 -5");
+  s.d.error("Enter an angle and a length of 0 or more");
+  s.parameters("90 1000");
+  s.plot("F", {"   0   20.0000    ", "   4   20000.0    ", "   4   20000.0    ",
+               "   0   20.0000    "});
+  s.more("");
+  const auto r = s.run({{"a.fits", file_of({ramp_image(200, 80, {})})}});
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  expect_affine(curves[0], sequence(80, 1.5, 1), sequence(80, 1100, 1000));
+}
+
+// A cut longer than a curve holds is cut short to 5795 samples, and so is
+// the range of a row longer than that; only the plotted part is read.
+TEST(FitstoolLinePlots, LongCutsAndRowsAreCutShort) {
+  E2E_REQUIRE("fitstool");
+  const std::string a = file_of({ramp_image(7000, 3, {})});
+  {
+    Session s;
+    s.start();
+    s.command("A");
+    s.file_of_one_map("a.fits", 3, 7000);
+    s.summary({{1, 3, 7000}});
+    s.centre("3500.5 2.5");
+    s.parameters("180 10000");
+    s.d.line("The cut is cut short to 5795 samples");
+    s.plot("F", {"   0   1000.00    ", "   0   2000.00    ", "   0   2000.00    ",
+                 "   0   1000.00    "});
+    s.more("");
+    const auto r = s.run({{"a.fits", a}});
+    const auto curves = curves_in(r);
+    ASSERT_EQ(curves.size(), 1U);
+    // From column 7000 (the far end of the first half) leftwards.
+    std::vector<double> y = sequence(5795, 2000 + 7000, -1);
+    for (auto& v : y) v = -v;  // decreasing values: compare their negatives
+    Polyline flipped = curves[0];
+    for (auto& p : flipped) p.second = -p.second;
+    expect_affine(flipped, sequence(5795, 1.5, 1), y);
+  }
+  {
+    Session s;
+    s.start();
+    s.command("R");
+    s.file_of_one_map("a.fits", 3, 7000);
+    s.summary({{1, 3, 7000}});
+    s.rows("3");
+    s.column_range("", 7000);
+    s.d.line("Only the first 5795 points of the range are plotted");
+    s.plot("F", {"   0   1000.00    ", "   0   2000.00    ", "   0   2000.00    ",
+                 "   0   1000.00    "});
+    s.more("");
+    const auto r = s.run({{"a.fits", a}});
+    const auto curves = curves_in(r);
+    ASSERT_EQ(curves.size(), 1U);
+    expect_affine(curves[0], sequence(5795, 1.5, 1), sequence(5795, 3001, 1));
+  }
+}
+
+// Maps, planes, rows and ranges are checked against each selected map's
+// own size before anything is read; a table holds no pixels.
+TEST(FitstoolLinePlots, SelectionsCheckedAgainstEveryMap) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("R");
+  s.ask("Enter the filename:  (<CR> for default)", "FILE=", "m.fits");
+  s.d.line("There are   3 maps in the file");
+  s.d.reading(30, 40, "R4 ", 1);
+  s.d.line("There is one plane in this map");
+  const std::string text = "Enter the map numbers:  (default = all)";
+  s.ask_default(text, "MAPS=", "          1\n          2\n          3");
+  s.d.error("Map 3 holds no image pixels");
+  s.ask(text, "MAPS=", "4");
+  s.d.error("Map numbers must lie between 1 and 3");
+  s.ask(text, "MAPS=", "2 1");
+  s.d.screen += " The minimum number of planes for any map \n\nin the set is    1\n";
+  s.ask("Enter the plane number:  (default =1)", "PLANE=", "2");
+  s.d.error("The plane number must lie between 1 and 1");
+  s.ask_default("Enter the plane number:  (default =1)", "PLANE=", echo_int_1);
+  s.summary({{2, 10, 20}, {1, 30, 40}});
+  s.rows("2 11");
+  s.d.error("Row numbers must lie between 1 and 10");
+  s.rows("10 2");
+  const std::string range_error =
+      "The start-column and the end-column must lie between 1 and 20, the second not before "
+      "the first";
+  s.column_range("15 25", 20);
+  s.d.error(range_error);
+  s.column_range("9 5", 20);
+  s.d.error(range_error);
+  s.column_range("5 9", 20);
+  s.average("T", "rows");
+  s.plot("F", {"   0  0.800000    ", "   0  0.800000    ", "   0  0.800000    ",
+               "   0  0.800000    "});
+  s.more("");
+  const auto r = s.run({{"m.fits", file_of({empty_primary(), ramp_image(40, 30, {}, false, 1),
+                                            ramp_image(20, 10, {}, false, 2),
+                                            bintable(8, {"abc", "def"})})}});
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  // Rows 10 and 2 of maps 2 and 1, columns 5 to 9.
+  std::vector<double> y(5);
+  for (std::size_t i = 0; i < 5; ++i) {
+    const double c = 5.0 + static_cast<double>(i);
+    y[i] = (200000 + 10000 + c + 200000 + 2000 + c + 100000 + 10000 + c + 100000 + 2000 + c) / 4;
+  }
+  expect_affine(curves[0], sequence(5, 5.5, 1), y);
+}
+
+// More curves than a plot holds are refused before anything is read, and
+// their average is plotted.
+TEST(FitstoolLinePlots, MoreThanAThousandCurvesOnlyAsTheirAverage) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("R");
+  s.file_of_one_map("a.fits", 1100, 4);
+  s.summary({{1, 1100, 4}});
+  s.rows("1:1001");
+  s.column_range("", 4);
+  s.average("", "rows");
+  s.d.error("1001 curves are more than the 1000 a plot can hold: choose fewer, or plot only the "
+            "average");
+  s.more("Y");
+  s.command("R");
+  s.summary({{1, 1100, 4}});
+  s.rows("1:1001");
+  s.column_range("", 4);
+  s.average("T", "rows");
+  s.plot("F", {"   0  0.500000    ", "   0  0.400000    ", "   0  0.400000    ",
+               "   0  0.500000    "});
+  s.more("");
+  const auto r = s.run({{"a.fits", file_of({ramp_image(4, 1100, {})})}});
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  // The average as summed in single precision, row by row.
+  std::vector<double> y;
+  for (int c = 1; c <= 4; ++c) {
+    float sum = 0.0F;
+    for (int row = 1; row <= 1001; ++row) sum = sum + static_cast<float>(1000 * row + c);
+    y.push_back(sum / 1001.0F);
+  }
+  expect_affine(curves[0], sequence(4, 1.5, 1), y);
+}
+
+// An axis step of 0 would put every point on one x: a warning, and the
+// pixel centres.  Blank (NaN) pixels break the curve, in averages too.
+TEST(FitstoolLinePlots, ZeroStepFallsBackToPixelCentresAndBlankPixelsAreNotDrawn) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = ramp_image(12, 3, {string_card("CTYPE1", "WAVELENGTH"), real_card("CDELT1", 0.0)});
+  std::vector<double> v;
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 12; ++c) v.push_back(r == 2 && c == 6 ? std::nan("") : 1000.0 * r + c);
+  }
+  h.data = encode(-32, v);
+  const std::string a = file_of({h});
+  for (const bool average : {false, true}) {
+    SCOPED_TRACE(average);
+    Session s;
+    s.start();
+    s.command("R");
+    s.file_of_one_map("a.fits", 3, 12);
+    s.summary({{1, 3, 12}});
+    s.rows(average ? "1 2" : "2");
+    s.column_range("", 12);
+    s.d.raw(" WARNING!  The world coordinates of axis 1 are unusable (step 0 or not finite): "
+            "pixel centres are plotted");
+    s.d.raw(" Execution continues");
+    if (average) s.average("T", "rows");
+    s.plot("F", average ? std::vector<std::string>{"   0   2.00000    ", "   0   4.00000    ",
+                                                   "   0   4.00000    ", "   0   2.00000    "}
+                        : std::vector<std::string>{"   0   2.00000    ", "   0   4.00000    ",
+                                                   "   0   4.00000    ", "   0   2.00000    "});
+    s.more("");
+    const auto r = s.run({{"a.fits", a}});
+    // Every point but column 6, against the pixel centres.
+    Polyline drawn;
+    for (const auto& c : curves_in(r)) drawn.insert(drawn.end(), c.begin(), c.end());
+    const double base = average ? 1500 : 2000;
+    std::vector<double> x, y;
+    for (int c = 1; c <= 12; ++c) {
+      if (c == 6) continue;
+      x.push_back(c + 0.5);
+      y.push_back(base + c);
+    }
+    expect_affine(drawn, x, y);
+  }
+}
+
 }  // namespace
