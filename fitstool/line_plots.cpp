@@ -194,13 +194,18 @@ void summarise(LinePlotScratch& s) {
 // ---------------------------------------------------------------------------
 // Rows and columns.
 
+// Entries a row or column list holds: one per row or column of the map, up
+// to this many (a longer answer is refused by the prompt as too many).
+constexpr std::int32_t max_list_entries = 1 << 20;
+
 // A list of lines (rows or columns) 1..limit, an answer required.
 std::vector<std::int32_t> ask_lines(std::string_view keyword, std::string_view text,
                                     std::int32_t limit, std::string_view what) {
+  const std::int32_t entries = std::min(limit, max_list_entries);
   for (;;) {
-    std::vector<std::int32_t> list(static_cast<std::size_t>(limit), support::int_end_marker);
+    std::vector<std::int32_t> list(static_cast<std::size_t>(entries), support::int_end_marker);
     support::usrinp(std::span<std::int32_t>(list), 0, keyword, text);
-    list.resize(static_cast<std::size_t>(support::inel(list, limit)));
+    list.resize(static_cast<std::size_t>(support::inel(list, entries)));
     const bool inside = std::all_of(list.begin(), list.end(),
                                     [&](std::int32_t v) { return v >= 1 && v <= limit; });
     if (!list.empty() && inside) return list;
@@ -241,10 +246,6 @@ void choose_lines(LinePlotScratch& s) {
 // ---------------------------------------------------------------------------
 // Labels.
 
-std::string card_name(std::string_view stem, int axis) {
-  return support::padded(std::string(stem) + std::to_string(axis), 8);
-}
-
 void make_labels(LinePlotScratch& s) {
   const std::int32_t map = s.maps[0];
   if (s.command != "A") {
@@ -258,13 +259,13 @@ void make_labels(LinePlotScratch& s) {
     } else if (axis == 1 && type == "LOG(WAVEL(A))") {
       s.xlabel = "log(Wavelength (Angstroms))";
     } else if (type == "SPATIAL FREQUENCY") {
-      std::string comment = fits::chfitsmhc(lu, map, card_name("CDELT", axis), "?", 50);
+      std::string comment = fits::chfitsmhc(lu, map, axis_card("CDELT", axis), "?", 50);
       const auto end = comment.find_last_not_of(std::string_view(" \0", 2));
       comment.resize(end == std::string::npos ? 0 : end + 1);
       s.step_comment = comment;
       s.xlabel = "SPATIAL FREQUENCY (" + comment + ")";
     } else {
-      fits::chfitsmhv(s.xlabel, lu, map, card_name("CTYPE", axis), "?");
+      fits::chfitsmhv(s.xlabel, lu, map, axis_card("CTYPE", axis), "?");
     }
   }
   if (s.axis_type == "SPATIAL FREQUENCY") {

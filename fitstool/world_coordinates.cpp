@@ -45,12 +45,6 @@ constexpr std::array<UnitEntry, 14> unit_table{{
     {"ANGLE", {"arc sec", "arc sec/pixel"}},
 }};
 
-// "CTYPE1  ": the card name of an axis, blank-padded to 8 so that CTYPE1
-// does not also match CTYPE10.
-std::string card_name(std::string_view stem, int axis) {
-  return support::padded(std::string(stem) + std::to_string(axis), 8);
-}
-
 void fill(std::span<char> text, std::string_view value) {
   const std::string v = support::padded(value, text.size());
   std::copy(v.begin(), v.end(), text.begin());
@@ -61,15 +55,15 @@ void read_axis(int lu, int mapn, int axis, std::span<char> ctype, float& x0, flo
   // The type, read into the caller's text; a value read with one leading
   // blank (" FREQ") loses that blank.
   support::FixedText<axis_type_length> type;
-  fits::chfitsmhv(type, lu, mapn, card_name("CTYPE", axis), "PIXEL");
+  fits::chfitsmhv(type, lu, mapn, axis_card("CTYPE", axis), "PIXEL");
   std::string_view value = type.view();
   if (!value.empty() && value.front() == ' ') value.remove_prefix(1);
   fill(ctype, value);
 
-  const float crpix = fits::r4fitsmhv(lu, mapn, card_name("CRPIX", axis), 1.5F);
-  const float crval = fits::r4fitsmhv(lu, mapn, card_name("CRVAL", axis), 1.5F);
-  dx = fits::r4fitsmhv(lu, mapn, card_name("CDELT", axis), 1.0F);
-  const std::int32_t naxis = fits::i4fitsmhv(lu, mapn, card_name("NAXIS", axis), 0);
+  const float crpix = fits::r4fitsmhv(lu, mapn, axis_card("CRPIX", axis), 1.5F);
+  const float crval = fits::r4fitsmhv(lu, mapn, axis_card("CRVAL", axis), 1.5F);
+  dx = fits::r4fitsmhv(lu, mapn, axis_card("CDELT", axis), 1.0F);
+  const std::int32_t naxis = fits::i4fitsmhv(lu, mapn, axis_card("NAXIS", axis), 0);
 
   x0 = crval - (crpix - 1.5F) * dx;
   const double last = static_cast<double>(naxis) - 1.0;
@@ -90,15 +84,19 @@ void write_axis(int lu, int mapn, int axis, std::string_view ctype, float x0, fl
   const AxisUnits units = axis_units(ctype);
   const std::string value_unit = support::padded(units.value, unit_field);
   const std::string step_unit = support::padded(units.per_pixel, unit_field);
-  fits::wrfitsmhst(lu, mapn, card_name("CTYPE", axis), support::trim_right(ctype), "C",
+  fits::wrfitsmhst(lu, mapn, axis_card("CTYPE", axis), support::trim_right(ctype), "C",
                    value_unit, 0);
-  fits::wrfitsmhv(lu, mapn, card_name("CRPIX", axis), 1.5, "R4",
+  fits::wrfitsmhv(lu, mapn, axis_card("CRPIX", axis), 1.5, "R4",
                   support::padded("pixels", unit_field), 0);
-  fits::wrfitsmhv(lu, mapn, card_name("CRVAL", axis), x0, "R4", value_unit, 0);
-  fits::wrfitsmhv(lu, mapn, card_name("CDELT", axis), dx, "R4", step_unit, 0);
+  fits::wrfitsmhv(lu, mapn, axis_card("CRVAL", axis), x0, "R4", value_unit, 0);
+  fits::wrfitsmhv(lu, mapn, axis_card("CDELT", axis), dx, "R4", step_unit, 0);
 }
 
 }  // namespace
+
+std::string axis_card(std::string_view stem, int axis) {
+  return support::padded(std::string(stem) + std::to_string(axis), 8);
+}
 
 AxisUnits axis_units(std::string_view axis_type) noexcept {
   for (const auto& e : unit_table) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace fitstool {
@@ -26,6 +27,10 @@ inline constexpr std::size_t axis_type_length = 50;
 // (1 before the first).
 void binvalfits(int lu, int mapn, std::span<char> ctype, float& x0, float& xn, float& dx,
                 int mode, int axis);
+
+// "CTYPE1  ": the card name of an axis, blank-padded to 8 characters so
+// that CTYPE1 does not also match CTYPE10.
+std::string axis_card(std::string_view stem, int axis);
 
 // The units written as comments of CRVALn and CDELTn for an axis type
 // (compared blank-padded as a whole); blank for a type not in the table.
