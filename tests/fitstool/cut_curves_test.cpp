@@ -89,6 +89,25 @@ TEST(SampleCut, RightAnglesThroughPixelEdgesSampleTheWholeLine) {
   EXPECT_EQ(left[199], 40001.0F);
 }
 
+// A cut of 1000 at 45 degrees through the middle of a 100 x 100 map is
+// shortened at both ends; its samples are the shortened length + 1.
+TEST(SampleCut, ShortenedDiagonalCut) {
+  const fitstool::MapExtent map{100, 100};
+  const Direction d = fitstool::direction_of(45.0F);
+  const auto e = fitstool::cut_ends(50.5F, 50.5F, 1000.0F, d, map);
+  const float length = e.back + e.forward;
+  const auto w = fitstool::cut_window(e.x1, e.y1, e.x2, e.y2, map);
+  const auto area = window(w.columns(), w.rows(), w.first_column, w.first_row);
+  std::vector<float> out(fitstool::curve_ndim);
+  const float x1 = e.x1 - static_cast<float>(w.first_column) + 1.0F;
+  const float y1 = e.y1 - static_cast<float>(w.first_row) + 1.0F;
+  const auto n = fitstool::sample_cut(area, w.columns(), w.rows(), x1, y1, d, length, out);
+  EXPECT_EQ(n, static_cast<std::int32_t>(length) + 1);
+  EXPECT_EQ(n, 142);  // halves of 70 and 71 pixels
+  EXPECT_EQ(out[0], 1001.0F);  // from pixel (1, 1) up the diagonal
+  EXPECT_EQ(out[141], 100100.0F);
+}
+
 TEST(SampleCut, NeverMoreSamplesThanTheOutputHolds) {
   const auto row = window(7000, 1, 1, 1);
   std::vector<float> out(fitstool::curve_ndim);
