@@ -39,6 +39,10 @@ const std::vector<std::string> device_lines = {
 // Text mode at the end of every plot (Tektronix alpha mode at 0.0, 5.7).
 const std::string alpha_mode = "\x1d" "9` @\x1f\n";
 
+// The lines the graph driver logs for the four linear axes of a page: the
+// x axis at the bottom, the y axes left and right, the x axis at the top.
+std::vector<std::string> axes(const std::string& x, const std::string& y) { return {x, y, y, x}; }
+
 // The expected dialogue and the typed answers, built together.
 struct Session {
   Dialogue d;
@@ -84,12 +88,24 @@ struct Session {
     ask("Enter the filename:  (<CR> for default)", "FILE=", name);
     d.one_map(rows, columns, "R4 ");
   }
+  // The start of a run on "a.fits", one map of one plane, and its summary.
+  void begin_one_map(const std::string& answer, int rows, int columns) {
+    start();
+    command(answer);
+    file_of_one_map("a.fits", rows, columns);
+    summary({{1, rows, columns}});
+  }
   void summary(const std::vector<std::vector<int>>& maps) {  // {map, rows, columns}
     d.line("Reading from the file");
     for (const auto& m : maps) {
       d.line("Map number " + Dialogue::i4(m[0]) + " contains " + Dialogue::i4(m[1]) +
              " rows of " + Dialogue::i4(m[2]) + " pixels in R4  format");
     }
+  }
+  // The smallest plane count of several maps: on the terminal only.
+  void fewest_planes(int planes) {
+    d.screen += " The minimum number of planes for any map \n\nin the set is " +
+                Dialogue::i4(planes) + "\n";
   }
   void rows(const std::string& answer) { ask("Enter the row numbers:", "ROWS=", answer); }
   void columns(const std::string& answer) {
@@ -219,6 +235,14 @@ void expect_affine(const Polyline& drawn, const std::vector<double>& x, const st
   }
 }
 
+// "plot.plt" holds one yellow curve: the affine image of (x, y).
+void expect_one_curve(const e2e::RunResult& r, const std::vector<double>& x,
+                      const std::vector<double>& y) {
+  const auto curves = curves_in(r);
+  ASSERT_EQ(curves.size(), 1U);
+  expect_affine(curves[0], x, y);
+}
+
 std::vector<double> sequence(std::size_t n, double first, double step) {
   std::vector<double> v(n);
   for (std::size_t i = 0; i < n; ++i) v[i] = first + step * static_cast<double>(i);
@@ -238,21 +262,15 @@ const std::vector<std::string> wavelength_cards = {
 TEST(FitstoolLinePlots, RowAgainstWorldCoordinates) {
   E2E_REQUIRE("fitstool");
   Session s;
-  s.start();
-  s.command("R");
-  s.file_of_one_map("a.fits", 50, 300);
-  s.summary({{1, 50, 300}});
+  s.begin_one_map("R", 50, 300);
   s.rows("10");
   s.column_range("100 200", 300);
-  s.plot("F", {"   0   40.0000    ", "   0   20.0000    ", "   0   20.0000    ",
-               "   0   40.0000    "});
+  s.plot("F", axes("   0   40.0000    ", "   0   20.0000    "));
   s.more("");
   const std::string a = file_of({ramp_image(300, 50, wavelength_cards)});
   const auto r = s.run({{"a.fits", a}});
   EXPECT_EQ(r.file("a.fits"), a);
-  const auto curves = curves_in(r);
-  ASSERT_EQ(curves.size(), 1U);
-  expect_affine(curves[0], sequence(101, 4001.0 + 2.0 * 99, 2.0), sequence(101, 10100, 1));
+  expect_one_curve(r, sequence(101, 4001.0 + 2.0 * 99, 2.0), sequence(101, 10100, 1));
   const std::string plt = r.file("plot.plt");
   EXPECT_TRUE(holds(plt, "WAVELENGTH (Angstroms)"));
   EXPECT_TRUE(holds(plt, "JY"));
@@ -264,14 +282,10 @@ TEST(FitstoolLinePlots, RowAgainstWorldCoordinates) {
 TEST(FitstoolLinePlots, RowOnPostScriptRendersWithGhostscript) {
   E2E_REQUIRE("fitstool");
   Session s;
-  s.start();
-  s.command("R");
-  s.file_of_one_map("a.fits", 50, 300);
-  s.summary({{1, 50, 300}});
+  s.begin_one_map("R", 50, 300);
   s.rows("10");
   s.column_range("", 300);
-  s.plot("LPS", {"   0   100.000    ", "   0   80.0000    ", "   0   80.0000    ",
-                 "   0   100.000    "});
+  s.plot("LPS", axes("   0   100.000    ", "   0   80.0000    "));
   s.more("");
   const auto r = s.run({{"a.fits", file_of({ramp_image(300, 50, wavelength_cards)})}});
   ASSERT_TRUE(r.files.count("vect.rpl")) << r.describe();
@@ -296,22 +310,16 @@ TEST(FitstoolLinePlots, RowOnPostScriptRendersWithGhostscript) {
 TEST(FitstoolLinePlots, ColumnAgainstWorldCoordinatesOfTheRows) {
   E2E_REQUIRE("fitstool");
   Session s;
-  s.start();
-  s.command("C");
-  s.file_of_one_map("a.fits", 50, 300);
-  s.summary({{1, 50, 300}});
+  s.begin_one_map("C", 50, 300);
   s.columns("7");
   s.row_range("11 40", 50);
-  s.plot("F", {"   0   4.00000    ", "   0   8000.00    ", "   0   8000.00    ",
-               "   0   4.00000    "});
+  s.plot("F", axes("   0   4.00000    ", "   0   8000.00    "));
   s.more("");
   const std::vector<std::string> cards = {string_card("CTYPE2", "WAVELENGTH"),
                                           real_card("CRPIX2", 1.5), real_card("CRVAL2", 10.0),
                                           real_card("CDELT2", 0.5)};
   const auto r = s.run({{"a.fits", file_of({ramp_image(300, 50, cards)})}});
-  const auto curves = curves_in(r);
-  ASSERT_EQ(curves.size(), 1U);
-  expect_affine(curves[0], sequence(30, 10.0 + 0.5 * 10, 0.5), sequence(30, 11007, 1000));
+  expect_one_curve(r, sequence(30, 10.0 + 0.5 * 10, 0.5), sequence(30, 11007, 1000));
   const std::string plt = r.file("plot.plt");
   EXPECT_TRUE(holds(plt, "WAVELENGTH"));
   EXPECT_FALSE(holds(plt, "Angstroms"));
@@ -323,19 +331,13 @@ TEST(FitstoolLinePlots, ColumnAgainstWorldCoordinatesOfTheRows) {
 TEST(FitstoolLinePlots, CutAtAnAngleThroughATypedCentre) {
   E2E_REQUIRE("fitstool");
   Session s;
-  s.start();
-  s.command("A");
-  s.file_of_one_map("a.fits", 100, 100);
-  s.summary({{1, 100, 100}});
+  s.begin_one_map("A", 100, 100);
   s.centre("50.5 50.5");
   s.parameters("0 10");
-  s.plot("F", {"   0   2.00000    ", "   0   2.00000    ", "   0   2.00000    ",
-               "   0   2.00000    "});
+  s.plot("F", axes("   0   2.00000    ", "   0   2.00000    "));
   s.more("");
   const auto r = s.run({{"a.fits", file_of({ramp_image(100, 100, {})})}});
-  const auto curves = curves_in(r);
-  ASSERT_EQ(curves.size(), 1U);
-  expect_affine(curves[0], sequence(11, 1.5, 1), sequence(11, 50045, 1));
+  expect_one_curve(r, sequence(11, 1.5, 1), sequence(11, 50045, 1));
   EXPECT_TRUE(holds(r.file("plot.plt"), "Pixel"));
 }
 
@@ -353,14 +355,13 @@ TEST(FitstoolLinePlots, SeveralMapsPlanesCurvesAndAverages) {
   s.d.line("There are    2 planes in this map");
   s.ask_default("Enter the map numbers:  (default = all)", "MAPS=",
                 "          1\n          2\n          3");
-  s.d.screen += " The minimum number of planes for any map \n\nin the set is    2\n";
+  s.fewest_planes(2);
   s.ask("Enter the plane number:  (default =1)", "PLANE=", "2");
   s.summary({{1, 30, 40}, {2, 30, 40}, {3, 30, 40}});
   s.rows("1 2");
   s.column_range("", 40);
   s.average("", "rows");
-  s.plot("F", {"   0   8.00000    ", "   5   50000.0    ", "   5   50000.0    ",
-               "   0   8.00000    "});
+  s.plot("F", axes("   0   8.00000    ", "   5   50000.0    "));
   s.more("Y");
   s.command("C");
   s.ask("Enter the map numbers:  (default = all)", "MAPS=", "2");
@@ -370,16 +371,13 @@ TEST(FitstoolLinePlots, SeveralMapsPlanesCurvesAndAverages) {
   s.columns("5 6 7");
   s.row_range("", 30);
   s.average("T", "columns");
-  s.plot("F", {"   0   5.00000    ", "   0   8000.00    ", "   0   8000.00    ",
-               "   0   5.00000    "});
+  s.plot("F", axes("   0   5.00000    ", "   0   8000.00    "));
   s.more("N");
   const auto r = s.run({{"m.fits", file_of({empty_primary(), ramp_image(40, 30, {}, false, 1, 2),
                                             ramp_image(40, 30, {}, false, 2, 3),
                                             ramp_image(40, 30, {}, false, 3, 2)})}});
   // The last plot: the average of columns 5, 6 and 7 of map 2.
-  const auto curves = curves_in(r);
-  ASSERT_EQ(curves.size(), 1U);
-  expect_affine(curves[0], sequence(30, 1.5, 1), sequence(30, 201006, 1000));
+  expect_one_curve(r, sequence(30, 1.5, 1), sequence(30, 201006, 1000));
 }
 
 // The command is asked until it is R, C or A: an empty answer, a lower-case
@@ -439,19 +437,13 @@ TEST(FitstoolLinePlots, LabelsFromTheHeader) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.present.front());
     Session s;
-    s.start();
-    s.command("R");
-    s.file_of_one_map("a.fits", 3, 20);
-    s.summary({{1, 3, 20}});
+    s.begin_one_map("R", 3, 20);
     s.rows("2");
     s.column_range("", 20);
-    s.plot("F", {"   0   4.00000    ", "   0   4.00000    ", "   0   4.00000    ",
-                 "   0   4.00000    "});
+    s.plot("F", axes("   0   4.00000    ", "   0   4.00000    "));
     s.more("");
     const auto r = s.run({{"a.fits", file_of({ramp_image(20, 3, c.cards)})}});
-    const auto curves = curves_in(r);
-    ASSERT_EQ(curves.size(), 1U);
-    expect_affine(curves[0], sequence(20, 1.5, 1), sequence(20, 2001, 1));
+    expect_one_curve(r, sequence(20, 1.5, 1), sequence(20, 2001, 1));
     const std::string plt = r.file("plot.plt");
     for (const auto& t : c.present) EXPECT_TRUE(holds(plt, t)) << t;
     for (const auto& t : c.absent) EXPECT_FALSE(holds(plt, t)) << t;
@@ -464,10 +456,7 @@ TEST(FitstoolLinePlots, LabelsFromTheHeader) {
 TEST(FitstoolLinePlots, CentreAndLengthCheckedAndRightAngleCutsStayInTheirColumn) {
   E2E_REQUIRE("fitstool");
   Session s;
-  s.start();
-  s.command("A");
-  s.file_of_one_map("a.fits", 80, 200);
-  s.summary({{1, 80, 200}});
+  s.begin_one_map("A", 80, 200);
   const std::string outside =
       "The center must lie in the map: column at least 1 and below 201, row at least 1 and "
       "below 81";
@@ -481,13 +470,10 @@ TEST(FitstoolLinePlots, CentreAndLengthCheckedAndRightAngleCutsStayInTheirColumn
   s.parameters("90 -5");
   s.d.error("Enter an angle and a length of 0 or more");
   s.parameters("90 1000");
-  s.plot("F", {"   0   20.0000    ", "   4   20000.0    ", "   4   20000.0    ",
-               "   0   20.0000    "});
+  s.plot("F", axes("   0   20.0000    ", "   4   20000.0    "));
   s.more("");
   const auto r = s.run({{"a.fits", file_of({ramp_image(200, 80, {})})}});
-  const auto curves = curves_in(r);
-  ASSERT_EQ(curves.size(), 1U);
-  expect_affine(curves[0], sequence(80, 1.5, 1), sequence(80, 1100, 1000));
+  expect_one_curve(r, sequence(80, 1.5, 1), sequence(80, 1100, 1000));
 }
 
 // A cut longer than a curve holds is cut short to 5795 samples, and so is
@@ -497,15 +483,11 @@ TEST(FitstoolLinePlots, LongCutsAndRowsAreCutShort) {
   const std::string a = file_of({ramp_image(7000, 3, {})});
   {
     Session s;
-    s.start();
-    s.command("A");
-    s.file_of_one_map("a.fits", 3, 7000);
-    s.summary({{1, 3, 7000}});
+    s.begin_one_map("A", 3, 7000);
     s.centre("3500.5 2.5");
     s.parameters("180 10000");
     s.d.line("The cut is cut short to 5795 samples");
-    s.plot("F", {"   0   1000.00    ", "   0   2000.00    ", "   0   2000.00    ",
-                 "   0   1000.00    "});
+    s.plot("F", axes("   0   1000.00    ", "   0   2000.00    "));
     s.more("");
     const auto r = s.run({{"a.fits", a}});
     const auto curves = curves_in(r);
@@ -519,20 +501,14 @@ TEST(FitstoolLinePlots, LongCutsAndRowsAreCutShort) {
   }
   {
     Session s;
-    s.start();
-    s.command("R");
-    s.file_of_one_map("a.fits", 3, 7000);
-    s.summary({{1, 3, 7000}});
+    s.begin_one_map("R", 3, 7000);
     s.rows("3");
     s.column_range("", 7000);
     s.d.line("Only the first 5795 points of the range are plotted");
-    s.plot("F", {"   0   1000.00    ", "   0   2000.00    ", "   0   2000.00    ",
-                 "   0   1000.00    "});
+    s.plot("F", axes("   0   1000.00    ", "   0   2000.00    "));
     s.more("");
     const auto r = s.run({{"a.fits", a}});
-    const auto curves = curves_in(r);
-    ASSERT_EQ(curves.size(), 1U);
-    expect_affine(curves[0], sequence(5795, 1.5, 1), sequence(5795, 3001, 1));
+    expect_one_curve(r, sequence(5795, 1.5, 1), sequence(5795, 3001, 1));
   }
 }
 
@@ -553,7 +529,7 @@ TEST(FitstoolLinePlots, SelectionsCheckedAgainstEveryMap) {
   s.ask(text, "MAPS=", "4");
   s.d.error("Map numbers must lie between 1 and 3");
   s.ask(text, "MAPS=", "2 1");
-  s.d.screen += " The minimum number of planes for any map \n\nin the set is    1\n";
+  s.fewest_planes(1);
   s.ask("Enter the plane number:  (default =1)", "PLANE=", "2");
   s.d.error("The plane number must lie between 1 and 1");
   s.ask_default("Enter the plane number:  (default =1)", "PLANE=", echo_int_1);
@@ -570,8 +546,7 @@ TEST(FitstoolLinePlots, SelectionsCheckedAgainstEveryMap) {
   s.d.error(range_error);
   s.column_range("5 9", 20);
   s.average("T", "rows");
-  s.plot("F", {"   0  0.800000    ", "   0  0.800000    ", "   0  0.800000    ",
-               "   0  0.800000    "});
+  s.plot("F", axes("   0  0.800000    ", "   0  0.800000    "));
   s.more("");
   const auto r = s.run({{"m.fits", file_of({empty_primary(), ramp_image(40, 30, {}, false, 1),
                                             ramp_image(20, 10, {}, false, 2),
@@ -592,10 +567,7 @@ TEST(FitstoolLinePlots, SelectionsCheckedAgainstEveryMap) {
 TEST(FitstoolLinePlots, MoreThanAThousandCurvesOnlyAsTheirAverage) {
   E2E_REQUIRE("fitstool");
   Session s;
-  s.start();
-  s.command("R");
-  s.file_of_one_map("a.fits", 1100, 4);
-  s.summary({{1, 1100, 4}});
+  s.begin_one_map("R", 1100, 4);
   s.rows("1:1001");
   s.column_range("", 4);
   s.average("", "rows");
@@ -607,8 +579,7 @@ TEST(FitstoolLinePlots, MoreThanAThousandCurvesOnlyAsTheirAverage) {
   s.rows("1:1001");
   s.column_range("", 4);
   s.average("T", "rows");
-  s.plot("F", {"   0  0.500000    ", "   0  0.400000    ", "   0  0.400000    ",
-               "   0  0.500000    "});
+  s.plot("F", axes("   0  0.500000    ", "   0  0.400000    "));
   s.more("");
   const auto r = s.run({{"a.fits", file_of({ramp_image(4, 1100, {})})}});
   const auto curves = curves_in(r);
@@ -637,20 +608,14 @@ TEST(FitstoolLinePlots, ZeroStepFallsBackToPixelCentresAndBlankPixelsAreNotDrawn
   for (const bool average : {false, true}) {
     SCOPED_TRACE(average);
     Session s;
-    s.start();
-    s.command("R");
-    s.file_of_one_map("a.fits", 3, 12);
-    s.summary({{1, 3, 12}});
+    s.begin_one_map("R", 3, 12);
     s.rows(average ? "1 2" : "2");
     s.column_range("", 12);
     s.d.raw(" WARNING!  The world coordinates of axis 1 are unusable (step 0 or not finite): "
             "pixel centres are plotted");
     s.d.raw(" Execution continues");
     if (average) s.average("T", "rows");
-    s.plot("F", average ? std::vector<std::string>{"   0   2.00000    ", "   0   4.00000    ",
-                                                   "   0   4.00000    ", "   0   2.00000    "}
-                        : std::vector<std::string>{"   0   2.00000    ", "   0   4.00000    ",
-                                                   "   0   4.00000    ", "   0   2.00000    "});
+    s.plot("F", axes("   0   2.00000    ", "   0   4.00000    "));
     s.more("");
     const auto r = s.run({{"a.fits", a}});
     // Every point but column 6, against the pixel centres.
