@@ -9,8 +9,9 @@ namespace graph {
 // What the loop asks xyplot to do next.
 enum class LoopOutcome {
   end,       // end the page and return
-  redraw,    // the page again from its scaling step (modes, data or words changed)
-  dialogue,  // the dialogue (dialogue-again flag set), device step, page
+  redraw,    // the loop has ended the page (pen 999) after changing modes,
+             // data or control words: the page again from its scaling step
+  dialogue,  // the dialogue-again flag is set: dialogue, device step, page
 };
 
 // Reads and runs cursor commands until one ends the loop.

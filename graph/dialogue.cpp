@@ -5,6 +5,7 @@
 #include "plot/devices.hpp"
 #include "plot/tek_driver.hpp"
 #include "plot/terminal_modes.hpp"
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/messages.hpp"
 #include "support/terminal.hpp"
@@ -28,16 +29,18 @@ constexpr double highest_log = 38.0;
 // More ticks than this cannot be told apart on any device.
 constexpr float most_intervals = 10000.0f;
 
-// Asks one floating-point value until `drawable` accepts it.
+// Asks one floating-point value until `drawable` accepts it; every asking
+// starts from the same default.
 template <typename Check>
 float ask_value(float value, int mode, std::string_view keyword, std::string_view text,
                 Check drawable, std::string_view refusal) {
-  for (;;) {
-    float answer = value;
-    support::usrinp(std::span<float>(&answer, 1), mode, keyword, text);
-    if (drawable(answer)) return answer;
-    support::error(-1, refusal);
-  }
+  return support::ask_until(
+      [&] {
+        float answer = value;
+        support::usrinp(std::span<float>(&answer, 1), mode, keyword, text);
+        return answer;
+      },
+      drawable, refusal);
 }
 
 // The terminal to text before the questions, judged by the first device.
@@ -57,23 +60,22 @@ bool invert_answer(std::string_view text) {
   return answer != 0;
 }
 
+// The menu and the question until one of the four upper-case letters is
+// typed (anything else is not reported: the menu comes again).
 ScaleMode ask_scale_mode(char axis) {
   const std::string keyword = std::string(1, axis) + "_SCALE_MODE=";
-  for (;;) {
-    support::message(std::string("Enter the ") + axis + " scale mode:");
-    support::message("     A = Linear automatic (default)");
-    support::message("     B = Linear manual");
-    support::message("     C = Antilog automatic");
-    std::array<char, 1> answer{'A'};
-    support::usrinp_char(answer, 1, keyword, "     D = Antilog manual");
-    switch (answer[0]) {
-      case 'A': return ScaleMode::linear_automatic;
-      case 'B': return ScaleMode::linear_manual;
-      case 'C': return ScaleMode::antilog_automatic;
-      case 'D': return ScaleMode::antilog_manual;
-      default: break;
-    }
-  }
+  const char letter = support::ask_until(
+      [&] {
+        support::message(std::string("Enter the ") + axis + " scale mode:");
+        support::message("     A = Linear automatic (default)");
+        support::message("     B = Linear manual");
+        support::message("     C = Antilog automatic");
+        std::array<char, 1> answer{'A'};
+        support::usrinp_char(answer, 1, keyword, "     D = Antilog manual");
+        return answer[0];
+      },
+      [](char c) { return c >= 'A' && c <= 'D'; });
+  return static_cast<ScaleMode>(letter);
 }
 
 // Scale mode and control words of one axis (prompts 3-8, or 9-14).

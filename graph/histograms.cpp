@@ -25,7 +25,6 @@ constexpr float group_share = 0.8f;
 // One histogram curve of the list: its columns, scale and the rows that
 // make bars (visited rows whose X and Y can be drawn).
 struct HistogramCurve {
-  int number = 0;  // from 1
   bool stacked = true;
   std::int32_t colour = 0;
   std::int32_t fill = 0;
@@ -68,8 +67,8 @@ class HistogramPage {
     return sum;
   }
 
-  // The bar of the idx-th bar row of curve j with half-widths left and
-  // right; false when it cannot be placed.
+  // The corners of curve j's bar at a row with half-widths left and right
+  // (data units); false when they cannot be placed.
   bool corners(std::size_t j, int row, float left, float right, Corners& c) const {
     const HistogramCurve& curve = curves_[j];
     const float n = static_cast<float>(curves_.size());
@@ -198,7 +197,6 @@ void histogram(std::span<const float> x, std::span<const float> y, int nn, int n
     if (!is_histogram_mode(mode[k])) continue;
     list[curves.size()] = static_cast<std::int32_t>(k + 1);
     HistogramCurve c;
-    c.number = static_cast<int>(k + 1);
     c.stacked = mode[k] == mode_stacked;
     c.colour = icolor[k];
     c.fill = ish[k];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "graph/axis_layout.hpp"
@@ -33,8 +34,10 @@ constexpr float max_ticks = 10000.0f;
 // Digits before the point of a value (1 below 0.1), one more when
 // negative; `measured` is the magnitude whose logarithm counts.
 int digits_of(double value, double measured) {
-  const int m =
-      std::fabs(value) > 0.1 ? support::saturate_cast<int>(std::log10(measured)) + 1 : 1;
+  // (a value beyond every float still counts a bounded number of digits)
+  const int m = std::fabs(value) > 0.1
+                    ? std::min(support::saturate_cast<int>(std::log10(measured)), 400) + 1
+                    : 1;
   return value < 0.0 ? m + 1 : m;
 }
 
@@ -52,6 +55,12 @@ int decimals_for(float d, float v) {
       ++k;
   }
   return k == 0 ? -1 : k;
+}
+
+// A scaled value in 32 bits, held within the finite range.
+float narrow(double value) {
+  constexpr double top = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -top, top));
 }
 
 void log_power_line(int e, double a) {
@@ -113,7 +122,7 @@ void axis(float x0, float y0, std::string_view label_text, float length, float a
   const float u = length / intervals;
   const float dx0 = (lead_in * u) * h.cos;
   const float dy0 = (lead_in * u) * h.sin;
-  const int k = decimals_for(static_cast<float>(d), static_cast<float>(v));
+  const int k = decimals_for(narrow(d), narrow(v));
   const int ticks = support::saturate_cast<int>(tick_span);
 
   if (options[3] != 0) {
@@ -138,8 +147,8 @@ void axis(float x0, float y0, std::string_view label_text, float length, float a
 
     float w_max = 0.0f;
     if (options[1] == -1 && across) {
-      const auto fv = static_cast<float>(v);
-      const auto fd = static_cast<float>(d);
+      const float fv = narrow(v);
+      const float fd = narrow(d);
       const int count = support::saturate_cast<int>(intervals + 1.0f);
       float value = fv;
       for (int i = 0; i < count; ++i, value = value + fd)

@@ -189,7 +189,7 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
       });
     } else {
       const float small = nh / power_factor;
-      float b = across ? -0.5f * nh : (0.3f - 2.0f) * 0.5f * number_cell;
+      const float b = across ? -0.5f * nh : (0.3f - 2.0f) * 0.5f * number_cell;
       const float p0 = !across ? dn : outward ? dn + number_cell * 0.8f : dn + number_cell;
       const float w = across ? 2.0f * (0.838f * nh) : 0.0f;
       walk.run(true, [&](double value, int, double along) {

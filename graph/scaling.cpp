@@ -198,7 +198,11 @@ IntervalCount decode_intervals(float code) {
 std::int32_t nhint(float x) {
   const auto m = support::saturate_cast<std::int32_t>(x + 1.0f);
   const float gap = static_cast<float>(m) - x;
-  return m - support::saturate_cast<std::int32_t>(gap);
+  // Beyond the 32-bit range the result saturates like the conversions.
+  const std::int64_t ceiling =
+      std::int64_t{m} - std::int64_t{support::saturate_cast<std::int32_t>(gap)};
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+      ceiling, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 }  // namespace graph

@@ -14,7 +14,9 @@ namespace graph {
 // is never read or written outside its span; `npts`, `mode`, `ish` and
 // `icolor` hold one word per curve.  axis_flag 0 scales an abscissa, any
 // other value an ordinate (where stacked histograms add up).  End markers
-// and non-finite values do not count.  `inc` is taken as 1 below 1.
+// and non-finite values do not count; every point counts, whatever `inc`
+// (the point step of the drawing) is.  The interval count is taken as 1
+// when below 1 or not a number.
 void scale_axis(std::span<float> data, int ndim, int nplot, std::span<const std::int32_t> npts,
                 float intervals, int inc, std::span<const std::int32_t> mode,
                 std::span<const std::int32_t> ish, std::span<const std::int32_t> icolor,

@@ -65,7 +65,6 @@ struct ExtraAxis {
   support::FixedText<50> label;
 };
 
-inline constexpr int max_curves = 1000;
 inline constexpr float origin_x = 1.0f;  // plot origin from the device origin
 inline constexpr float origin_y = 0.6f;
 

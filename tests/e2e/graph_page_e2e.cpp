@@ -581,6 +581,22 @@ TEST(GraphPageE2E, UndrawnErrorBarsKeepTheirExtentsOutOfThePage) {
             0);
 }
 
+// Control words a caller may leave that give no drawable axis: the page
+// still ends, at once.
+TEST(GraphPageE2E, UndrawableControlWordsOfTheCaller) {
+  E2E_REQUIRE("xyplot_page");
+  for (const std::string words : {"nan 6 0 1", "5 1e30 0 1", "6 6 0 1e-45", "6 100 45.5 0",
+                                  "6 -5 2.5 0", "inf inf inf inf", "6 0.01 0 1"}) {
+    const e2e::RunResult r = draw("devs F\nxcontrol " + words + "\nycontrol " + words +
+                                  "\ncurve 0 0 1 0 1\n1 10\n2 20\ncurve 999 0 1 0 1\n1 1\n2 2\n");
+    ASSERT_TRUE(r.exited_with(0)) << words << r.describe();
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_end_page; }),
+              1)
+        << words;
+  }
+}
+
 TEST(GraphPageE2E, DataBeyondThirtyTwoBitSpansAndNonFiniteValues) {
   E2E_REQUIRE("xyplot_page");
   const std::string pages[] = {

@@ -44,6 +44,12 @@ class Curves : public graph_test::DrawTest {
   }
 };
 
+TEST_F(Curves, ThreePointPageExample) {
+  // automatic scales: X from 0.8 by 0.4, Y from 10 by 4
+  EXPECT_EQ(draw(Curve({1, 2, 3}, {10, 20, 30}, 6 * 0.4f, 5 * 4.0f, 0.8f, 10.0f)),
+            (Lines{"M 300 0", "D 1800 1500", "D 3300 3000"}));
+}
+
 TEST_F(Curves, MarkedPointMakesNoGap) {
   EXPECT_EQ(draw(Curve({1, 2, 3, 4}, {1, mark, 3, 4})),
             (Lines{"M 600 600", "D 1800 1800", "D 2400 2400"}));

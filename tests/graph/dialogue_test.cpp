@@ -10,6 +10,7 @@
 #include "graph/dialogue.hpp"
 #include "plot/devices.hpp"
 #include "plot/tek_driver.hpp"
+#include "support/key_buffer.hpp"
 #include "graph/log_axis.hpp"
 #include "graph/state.hpp"
 #include "tests/graph/graph_fixture.hpp"
@@ -200,6 +201,24 @@ TEST_F(DialogueAgain, NoDeviceYetNothingBeforeTheQuestions) {
   type("\n\n\n\n\n\n\n");
   graph::axis_dialogue(call());
   EXPECT_EQ(terminal().rfind(" Do you wish to invert the X axis?", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GraphPage, RefusedPresetAnswerIsAskedAgainOnTheTerminal) {
+  support::strkey("(X_SCALE_MODE=B DELTA_X=0)");
+  type("\n\n1\n0.5\n\n\nA\n\n\n\nF\n");
+  CallArgs a(10);
+  a.curve(three);
+  a.prompt = 1;
+  a.call();
+  support::strkey("");
+  const std::string out = terminal();
+  EXPECT_EQ(count(out, "DELTA_X="), 2u) << out;
+  EXPECT_EQ(a.xcontrol(3), 0.5f);
+  EXPECT_EQ(a.xcontrol(2), 1.0f);
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST_F(LinearAxis, DecimalsFollowStepAndFirstValue) {
     float first, step;
     std::string second;
   } cases[] = {{0, 0.5f, "'0.5'"}, {0, 0.25f, "'0.25'"}, {0, 1.0f / 3.0f, "'0.333'"},
-               {1000, 2, "'1002'"}, {-1.0e-5f, 1, "'1.000'"}};
+               {1000, 2, "'1002'"}, {-1.0e-5f, 1, "'1.000'"},
+               {0, 0.002f, "'0.002'"}, {-0.56f, 0.08f, "'-0.48'"}};
   for (const auto& c : cases) {
     graph::axis(0, 0, "X", 2, 0, c.first, c.step, 2, 0, x_axis);
     const Lines lines = drawn();
