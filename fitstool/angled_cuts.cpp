@@ -10,6 +10,7 @@
 
 #include "fitstool/cut_curves.hpp"
 #include "fitstool/line_plots.hpp"
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/messages.hpp"
 #include "support/numbers.hpp"
@@ -123,32 +124,34 @@ namespace {
 std::string limit_text(std::int32_t n) { return "at least 1 and below " + std::to_string(n + std::int64_t{1}); }
 
 void ask_centre(LinePlotScratch& s, const MapExtent& map) {
-  for (;;) {
-    support::message("Enter the column and row for the center of the plot:");
-    std::array<float, 2> centre{0.0F, 0.0F};
-    support::usrinp(std::span<float>(centre), 0, "CENTER=", "(fractional values allowed)");
-    if (in_map(centre[0], centre[1], map)) {
-      s.centre_x = centre[0];
-      s.centre_y = centre[1];
-      return;
-    }
-    support::error(-1, "The center must lie in the map: column " + limit_text(map.columns) +
-                           ", row " + limit_text(map.rows));
-  }
+  const auto centre = support::ask_until(
+      [] {
+        support::message("Enter the column and row for the center of the plot:");
+        std::array<float, 2> typed{0.0F, 0.0F};
+        support::usrinp(std::span<float>(typed), 0, "CENTER=", "(fractional values allowed)");
+        return typed;
+      },
+      [&](const std::array<float, 2>& c) { return in_map(c[0], c[1], map); },
+      "The center must lie in the map: column " + limit_text(map.columns) + ", row " +
+          limit_text(map.rows));
+  s.centre_x = centre[0];
+  s.centre_y = centre[1];
 }
 
 void ask_parameters(LinePlotScratch& s) {
-  for (;;) {
-    std::array<float, 2> answer{0.0F, 0.0F};
-    support::usrinp(std::span<float>(answer), 0, "PARAMETERS=",
-                    "Enter the angle (degrees) and the length of the plot (pixels):");
-    if (std::isfinite(answer[0]) && std::isfinite(answer[1]) && answer[1] >= 0.0F) {
-      s.angle = answer[0];
-      s.length = answer[1];
-      return;
-    }
-    support::error(-1, "Enter an angle and a length of 0 or more");
-  }
+  const auto answer = support::ask_until(
+      [] {
+        std::array<float, 2> typed{0.0F, 0.0F};
+        support::usrinp(std::span<float>(typed), 0, "PARAMETERS=",
+                        "Enter the angle (degrees) and the length of the plot (pixels):");
+        return typed;
+      },
+      [](const std::array<float, 2>& a) {
+        return std::isfinite(a[0]) && std::isfinite(a[1]) && a[1] >= 0.0F;
+      },
+      "Enter an angle and a length of 0 or more");
+  s.angle = answer[0];
+  s.length = answer[1];
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "plot/availability.hpp"
 #include "plot/devices.hpp"
 #include "plot/terminal_modes.hpp"
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
@@ -67,18 +68,22 @@ bool is_command(const support::FixedText<2>& c) { return c == "R" || c == "C" ||
 // Asks until the answer is R, C or A (exact, upper case).  AS and S need
 // the image display link, which this version does not have.
 void ask_command(LinePlotScratch& s) {
-  s.command = "";
-  while (!is_command(s.command)) {
-    show_commands();
-    support::usrinp_char(std::span<char>(s.command.data(), 2), 1, "COMMAND=", " ");
-    int nchar = 0, nout = 0, nrem = 0;
-    support::alpha(std::span<char>(s.command.data(), 2), 1, 2, nchar, nout, nrem, 2);
-    if (s.command == "AS" || s.command == "S") {
-      support::error(-3, "Commands AS and S need the SAOimage display link, which this "
-                         "version of fitstool does not have");
-      s.command = "";
-    }
-  }
+  s.command = support::ask_until(
+      [] {
+        show_commands();
+        support::FixedText<2> command;  // blank: the menu again
+        support::usrinp_char(std::span<char>(command.data(), 2), 1, "COMMAND=", " ");
+        int nchar = 0, nout = 0, nrem = 0;
+        support::alpha(std::span<char>(command.data(), 2), 1, 2, nchar, nout, nrem, 2);
+        return command;
+      },
+      [](const support::FixedText<2>& command) {
+        if (command == "AS" || command == "S") {
+          support::error(-3, "Commands AS and S need the SAOimage display link, which this "
+                             "version of fitstool does not have");
+        }
+        return is_command(command);
+      });
 }
 
 CutKind kind_of(const LinePlotScratch& s) {
@@ -91,12 +96,14 @@ CutKind kind_of(const LinePlotScratch& s) {
 // One number in low..high (mode 1: an empty answer keeps `value`).
 std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t value,
                         std::int32_t low, std::int32_t high, std::string_view what) {
-  for (;;) {
-    std::int32_t answer = value;
-    support::usrinp(std::span<std::int32_t>(&answer, 1), 1, keyword, text);
-    if (answer >= low && answer <= high) return answer;
-    support::error(-1, std::string(what) + " must lie " + between(low, high));
-  }
+  return support::ask_until(
+      [&] {
+        std::int32_t answer = value;
+        support::usrinp(std::span<std::int32_t>(&answer, 1), 1, keyword, text);
+        return answer;
+      },
+      [&](std::int32_t answer) { return answer >= low && answer <= high; },
+      std::string(what) + " must lie " + between(low, high));
 }
 
 // The maps that can be plotted: numbers within the file, maps holding
@@ -117,29 +124,28 @@ bool plottable(std::span<const std::int32_t> maps, std::int32_t nmaps) {
 
 void ask_maps(LinePlotScratch& s) {
   const auto n = static_cast<std::size_t>(s.nmaps);
-  for (;;) {
-    std::vector<std::int32_t> list(n);
-    for (std::size_t i = 0; i < n; ++i) list[i] = static_cast<std::int32_t>(i + 1);
-    support::usrinp(std::span<std::int32_t>(list), 1, "MAPS=",
-                    "Enter the map numbers:  (default = all)");
-    list.resize(static_cast<std::size_t>(support::inel(list, s.nmaps)));
-    if (!list.empty() && plottable(list, s.nmaps)) {
-      s.maps = std::move(list);
-      return;
-    }
-    if (list.empty()) support::error(-1, "Enter at least one map number");
-  }
+  s.maps = support::ask_until(
+      [&] {
+        std::vector<std::int32_t> list(n);
+        for (std::size_t i = 0; i < n; ++i) list[i] = static_cast<std::int32_t>(i + 1);
+        support::usrinp(std::span<std::int32_t>(list), 1, "MAPS=",
+                        "Enter the map numbers:  (default = all)");
+        list.resize(static_cast<std::size_t>(support::inel(list, s.nmaps)));
+        return list;
+      },
+      [&](const std::vector<std::int32_t>& list) {
+        return !list.empty() && plottable(list, s.nmaps);
+      });
 }
 
 void ask_map(LinePlotScratch& s) {
-  for (;;) {
-    const std::int32_t map = ask_number("MAP=", "Enter the map number:  (default = 1)", 1, 1,
-                                        s.nmaps, "The map number");
-    if (plottable(std::span<const std::int32_t>(&map, 1), s.nmaps)) {
-      s.maps = {map};
-      return;
-    }
-  }
+  const std::int32_t map = support::ask_until(
+      [&] {
+        return ask_number("MAP=", "Enter the map number:  (default = 1)", 1, 1, s.nmaps,
+                          "The map number");
+      },
+      [&](const std::int32_t& m) { return plottable(std::span<const std::int32_t>(&m, 1), s.nmaps); });
+  s.maps = {map};
 }
 
 std::int32_t ask_plane(std::string_view text, std::int32_t planes) {
@@ -202,27 +208,35 @@ constexpr std::int32_t max_list_entries = 1 << 20;
 std::vector<std::int32_t> ask_lines(std::string_view keyword, std::string_view text,
                                     std::int32_t limit, std::string_view what) {
   const std::int32_t entries = std::min(limit, max_list_entries);
-  for (;;) {
-    std::vector<std::int32_t> list(static_cast<std::size_t>(entries), support::int_end_marker);
-    support::usrinp(std::span<std::int32_t>(list), 0, keyword, text);
-    list.resize(static_cast<std::size_t>(support::inel(list, entries)));
-    const bool inside = std::all_of(list.begin(), list.end(),
-                                    [&](std::int32_t v) { return v >= 1 && v <= limit; });
-    if (!list.empty() && inside) return list;
-    support::error(-1, std::string(what) + " must lie " + between(1, limit));
-  }
+  return support::ask_until(
+      [&] {
+        std::vector<std::int32_t> list(static_cast<std::size_t>(entries),
+                                       support::int_end_marker);
+        support::usrinp(std::span<std::int32_t>(list), 0, keyword, text);
+        list.resize(static_cast<std::size_t>(support::inel(list, entries)));
+        return list;
+      },
+      [&](const std::vector<std::int32_t>& list) {
+        return !list.empty() && std::all_of(list.begin(), list.end(), [&](std::int32_t v) {
+          return v >= 1 && v <= limit;
+        });
+      },
+      std::string(what) + " must lie " + between(1, limit));
 }
 
 // The first and last pixel of the plotted range, within 1..limit.
 std::array<std::int32_t, 2> ask_range(std::string_view keyword, std::string_view text,
                                       std::int32_t limit, std::string_view what) {
-  for (;;) {
-    std::array<std::int32_t, 2> range{1, limit};
-    support::usrinp(std::span<std::int32_t>(range), 1, keyword, text);
-    if (range[0] >= 1 && range[1] <= limit && range[0] <= range[1]) return range;
-    support::error(-1, std::string(what) + " must lie " + between(1, limit) +
-                           ", the second not before the first");
-  }
+  return support::ask_until(
+      [&] {
+        std::array<std::int32_t, 2> range{1, limit};
+        support::usrinp(std::span<std::int32_t>(range), 1, keyword, text);
+        return range;
+      },
+      [&](const std::array<std::int32_t, 2>& r) {
+        return r[0] >= 1 && r[1] <= limit && r[0] <= r[1];
+      },
+      std::string(what) + " must lie " + between(1, limit) + ", the second not before the first");
 }
 
 void choose_lines(LinePlotScratch& s) {
