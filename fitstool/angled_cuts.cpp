@@ -63,8 +63,7 @@ float shortened(const Half& h, float half_length, const MapExtent& map) {
   const double hb = half_length;
   const double whole = std::floor(hb);
   double k = std::clamp(std::floor(hb - b.high) - 2.0, 0.0, whole);
-  for (double step = 2.0; k > 0.0 && h.end_in_map(static_cast<float>(hb - k), map);
-       step *= 2.0) {
+  for (double step = 2.0; k > 0.0 && h.end_in_map(static_cast<float>(hb - k), map); step *= 2.0) {
     k = std::max(0.0, k - step);
   }
   // Then one pixel at a time, as the loop does: exact subtraction while
@@ -121,7 +120,9 @@ CutWindow cut_window(float x1, float y1, float x2, float y2, const MapExtent& ma
 
 namespace {
 
-std::string limit_text(std::int32_t n) { return "at least 1 and below " + std::to_string(n + std::int64_t{1}); }
+std::string limit_text(std::int32_t n) {
+  return "at least 1 and below " + std::to_string(n + std::int64_t{1});
+}
 
 void ask_centre(LinePlotScratch& s, const MapExtent& map) {
   const auto centre = support::ask_until(
@@ -182,9 +183,8 @@ bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map) {
   float x1 = e.x1;
   float y1 = e.y1;
   const int status = linepl1_fits(area.span(), s.window.first_column, x1,
-                                  static_cast<std::int32_t>(s.window.columns()),
-                                  s.window.first_row, y1,
-                                  static_cast<std::int32_t>(s.window.rows()), s.angle, length,
+                                  static_cast<std::int32_t>(s.window.columns()), s.window.first_row,
+                                  y1, static_cast<std::int32_t>(s.window.rows()), s.angle, length,
                                   s.samples, s.maps[0], s.planes[0]);
   s.length = length;
   if (status != 0) return false;

@@ -33,7 +33,9 @@ std::string i4(std::int64_t v) { return support::format_i(v, 4); }
 
 // The map as the index describes it (an empty view for a map the file
 // does not have).
-fits::MapInfo info_of(std::int32_t map) { return fits::map_info(lu, map).value_or(fits::MapInfo{}); }
+fits::MapInfo info_of(std::int32_t map) {
+  return fits::map_info(lu, map).value_or(fits::MapInfo{});
+}
 
 MapExtent extent_of(std::int32_t map) {
   const fits::MapInfo m = info_of(map);
@@ -79,8 +81,9 @@ void ask_command(LinePlotScratch& s) {
       },
       [](const support::FixedText<2>& command) {
         if (command == "AS" || command == "S") {
-          support::error(-3, "Commands AS and S need the SAOimage display link, which this "
-                             "version of fitstool does not have");
+          support::error(-3,
+                         "Commands AS and S need the SAOimage display link, which this "
+                         "version of fitstool does not have");
         }
         return is_command(command);
       });
@@ -128,8 +131,8 @@ void ask_maps(LinePlotScratch& s) {
       [&] {
         std::vector<std::int32_t> list(n);
         for (std::size_t i = 0; i < n; ++i) list[i] = static_cast<std::int32_t>(i + 1);
-        support::usrinp(std::span<std::int32_t>(list), 1, "MAPS=",
-                        "Enter the map numbers:  (default = all)");
+        support::usrinp(std::span<std::int32_t>(list), 1,
+                        "MAPS=", "Enter the map numbers:  (default = all)");
         list.resize(static_cast<std::size_t>(support::inel(list, s.nmaps)));
         return list;
       },
@@ -144,7 +147,9 @@ void ask_map(LinePlotScratch& s) {
         return ask_number("MAP=", "Enter the map number:  (default = 1)", 1, 1, s.nmaps,
                           "The map number");
       },
-      [&](const std::int32_t& m) { return plottable(std::span<const std::int32_t>(&m, 1), s.nmaps); });
+      [&](const std::int32_t& m) {
+        return plottable(std::span<const std::int32_t>(&m, 1), s.nmaps);
+      });
   s.maps = {map};
 }
 
@@ -210,16 +215,14 @@ std::vector<std::int32_t> ask_lines(std::string_view keyword, std::string_view t
   const std::int32_t entries = std::min(limit, max_list_entries);
   return support::ask_until(
       [&] {
-        std::vector<std::int32_t> list(static_cast<std::size_t>(entries),
-                                       support::int_end_marker);
+        std::vector<std::int32_t> list(static_cast<std::size_t>(entries), support::int_end_marker);
         support::usrinp(std::span<std::int32_t>(list), 0, keyword, text);
         list.resize(static_cast<std::size_t>(support::inel(list, entries)));
         return list;
       },
       [&](const std::vector<std::int32_t>& list) {
-        return !list.empty() && std::all_of(list.begin(), list.end(), [&](std::int32_t v) {
-          return v >= 1 && v <= limit;
-        });
+        return !list.empty() && std::all_of(list.begin(), list.end(),
+                                            [&](std::int32_t v) { return v >= 1 && v <= limit; });
       },
       std::string(what) + " must lie " + between(1, limit));
 }
@@ -246,9 +249,9 @@ void choose_lines(LinePlotScratch& s) {
     if (s.extent.rows >= 2) {
       s.rows = ask_lines("ROWS=", "Enter the row numbers:", s.extent.rows, "Row numbers");
     }
-    s.range = ask_range("COLUMNS=",
-                        "Enter the start-column and the end-column:  (default = entire range)",
-                        s.extent.columns, "The start-column and the end-column");
+    s.range = ask_range(
+        "COLUMNS=", "Enter the start-column and the end-column:  (default = entire range)",
+        s.extent.columns, "The start-column and the end-column");
   } else {
     s.columns =
         ask_lines("COLUMNS=", "Enter the column numbers:", s.extent.columns, "Column numbers");
@@ -264,8 +267,8 @@ void make_labels(LinePlotScratch& s) {
   const std::int32_t map = s.maps[0];
   if (s.command != "A") {
     const int axis = kind_of(s) == CutKind::rows ? 1 : 2;
-    binvalfits(lu, map, std::span<char>(s.axis_type.data(), s.axis_type.size()), s.x0, s.xn,
-               s.dx, 1, axis);
+    binvalfits(lu, map, std::span<char>(s.axis_type.data(), s.axis_type.size()), s.x0, s.xn, s.dx,
+               1, axis);
     const auto& type = s.axis_type;
     const bool wavelength = type == "WAVELENGTH" || type == "WAVELENGTH(A)" || type == "WAVEL(A)";
     if (axis == 1 && wavelength) {
@@ -401,8 +404,8 @@ std::int32_t linepl_fits() {
       plot::plot9999ques();
     }
     std::int32_t more = 0;
-    support::usrinp_logical(more, 1, "MORE=",
-                            "More plotting with this file and command?  (default = N)");
+    support::usrinp_logical(more, 1,
+                            "MORE=", "More plotting with this file and command?  (default = N)");
     s.more = more != 0;
     if (!s.more) {
       fits::closefits(lu);

@@ -50,8 +50,7 @@ void fill(std::span<char> text, std::string_view value) {
   std::copy(v.begin(), v.end(), text.begin());
 }
 
-void read_axis(int lu, int mapn, int axis, std::span<char> ctype, float& x0, float& xn,
-               float& dx) {
+void read_axis(int lu, int mapn, int axis, std::span<char> ctype, float& x0, float& xn, float& dx) {
   // The type, read into the caller's text; a value read with one leading
   // blank (" FREQ") loses that blank.
   support::FixedText<axis_type_length> type;
@@ -84,8 +83,8 @@ void write_axis(int lu, int mapn, int axis, std::string_view ctype, float x0, fl
   const AxisUnits units = axis_units(ctype);
   const std::string value_unit = support::padded(units.value, unit_field);
   const std::string step_unit = support::padded(units.per_pixel, unit_field);
-  fits::wrfitsmhst(lu, mapn, axis_card("CTYPE", axis), support::trim_right(ctype), "C",
-                   value_unit, 0);
+  fits::wrfitsmhst(lu, mapn, axis_card("CTYPE", axis), support::trim_right(ctype), "C", value_unit,
+                   0);
   fits::wrfitsmhv(lu, mapn, axis_card("CRPIX", axis), 1.5, "R4",
                   support::padded("pixels", unit_field), 0);
   fits::wrfitsmhv(lu, mapn, axis_card("CRVAL", axis), x0, "R4", value_unit, 0);
@@ -110,8 +109,8 @@ void warn_pixel_centres(int axis) {
                         " are unusable (step 0 or not finite): pixel centres are plotted");
 }
 
-void binvalfits(int lu, int mapn, std::span<char> ctype, float& x0, float& xn, float& dx,
-                int mode, int axis) {
+void binvalfits(int lu, int mapn, std::span<char> ctype, float& x0, float& xn, float& dx, int mode,
+                int axis) {
   if (axis == 1 || axis == 2) chosen_axis = axis;
   if (mode != 0) {
     read_axis(lu, mapn, chosen_axis, ctype, x0, xn, dx);

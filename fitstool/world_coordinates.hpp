@@ -25,8 +25,8 @@ inline constexpr std::size_t axis_type_length = 50;
 // CDELTn = DX with the units of the axis type as comments; XN is not used.
 // axis: 1 columns, 2 rows; any other value keeps the axis of the last call
 // (1 before the first).
-void binvalfits(int lu, int mapn, std::span<char> ctype, float& x0, float& xn, float& dx,
-                int mode, int axis);
+void binvalfits(int lu, int mapn, std::span<char> ctype, float& x0, float& xn, float& dx, int mode,
+                int axis);
 
 // "CTYPE1  ": the card name of an axis, blank-padded to 8 characters so
 // that CTYPE1 does not also match CTYPE10.

@@ -37,7 +37,9 @@ const std::vector<std::string> device_lines = {
 };
 
 // Text mode at the end of every plot (Tektronix alpha mode at 0.0, 5.7).
-const std::string alpha_mode = "\x1d" "9` @\x1f\n";
+const std::string alpha_mode =
+    "\x1d"
+    "9` @\x1f\n";
 
 // The lines the graph driver logs for the four linear axes of a page: the
 // x axis at the bottom, the y axes left and right, the x axis at the top.
@@ -98,8 +100,8 @@ struct Session {
   void summary(const std::vector<std::vector<int>>& maps) {  // {map, rows, columns}
     d.line("Reading from the file");
     for (const auto& m : maps) {
-      d.line("Map number " + Dialogue::i4(m[0]) + " contains " + Dialogue::i4(m[1]) +
-             " rows of " + Dialogue::i4(m[2]) + " pixels in R4  format");
+      d.line("Map number " + Dialogue::i4(m[0]) + " contains " + Dialogue::i4(m[1]) + " rows of " +
+             Dialogue::i4(m[2]) + " pixels in R4  format");
     }
   }
   // The smallest plane count of several maps: on the terminal only.
@@ -108,9 +110,7 @@ struct Session {
                 Dialogue::i4(planes) + "\n";
   }
   void rows(const std::string& answer) { ask("Enter the row numbers:", "ROWS=", answer); }
-  void columns(const std::string& answer) {
-    ask("Enter the column numbers:", "COLUMNS=", answer);
-  }
+  void columns(const std::string& answer) { ask("Enter the column numbers:", "COLUMNS=", answer); }
   void column_range(const std::string& answer, int columns) {
     const std::string text = "Enter the start-column and the end-column:  (default = entire range)";
     if (answer.empty()) {
@@ -166,8 +166,7 @@ struct Session {
 
   e2e::RunResult run(std::map<std::string, std::string> files, int status = 0) {
     if (availability) {
-      files["display-plotting_availability.dat"] =
-          saoimage ? "SAOimage\n" : "! no display here\n";
+      files["display-plotting_availability.dat"] = saoimage ? "SAOimage\n" : "! no display here\n";
     }
     return run_expecting(std::move(files), input, status, d);
   }
@@ -177,8 +176,9 @@ struct Session {
 // `m`), with the given cards.
 Hdu ramp_image(std::int64_t columns, std::int64_t rows, const std::vector<std::string>& cards,
                bool primary = true, int m = 0, std::int64_t planes = 1) {
-  Hdu h = image(-32, planes > 1 ? std::vector<std::int64_t>{columns, rows, planes}
-                                 : std::vector<std::int64_t>{columns, rows},
+  Hdu h = image(-32,
+                planes > 1 ? std::vector<std::int64_t>{columns, rows, planes}
+                           : std::vector<std::int64_t>{columns, rows},
                 primary);
   h.cards = cards;
   std::vector<double> v;
@@ -221,7 +221,8 @@ std::vector<Polyline> curves_in(const e2e::RunResult& r, const std::string& colo
 
 // The drawn points are an increasing affine image of (x, y): each drawn
 // coordinate is a + b * value with b > 0, to within one record unit.
-void expect_affine(const Polyline& drawn, const std::vector<double>& x, const std::vector<double>& y) {
+void expect_affine(const Polyline& drawn, const std::vector<double>& x,
+                   const std::vector<double>& y) {
   ASSERT_EQ(drawn.size(), x.size());
   ASSERT_GE(x.size(), 2U);
   const std::size_t n = x.size() - 1;
@@ -254,8 +255,9 @@ bool holds(const std::string& bytes, const std::string& part) {
 }
 
 const std::vector<std::string> wavelength_cards = {
-    string_card("CTYPE1", "WAVELENGTH"), real_card("CRPIX1", 1.0), real_card("CRVAL1", 4000.0),
-    real_card("CDELT1", 2.0), string_card("BUNIT", "JY"), string_card("OBJECT", "NGC 1068")};
+    string_card("CTYPE1", "WAVELENGTH"), real_card("CRPIX1", 1.0),
+    real_card("CRVAL1", 4000.0),         real_card("CDELT1", 2.0),
+    string_card("BUNIT", "JY"),          string_card("OBJECT", "NGC 1068")};
 
 // Row 10 of a 300 x 50 map, columns 100 to 200: 101 points at the world
 // coordinates of those columns.
@@ -353,8 +355,8 @@ TEST(FitstoolLinePlots, SeveralMapsPlanesCurvesAndAverages) {
   s.d.line("There are   3 maps in the file");
   s.d.reading(30, 40, "R4 ", 1);
   s.d.line("There are    2 planes in this map");
-  s.ask_default("Enter the map numbers:  (default = all)", "MAPS=",
-                "          1\n          2\n          3");
+  s.ask_default("Enter the map numbers:  (default = all)",
+                "MAPS=", "          1\n          2\n          3");
   s.fewest_planes(2);
   s.ask("Enter the plane number:  (default =1)", "PLANE=", "2");
   s.summary({{1, 30, 40}, {2, 30, 40}, {3, 30, 40}});
@@ -393,19 +395,20 @@ TEST(FitstoolLinePlots, CommandsAskedAgainAndAMapOfOneAxisRefused) {
   s.command("");
   s.command("r");
   s.command("S");
-  s.d.error("Commands AS and S need the SAOimage display link, which this version of fitstool "
-            "does not have");
+  s.d.error(
+      "Commands AS and S need the SAOimage display link, which this version of fitstool "
+      "does not have");
   s.command("AS");
-  s.d.error("Commands AS and S need the SAOimage display link, which this version of fitstool "
-            "does not have");
+  s.d.error(
+      "Commands AS and S need the SAOimage display link, which this version of fitstool "
+      "does not have");
   s.command("R");
   s.ask("Enter the filename:  (<CR> for default)", "FILE=", "n.fits");
   s.d.line("There are   2 maps in the file");
   s.d.reading(30, 40, "R4 ", 1);
   s.d.line("There is one plane in this map");
   s.d.error("Sorry, NAXIS must be 2 or 3");
-  const std::string n = file_of({empty_primary(), ramp_image(40, 30, {}, false),
-                                 [] {
+  const std::string n = file_of({empty_primary(), ramp_image(40, 30, {}, false), [] {
                                    Hdu h = image(-32, {12}, false);
                                    return h;
                                  }()});
@@ -548,9 +551,9 @@ TEST(FitstoolLinePlots, SelectionsCheckedAgainstEveryMap) {
   s.average("T", "rows");
   s.plot("F", axes("   0  0.800000    ", "   0  0.800000    "));
   s.more("");
-  const auto r = s.run({{"m.fits", file_of({empty_primary(), ramp_image(40, 30, {}, false, 1),
-                                            ramp_image(20, 10, {}, false, 2),
-                                            bintable(8, {"abc", "def"})})}});
+  const auto r =
+      s.run({{"m.fits", file_of({empty_primary(), ramp_image(40, 30, {}, false, 1),
+                                 ramp_image(20, 10, {}, false, 2), bintable(8, {"abc", "def"})})}});
   const auto curves = curves_in(r);
   ASSERT_EQ(curves.size(), 1U);
   // Rows 10 and 2 of maps 2 and 1, columns 5 to 9.
@@ -571,8 +574,9 @@ TEST(FitstoolLinePlots, MoreThanAThousandCurvesOnlyAsTheirAverage) {
   s.rows("1:1001");
   s.column_range("", 4);
   s.average("", "rows");
-  s.d.error("1001 curves are more than the 1000 a plot can hold: choose fewer, or plot only the "
-            "average");
+  s.d.error(
+      "1001 curves are more than the 1000 a plot can hold: choose fewer, or plot only the "
+      "average");
   s.more("Y");
   s.command("R");
   s.summary({{1, 1100, 4}});
@@ -611,8 +615,9 @@ TEST(FitstoolLinePlots, ZeroStepFallsBackToPixelCentresAndBlankPixelsAreNotDrawn
     s.begin_one_map("R", 3, 12);
     s.rows(average ? "1 2" : "2");
     s.column_range("", 12);
-    s.d.raw(" WARNING!  The world coordinates of axis 1 are unusable (step 0 or not finite): "
-            "pixel centres are plotted");
+    s.d.raw(
+        " WARNING!  The world coordinates of axis 1 are unusable (step 0 or not finite): "
+        "pixel centres are plotted");
     s.d.raw(" Execution continues");
     if (average) s.average("T", "rows");
     s.plot("F", axes("   0   2.00000    ", "   0   4.00000    "));

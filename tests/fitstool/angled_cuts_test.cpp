@@ -1,14 +1,14 @@
 // The geometry of cuts at an angle: directions in degrees, the ends of a
 // cut in the map (compared with shortening one pixel at a time wherever
 // that ends), and the window that holds the cut.
+#include "fitstool/angled_cuts.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <optional>
 #include <random>
-
-#include "fitstool/angled_cuts.hpp"
 
 namespace {
 
@@ -20,9 +20,9 @@ TEST(Direction, ExactAtEveryMultipleOfNinety) {
   struct Case {
     float degrees, cos, sin;
   };
-  const Case cases[] = {{0, 1, 0},    {90, 0, 1},    {180, -1, 0},  {270, 0, -1},
-                        {360, 1, 0},  {-90, 0, -1},  {450, 0, 1},   {-180, -1, 0},
-                        {720, 1, 0},  {-270, 0, 1},  {3600, 1, 0},  {-630, 0, 1}};
+  const Case cases[] = {{0, 1, 0},   {90, 0, 1},   {180, -1, 0}, {270, 0, -1},
+                        {360, 1, 0}, {-90, 0, -1}, {450, 0, 1},  {-180, -1, 0},
+                        {720, 1, 0}, {-270, 0, 1}, {3600, 1, 0}, {-630, 0, 1}};
   for (const auto& c : cases) {
     const Direction d = fitstool::direction_of(c.degrees);
     EXPECT_EQ(d.cos, c.cos) << c.degrees;
@@ -94,8 +94,8 @@ TEST(CutEnds, LongCutIsShortenedByWholePixelsAtEachEnd) {
   EXPECT_TRUE(fitstool::in_map(e.x2, e.y2, {100, 100}));
   // 500 - k with k whole; one more pixel would leave the map.
   EXPECT_EQ(e.back, 500.0F - std::floor(500.0F - e.back));
-  EXPECT_FALSE(fitstool::in_map(50.5F - d.cos * (e.back + 1), 50.5F - d.sin * (e.back + 1),
-                                {100, 100}));
+  EXPECT_FALSE(
+      fitstool::in_map(50.5F - d.cos * (e.back + 1), 50.5F - d.sin * (e.back + 1), {100, 100}));
   EXPECT_EQ(e.back, 70.0F);  // 49.5 * sqrt(2) = 70.004: the end at 1.00...
   const auto loop = shortened_one_at_a_time(50.5F, 50.5F, 1000.0F, d, {100, 100}, 10000);
   ASSERT_TRUE(loop.has_value());
@@ -115,22 +115,33 @@ TEST(CutEnds, SameAsShorteningOnePixelAtATimeOverSeededCuts) {
     // Whole, half and odd angles, multiples of 90 among them.
     float angle = 0;
     switch (random() % 3) {
-      case 0: angle = static_cast<float>(static_cast<int>(random() % 16) * 45 - 360); break;
-      case 1: angle = unit(random) * 720.0F - 360.0F; break;
-      default: angle = static_cast<float>(random() % 360) + 0.5F; break;
+      case 0:
+        angle = static_cast<float>(static_cast<int>(random() % 16) * 45 - 360);
+        break;
+      case 1:
+        angle = unit(random) * 720.0F - 360.0F;
+        break;
+      default:
+        angle = static_cast<float>(random() % 360) + 0.5F;
+        break;
     }
     float length = 0;
     switch (random() % 3) {
-      case 0: length = static_cast<float>(random() % 20); break;
-      case 1: length = unit(random) * 600.0F; break;
-      default: length = unit(random) * 5.0e4F; break;
+      case 0:
+        length = static_cast<float>(random() % 20);
+        break;
+      case 1:
+        length = unit(random) * 600.0F;
+        break;
+      default:
+        length = unit(random) * 5.0e4F;
+        break;
     }
     const Direction d = fitstool::direction_of(angle);
     const auto loop = shortened_one_at_a_time(cx, cy, length, d, map, 60000);
     if (!loop) continue;  // the loop never ends: nothing to compare with
-    SCOPED_TRACE(testing::Message() << "map " << map.columns << "x" << map.rows << " centre "
-                                    << cx << "," << cy << " angle " << angle << " length "
-                                    << length);
+    SCOPED_TRACE(testing::Message() << "map " << map.columns << "x" << map.rows << " centre " << cx
+                                    << "," << cy << " angle " << angle << " length " << length);
     expect_same(fitstool::cut_ends(cx, cy, length, d, map), *loop);
     ++compared;
     if (HasFailure()) break;
@@ -166,7 +177,8 @@ TEST(CutEnds, EndsFoundWhereShorteningOnePixelAtATimeNeverEnds) {
 TEST(CutEnds, RightAnglesThroughAPixelEdgeStayInOneColumnOrRow) {
   const MapExtent map{200, 80};
   for (const float angle : {90.0F, 270.0F}) {
-    const CutEnds e = fitstool::cut_ends(100.0F, 40.0F, 1000.0F, fitstool::direction_of(angle), map);
+    const CutEnds e =
+        fitstool::cut_ends(100.0F, 40.0F, 1000.0F, fitstool::direction_of(angle), map);
     EXPECT_EQ(e.x1, 100.0F);
     EXPECT_EQ(e.x2, 100.0F);
     EXPECT_EQ(e.back + e.forward, 79.0F) << angle;

@@ -1,6 +1,8 @@
 // Curves of the line plots: sampling a cut through a window, the colour
 // and style cycles, curves of several maps and rows read from a file (only
 // the plotted range), their average, blank pixels as the end marker.
+#include "fitstool/cut_curves.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -11,7 +13,6 @@
 
 #include "fits/index.hpp"
 #include "fitstool/angled_cuts.hpp"
-#include "fitstool/cut_curves.hpp"
 #include "support/value_lists.hpp"
 #include "tests/fits/fits_fixture.hpp"
 #include "tests/fits/fits_session.hpp"
@@ -103,7 +104,7 @@ TEST(SampleCut, ShortenedDiagonalCut) {
   const float y1 = e.y1 - static_cast<float>(w.first_row) + 1.0F;
   const auto n = fitstool::sample_cut(area, w.columns(), w.rows(), x1, y1, d, length, out);
   EXPECT_EQ(n, static_cast<std::int32_t>(length) + 1);
-  EXPECT_EQ(n, 142);  // halves of 70 and 71 pixels
+  EXPECT_EQ(n, 142);           // halves of 70 and 71 pixels
   EXPECT_EQ(out[0], 1001.0F);  // from pixel (1, 1) up the diagonal
   EXPECT_EQ(out[141], 100100.0F);
 }
@@ -130,8 +131,7 @@ TEST(CurveWords, ColourAndStyleCycles) {
 }
 
 TEST(PlottedValue, BlankPixelsBecomeTheEndMarker) {
-  EXPECT_EQ(fitstool::plotted_value(std::numeric_limits<float>::quiet_NaN()),
-            support::end_marker);
+  EXPECT_EQ(fitstool::plotted_value(std::numeric_limits<float>::quiet_NaN()), support::end_marker);
   EXPECT_EQ(fitstool::plotted_value(std::numeric_limits<float>::infinity()), support::end_marker);
   EXPECT_EQ(fitstool::plotted_value(-2.5F), -2.5F);
 }

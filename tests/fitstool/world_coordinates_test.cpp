@@ -1,6 +1,8 @@
 // Axis world coordinates: read mode on the header cards of a map (and the
 // pixel centres when the cards are missing or unusable), write mode with
 // the units of the axis type, and a written header read back.
+#include "fitstool/world_coordinates.hpp"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "fits/index.hpp"
-#include "fitstool/world_coordinates.hpp"
 #include "support/fixed_text.hpp"
 #include "tests/fits/fits_fixture.hpp"
 #include "tests/fits/fits_session.hpp"
@@ -60,9 +61,8 @@ class WorldCoordinates : public fits_testing::FitsSession {
 
 TEST_F(WorldCoordinates, ReadsTheAxisCards) {
   open_with({string_card("CTYPE1", "WAVELENGTH"), real_card("CRPIX1", 1.0),
-             real_card("CRVAL1", 4000.0), real_card("CDELT1", 2.0),
-             string_card("CTYPE2", "FREQ"), real_card("CRPIX2", 3.5),
-             real_card("CRVAL2", 10.0), real_card("CDELT2", -0.5)});
+             real_card("CRVAL1", 4000.0), real_card("CDELT1", 2.0), string_card("CTYPE2", "FREQ"),
+             real_card("CRPIX2", 3.5), real_card("CRVAL2", 10.0), real_card("CDELT2", -0.5)});
   const Axis a = read(1);
   EXPECT_EQ(a.type, "WAVELENGTH");
   EXPECT_EQ(a.x0, 4001.0F);
@@ -134,8 +134,7 @@ TEST(WorldCoordinateValues, NonFiniteValuesFallBackToPixelCentres) {
 TEST_F(WorldCoordinates, WritesCardsWithTheUnitsOfTheType) {
   open_with({});
   write("FREQ", 100.0F, 0.5F, 1);
-  EXPECT_EQ(card("CTYPE1"),
-            raw_card("CTYPE1  = 'FREQ    '           / hertz"));
+  EXPECT_EQ(card("CTYPE1"), raw_card("CTYPE1  = 'FREQ    '           / hertz"));
   EXPECT_EQ(card("CRPIX1"), raw_card("CRPIX1  =        0.1500000E+01 / pixels"));
   EXPECT_EQ(card("CRVAL1"), raw_card("CRVAL1  =        0.1000000E+03 / hertz"));
   EXPECT_EQ(card("CDELT1"), raw_card("CDELT1  =        0.5000000E+00 / hertz/pixel"));

@@ -16,7 +16,8 @@
 namespace {
 
 std::uint32_t be32(const std::string& b, std::size_t at) {
-  return (std::uint32_t(std::uint8_t(b[at])) << 24) | (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
+  return (std::uint32_t(std::uint8_t(b[at])) << 24) |
+         (std::uint32_t(std::uint8_t(b[at + 1])) << 16) |
          (std::uint32_t(std::uint8_t(b[at + 2])) << 8) | std::uint32_t(std::uint8_t(b[at + 3]));
 }
 
@@ -34,7 +35,8 @@ void print(const std::vector<Point>& line) {
 
 int main(int argc, char** argv) {
   const char* name = argc > 1 ? argv[1] : "plot.plt";
-  const std::int32_t wanted = static_cast<std::int32_t>(std::stoul(argc > 2 ? argv[2] : "FFFF00", nullptr, 16));
+  const std::int32_t wanted =
+      static_cast<std::int32_t>(std::stoul(argc > 2 ? argv[2] : "FFFF00", nullptr, 16));
   std::ifstream in(name, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
