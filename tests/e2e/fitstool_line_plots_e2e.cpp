@@ -637,4 +637,16 @@ TEST(FitstoolLinePlots, ZeroStepFallsBackToPixelCentresAndBlankPixelsAreNotDrawn
   }
 }
 
+// A file that cannot be opened ends the test without a plot (status 1).
+TEST(FitstoolLinePlots, AFileThatCannotBeOpenedEndsTheTest) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("R");
+  s.ask("Enter the filename:  (<CR> for default)", "FILE=", "none.fits");
+  s.d.error("The chosen file does not exist");
+  const auto r = s.run({}, 1);
+  EXPECT_TRUE(other_files(r).empty());
+}
+
 }  // namespace
