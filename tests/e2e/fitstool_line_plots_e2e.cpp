@@ -172,8 +172,8 @@ struct Session {
   }
 };
 
-// An R4 image whose pixel at column c, row r is 1000 r + c (+ 100000 m for
-// `m`), with the given cards.
+// An R4 image whose pixel at column c, row r of plane p is 1000 r + c +
+// 10000 (p - 1) (+ 100000 m for `m`), with the given cards.
 Hdu ramp_image(std::int64_t columns, std::int64_t rows, const std::vector<std::string>& cards,
                bool primary = true, int m = 0, std::int64_t planes = 1) {
   Hdu h = image(-32,
@@ -184,7 +184,9 @@ Hdu ramp_image(std::int64_t columns, std::int64_t rows, const std::vector<std::s
   std::vector<double> v;
   for (std::int64_t p = 1; p <= planes; ++p) {
     for (std::int64_t r = 1; r <= rows; ++r) {
-      for (std::int64_t c = 1; c <= columns; ++c) v.push_back(100000.0 * m + 1000.0 * r + c);
+      for (std::int64_t c = 1; c <= columns; ++c) {
+        v.push_back(100000.0 * m + 10000.0 * static_cast<double>(p - 1) + 1000.0 * r + c);
+      }
     }
   }
   h.data = encode(-32, v);
@@ -379,7 +381,7 @@ TEST(FitstoolLinePlots, SeveralMapsPlanesCurvesAndAverages) {
                                             ramp_image(40, 30, {}, false, 2, 3),
                                             ramp_image(40, 30, {}, false, 3, 2)})}});
   // The last plot: the average of columns 5, 6 and 7 of map 2.
-  expect_one_curve(r, sequence(30, 1.5, 1), sequence(30, 201006, 1000));
+  expect_one_curve(r, sequence(30, 1.5, 1), sequence(30, 221006, 1000));
 }
 
 // The command is asked until it is R, C or A: an empty answer, a lower-case
@@ -647,6 +649,32 @@ TEST(FitstoolLinePlots, AFileThatCannotBeOpenedEndsTheTest) {
   s.d.error("The chosen file does not exist");
   const auto r = s.run({}, 1);
   EXPECT_TRUE(other_files(r).empty());
+}
+
+// Several maps and command A: one map and its plane are asked for, and the
+// cut goes through that plane.
+TEST(FitstoolLinePlots, CutAtAnAngleThroughTheChosenMapAndPlane) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.start();
+  s.command("A");
+  s.ask("Enter the filename:  (<CR> for default)", "FILE=", "m.fits");
+  s.d.line("There are   2 maps in the file");
+  s.d.reading(30, 40, "R4 ", 1);
+  s.d.line("There is one plane in this map");
+  s.ask("Enter the map number:  (default = 1)", "MAP=", "3");
+  s.d.error("The map number must lie between 1 and 2");
+  s.ask("Enter the map number:  (default = 1)", "MAP=", "2");
+  s.ask("Enter the plane number:  (default =1)", "PLANE=", "3");
+  s.summary({{2, 20, 10}});
+  s.centre("5.5 10.5");
+  s.parameters("0 4");
+  s.plot("F", axes("   0  0.800000    ", "   0  0.800000    "));
+  s.more("");
+  const auto r = s.run({{"m.fits", file_of({empty_primary(), ramp_image(40, 30, {}, false, 1),
+                                            ramp_image(10, 20, {}, false, 2, 3)})}});
+  // Columns 3 to 7 of row 10 of plane 3 of map 2.
+  expect_one_curve(r, sequence(5, 1.5, 1), sequence(5, 200000 + 20000 + 10003, 1));
 }
 
 }  // namespace
