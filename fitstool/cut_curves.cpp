@@ -103,9 +103,7 @@ CurveSet::CurveSet(std::int32_t n)
       ish(n),
       icolor(n) {}
 
-bool build_curves(const CurveRequest& r, CurveSet& set) {
-  const std::int32_t points = curve_points(r);
-  const auto np = static_cast<std::size_t>(points);
+void set_curve_words(CurveSet& set, std::int32_t points) noexcept {
   for (std::int32_t k = 1; k <= set.curves; ++k) {
     const CurveWords w = curve_words(k);
     const auto i = static_cast<std::size_t>(k - 1);
@@ -116,6 +114,15 @@ bool build_curves(const CurveRequest& r, CurveSet& set) {
     set.mode.data()[i] = w.mode;
     set.ish.data()[i] = w.symbol;
   }
+}
+
+bool build_curves(const CurveRequest& r, CurveSet& set) {
+  if (set.curves < (r.average ? 1 : curve_count(r)) || r.planes.size() < r.maps.size()) {
+    return false;
+  }
+  const std::int32_t points = curve_points(r);
+  const auto np = static_cast<std::size_t>(points);
+  set_curve_words(set, points);
 
   auto column = [&](WorkArray<float>& a, std::size_t k) {
     return a.span().subspan(k * static_cast<std::size_t>(curve_ndim), np);

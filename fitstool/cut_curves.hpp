@@ -117,6 +117,9 @@ struct CurveSet {
   explicit CurveSet(std::int32_t n);
 };
 
+// Gives every curve of `set` its words (curve_words) and `points` points.
+void set_curve_words(CurveSet& set, std::int32_t points) noexcept;
+
 // Reads the curves of the request into `set` (which holds one curve when
 // averaging, else curve_count(r)) in the order: for each map, each line;
 // x values are the world coordinates of the plotted pixels.  Only the

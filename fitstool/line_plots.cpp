@@ -334,13 +334,7 @@ bool plot_lines(LinePlotScratch& s) {
 void plot_samples(LinePlotScratch& s) {
   CurveSet set(1);
   const auto points = static_cast<std::size_t>(s.range[1]);
-  const CurveWords w = curve_words(1);
-  set.npts.data()[0] = s.range[1];
-  set.style.data()[0] = w.style;
-  set.inc.data()[0] = w.increment;
-  set.mode.data()[0] = w.mode;
-  set.ish.data()[0] = w.symbol;
-  set.icolor.data()[0] = w.color;
+  set_curve_words(set, s.range[1]);
   for (std::size_t i = 0; i < points; ++i) {
     set.x.data()[i] = static_cast<float>(i + 1) + 0.5F;
     set.y.data()[i] = plotted_value(s.samples[i]);
