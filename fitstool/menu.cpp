@@ -9,6 +9,7 @@
 #include "fitstool/arithmetic.hpp"
 #include "fitstool/crop.hpp"
 #include "fitstool/header_tests.hpp"
+#include "fitstool/line_plots.hpp"
 #include "fitstool/map_copy.hpp"
 #include "fitstool/maps_to_planes.hpp"
 #include "fitstool/rotations.hpp"
@@ -127,6 +128,10 @@ void run_test(std::int32_t itest) {
   bool done = true;
   switch (itest) {
     case 1: read_row_test(lu); break;
+    case 2:
+      // A file that could not be opened or plotted: the request was not done.
+      if (linepl_fits() != 0) support::stop_program(support::exit_fatal);
+      break;
     case 3: read_area_test(lu); break;
     case 5: write_row_test(lu); break;
     case 6: write_area_test(lu); break;

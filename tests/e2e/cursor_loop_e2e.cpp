@@ -159,7 +159,8 @@ TEST(CursorLoopE2E, CoordinatesStopAtAThousandPairs) {
   std::string typed = "G\nC";
   for (int i = 0; i < 1001; ++i) typed += report(' ', 300 + i % 400, 200) + "\n";
   typed += report('-', 0, 0) + "\n" + report(' ', 900, 500) + "\n" + report('q', 0, 0) + "\nq";
-  const e2e::RunResult r = draw(two_curves, typed);
+  // A thousand pauses of the terminal's text switch: seconds of CPU time.
+  const e2e::RunResult r = draw(two_curves, typed, std::chrono::seconds(180));
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string limit = " No more than 1000 pairs can be kept; type Q to end\n";
   EXPECT_EQ(r.out.find(limit), r.out.rfind(limit));

@@ -124,7 +124,7 @@ TEST(FitstoolStartup, TestsOfLaterVersionsSayTheyAreNotAvailable) {
     int test;
     bool availability_file;
   };
-  const Case cases[] = {{2, false}, {2, true}, {4, false}, {4, true}};
+  const Case cases[] = {{4, false}, {4, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.test);
     std::map<std::string, std::string> files{{"a.fits", bytes}};
@@ -132,7 +132,7 @@ TEST(FitstoolStartup, TestsOfLaterVersionsSayTheyAreNotAvailable) {
     Dialogue d;
     d.menu();
     d.itest(c.test);
-    if ((c.test == 2 || c.test == 4) && !c.availability_file) {
+    if (c.test == 4 && !c.availability_file) {
       d.error("display-plotting_availability.dat was not found");
       d.line("Prompts will include all supported devices");
     }

@@ -15,14 +15,16 @@
 namespace e2e_plot {
 
 // xyplot_page run from a pipe on the page description `page`, with `typed`
-// on standard input.
-inline e2e::RunResult draw(const std::string& page, const std::string& typed = "") {
+// on standard input.  Runs whose terminal pauses add up (every pause is
+// CPU time spent waiting) are given a longer `limit`.
+inline e2e::RunResult draw(const std::string& page, const std::string& typed = "",
+                           std::chrono::milliseconds limit = std::chrono::milliseconds(20000)) {
   e2e::RunOptions o;
   o.program = "xyplot_page";
   o.args = {"page.txt"};
   o.files = {{"page.txt", page}};
   o.input = typed;
-  o.timeout = std::chrono::milliseconds(20000);
+  o.timeout = limit;
   return e2e::run(o);
 }
 
