@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -114,10 +116,22 @@ class Child {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    std::vector<std::string> env_text;
+    for (char** e = environ; *e != nullptr; ++e) {
+      if (std::string_view(*e).rfind("DISPLAY=", 0) != 0) env_text.emplace_back(*e);
+    }
+    if (!display.empty()) env_text.push_back("DISPLAY=" + display);
+    std::vector<char*> env;
+    for (std::string& e : env_text) env.push_back(e.data());
+    env.push_back(nullptr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
       ::setpgid(0, 0);
+      // Ends with the test, should the test itself die.
+      ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (::getppid() != parent) ::_exit(127);
       if (::chdir(dir.c_str()) != 0) ::_exit(127);
       const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -126,8 +140,7 @@ class Child {
       ::dup2(out, 1);
       ::dup2(out, 2);
       if (keep_fd >= 0) ::dup2(keep_fd, 3);
-      if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
-      ::execv(args[0], args.data());
+      ::execve(args[0], args.data(), env.data());
       ::_exit(127);
     }
     ::setpgid(pid, pid);
