@@ -2,6 +2,15 @@
 
 #include "graph/annotation_commands.hpp"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "graph/color_prompts.hpp"
 #include "graph/conversions.hpp"
 #include "plot/attributes.hpp"
@@ -14,15 +23,6 @@
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
 #include "support/value_lists.hpp"
-
-#include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string>
-#include <vector>
 
 namespace graph {
 
@@ -186,8 +186,8 @@ CommandResult annotation_height_command(const Call&, LoopState&) {
   float& height = xyplot_facts.annotation_height;
   height = 0.14f;
   prompt_announcement("Annotation height requested");
-  support::usrinp(std::span(&height, 1), 1, "HEIGHT=",
-                  "Enter the annotation height in inches:  (default = 0.14)");
+  support::usrinp(std::span(&height, 1), 1,
+                  "HEIGHT=", "Enter the annotation height in inches:  (default = 0.14)");
   return_to_graphics();
   return std::nullopt;
 }
@@ -208,8 +208,8 @@ CommandResult vector_from_values_command(const Call& call, LoopState&) {
   const auto v = support::ask_until(
       [] {
         std::array<float, 4> values{};
-        support::usrinp(std::span<float>(values), 0, "PARAMETERS=",
-                        "Enter start x, y and end x, y in physical units:");
+        support::usrinp(std::span<float>(values), 0,
+                        "PARAMETERS=", "Enter start x, y and end x, y in physical units:");
         return values;
       },
       [](const std::array<float, 4>& values) {
@@ -227,9 +227,9 @@ CommandResult vector_from_values_command(const Call& call, LoopState&) {
 CommandResult background_colour_command(const Call&, LoopState&) {
   prompt_announcement("Background color requested");
   std::int32_t& colour = xyplot_facts.colour_value;
-  color_input(colour, "BACKGROUND_COLOR=",
-              support::padded("Enter the background color (singlet or triplet), e.g., for SAOimage:",
-                              68));
+  color_input(
+      colour, "BACKGROUND_COLOR=",
+      support::padded("Enter the background color (singlet or triplet), e.g., for SAOimage:", 68));
   plot::colormode_background(colour);
   return_to_graphics();
   return std::nullopt;
@@ -247,9 +247,11 @@ CommandResult drawing_colour_command(const Call&, LoopState&) {
 CommandResult curve_colours_command(const Call& call, LoopState&) {
   prompt_announcement("Colors of plots requested");
   const auto n = static_cast<std::size_t>(call.nplot);
-  std::vector<std::int32_t> answer(call.icolor.begin(), call.icolor.begin() + static_cast<std::ptrdiff_t>(n));
+  std::vector<std::int32_t> answer(call.icolor.begin(),
+                                   call.icolor.begin() + static_cast<std::ptrdiff_t>(n));
   if (!answer.empty()) {
-    support::usrinp(std::span(answer), 0, "COLOR=", "Enter the color(s) (singlets) of the plot(s):");
+    support::usrinp(std::span(answer), 0,
+                    "COLOR=", "Enter the color(s) (singlets) of the plot(s):");
   }
   // Curves after a short answer keep their colours.
   for (std::size_t k = 0; k < n && answer[k] != support::int_end_marker; ++k) {
@@ -262,9 +264,10 @@ CommandResult curve_colours_command(const Call& call, LoopState&) {
 CommandResult factor_command(const Call&, LoopState&) {
   prompt_announcement("Scaling factor requested");
   XyplotState& s = xyplot_facts;
-  s.factor = ask_float(s.factor, 1, "FACTOR=", "Enter the factor:",
-                       [](float f) { return std::isfinite(f) && f > 0.0f; },
-                       "The factor must be a positive number");
+  s.factor = ask_float(
+      s.factor, 1,
+      "FACTOR=", "Enter the factor:", [](float f) { return std::isfinite(f) && f > 0.0f; },
+      "The factor must be a positive number");
   s.factor_pending = true;
   return_to_graphics();
   return std::nullopt;
@@ -319,11 +322,12 @@ CommandResult extra_linear_axis_command(const Call&, Axis a) {
   ExtraAxis& e = xyplot_facts.extra[index(a)];
   e.factor = ask_any_float(x ? "X_FACTOR=" : "Y_FACTOR=",
                            "Enter the factor to convert the data to the new unit:");
-  e.step = ask_float(0.0f, 0, x ? "DELTA_X=" : "DELTA_Y=", "Enter the physical value per interval:",
-                     [](float d) { return std::isfinite(d) && d != 0.0f; },
-                     "The value per interval must not be 0");
-  const auto label = ask_text<50>(x ? "X_LABEL=" : "Y_LABEL=",
-                                  x ? "Enter the X label:" : "Enter the Y label:");
+  e.step = ask_float(
+      0.0f, 0, x ? "DELTA_X=" : "DELTA_Y=", "Enter the physical value per interval:",
+      [](float d) { return std::isfinite(d) && d != 0.0f; },
+      "The value per interval must not be 0");
+  const auto label =
+      ask_text<50>(x ? "X_LABEL=" : "Y_LABEL=", x ? "Enter the X label:" : "Enter the Y label:");
   e.label = std::string_view(label.data(), label.size());
   xyplot_facts.mirror_mode[index(a)] = ScaleMode::linear_automatic;
   e.linear = true;
@@ -342,8 +346,8 @@ CommandResult extra_antilog_axis_command(const Call&, Axis a) {
   e.decades_code = ask_any_float(x ? "X_DECADES=" : "Y_DECADES=",
                                  x ? "Enter the number of X decades (coded log.antilog):"
                                    : "Enter the number of Y decades (coded log.antilog):");
-  const auto label = ask_text<50>(x ? "X_LABEL=" : "Y_LABEL=",
-                                  x ? "Enter the X label:" : "Enter the Y label:");
+  const auto label =
+      ask_text<50>(x ? "X_LABEL=" : "Y_LABEL=", x ? "Enter the X label:" : "Enter the Y label:");
   e.label = std::string_view(label.data(), label.size());
   xyplot_facts.mirror_mode[index(a)] = ScaleMode::antilog_automatic;
   e.antilog = true;

@@ -14,7 +14,8 @@ float cursor_to_data(float position, float origin, const AxisScale& scale, bool 
 
 float data_to_page(float value, const AxisScale& scale, bool inverted) {
   const float D = scale.step;
-  const float p = (((value - scale.first) + scale.lead_in * D) * scale.length / D) / scale.intervals;
+  const float p =
+      (((value - scale.first) + scale.lead_in * D) * scale.length / D) / scale.intervals;
   return inverted ? scale.length - p : p;
 }
 

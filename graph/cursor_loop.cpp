@@ -3,6 +3,10 @@
 
 #include "graph/cursor_loop.hpp"
 
+#include <algorithm>
+#include <array>
+#include <string>
+
 #include "graph/annotation_commands.hpp"
 #include "graph/rescale_commands.hpp"
 #include "plot/devices.hpp"
@@ -15,10 +19,6 @@
 #include "support/messages.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
-
-#include <algorithm>
-#include <array>
-#include <string>
 
 namespace graph {
 

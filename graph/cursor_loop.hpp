@@ -5,11 +5,11 @@
 // the commands share are here too; each is judged by the class of the first
 // selected device.
 
-#include "graph/call.hpp"
-
 #include <cstdint>
 #include <optional>
 #include <string_view>
+
+#include "graph/call.hpp"
 
 namespace graph {
 

@@ -2,6 +2,14 @@
 
 #include "graph/rescale_commands.hpp"
 
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
 #include "graph/conversions.hpp"
 #include "graph/log_axis.hpp"
 #include "graph/scaling.hpp"
@@ -12,14 +20,6 @@
 #include "support/dialogue.hpp"
 #include "support/messages.hpp"
 #include "support/value_lists.hpp"
-
-#include <array>
-#include <cmath>
-#include <cstddef>
-#include <cstdint>
-#include <span>
-#include <string>
-#include <vector>
 
 namespace graph {
 
@@ -114,8 +114,7 @@ void reset_scale_modes() {
 
 CommandResult redraw_after_transformation(int dropped) {
   if (dropped > 0) {
-    support::message(std::to_string(dropped) +
-                     (dropped == 1 ? " value has" : " values have") +
+    support::message(std::to_string(dropped) + (dropped == 1 ? " value has" : " values have") +
                      " no finite result and will not be drawn");
   }
   return_to_graphics();
@@ -314,17 +313,17 @@ CommandResult power_command(const Call& call, LoopState&) {
     std::string_view take_key, take_text, power_key, power_text;
   };
   const Question questions[] = {
-      {x_axis, "TAKE_POWER_X=", "Do you want to take a power of x?  (default = Y)", "POWER_X=",
-       "Enter the power of x:"},
-      {y_axis, "TAKE_POWER_Y=", "Do you want to take a power of y)?  (default = Y)", "POWER_Y=",
-       "Enter the power of y:"},
+      {x_axis, "TAKE_POWER_X=", "Do you want to take a power of x?  (default = Y)",
+       "POWER_X=", "Enter the power of x:"},
+      {y_axis, "TAKE_POWER_Y=", "Do you want to take a power of y)?  (default = Y)",
+       "POWER_Y=", "Enter the power of y:"},
   };
   for (const Question& q : questions) {
     if (!ask_yes(q.take_key, q.take_text)) continue;
     float p = 0.0f;
     support::usrinp(std::span(&p, 1), 0, q.power_key, q.power_text);
-    dropped += transform_values(call, q.axis, 1, call.nplot,
-                                [p](float v) { return std::pow(v, p); });
+    dropped +=
+        transform_values(call, q.axis, 1, call.nplot, [p](float v) { return std::pow(v, p); });
   }
   return redraw_after_transformation(dropped);
 }

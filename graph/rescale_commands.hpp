@@ -4,9 +4,9 @@
 // (logarithms), M and m (increments and factors), P (powers), O and o (the
 // page as the call set it up).
 
-#include "graph/cursor_loop.hpp"
-
 #include <functional>
+
+#include "graph/cursor_loop.hpp"
 
 namespace graph {
 

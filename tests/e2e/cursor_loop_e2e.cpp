@@ -6,8 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdlib>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,13 @@ std::string report(char key, int ix, int iy, bool xterm_form = true) {
 }
 
 int count_op(const std::vector<Rec>& recs, int op) {
-  return static_cast<int>(std::count_if(recs.begin(), recs.end(), [op](const Rec& r) { return r.op == op; }));
+  return static_cast<int>(
+      std::count_if(recs.begin(), recs.end(), [op](const Rec& r) { return r.op == op; }));
 }
 
-bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 constexpr int op_pen18 = 25, op_scale = 5;
 
@@ -92,8 +96,10 @@ TEST(CursorLoopE2E, CommandsThroughAPseudoTerminal) {
   EXPECT_EQ(count_op(recs, op_end_page), 2);
   const std::vector<std::string> t = texts(recs);
   const std::vector<std::string> first{"1.0", "1.5", "2.0", "2.5", "3.0", "3.5", "4.0", "X"};
-  const std::vector<std::string> second_x{"1.253", "1.586", "1.919", "2.252", "2.585", "2.918", "3.251", "X"};
-  const std::vector<std::string> second_y{"4.027", "8.836", "13.646", "18.455", "23.265", "28.074", "Y"};
+  const std::vector<std::string> second_x{"1.253", "1.586", "1.919", "2.252",
+                                          "2.585", "2.918", "3.251", "X"};
+  const std::vector<std::string> second_y{"4.027",  "8.836",  "13.646", "18.455",
+                                          "23.265", "28.074", "Y"};
   EXPECT_NE(std::search(t.begin(), t.end(), first.begin(), first.end()), t.end());
   EXPECT_NE(std::search(t.begin(), t.end(), second_x.begin(), second_x.end()), t.end());
   EXPECT_NE(std::search(t.begin(), t.end(), second_y.begin(), second_y.end()), t.end());
@@ -102,7 +108,9 @@ TEST(CursorLoopE2E, CommandsThroughAPseudoTerminal) {
   const Rec* prev = nullptr;
   bool found = false;
   for (const Rec& x : recs) {
-    if (x.op == op_draw && prev != nullptr && std::abs(x.w1 - 1346) <= 1 && std::abs(x.w2 - 1993) <= 1) found = true;
+    if (x.op == op_draw && prev != nullptr && std::abs(x.w1 - 1346) <= 1 &&
+        std::abs(x.w2 - 1993) <= 1)
+      found = true;
     prev = &x;
   }
   EXPECT_TRUE(found);
@@ -161,7 +169,8 @@ TEST(CursorLoopE2E, CoordinatesStopAtAThousandPairs) {
   EXPECT_EQ(reported(r, "pair 1000"), "3.80095315 24.5548401");
   const std::string log = r.file("fort.7");
   std::size_t lines = 0;
-  for (std::size_t at = log.find(" X="); at != std::string::npos; at = log.find(" X=", at + 1)) ++lines;
+  for (std::size_t at = log.find(" X="); at != std::string::npos; at = log.find(" X=", at + 1))
+    ++lines;
   EXPECT_EQ(lines, 1001u);
 }
 
@@ -169,21 +178,24 @@ TEST(CursorLoopE2E, ShortAndOutOfRangeAnswersAreAskedAgain) {
   E2E_REQUIRE("xyplot_page");
   const std::string typed =
       "X\n"
-      "m3\n1\n1\n0 1\n2\n1 1\n"        // PLOT_NUMBER= 3 of 2; INCREMENTS=, FACTORS= short
+      "m3\n1\n1\n0 1\n2\n1 1\n"             // PLOT_NUMBER= 3 of 2; INCREMENTS=, FACTORS= short
       "s1 2\n0 1 1 1\n1 1 -1 1\n2 1 2 5\n"  // SYMBOL_PARAMETERS= short, curve 0, count < 0
-      "v1 2\n1 10 4 40\n"              // PARAMETERS= short
-      "F\nO"                           // FACTOR= Return (1.0), then O
-      "X2\n0\n0.5\nMicrons\n"          // DELTA_X= 0
+      "v1 2\n1 10 4 40\n"                   // PARAMETERS= short
+      "F\nO"                                // FACTOR= Return (1.0), then O
+      "X2\n0\n0.5\nMicrons\n"               // DELTA_X= 0
       "q";
   const e2e::RunResult r = draw(two_curves, typed);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string log = r.file("fort.7");
-  EXPECT_TRUE(has(log, " PLOT_NUMBER=3\n ERROR:  The plot number must lie between 1 and 2\n")) << log;
+  EXPECT_TRUE(has(log, " PLOT_NUMBER=3\n ERROR:  The plot number must lie between 1 and 2\n"))
+      << log;
   EXPECT_TRUE(has(log, " INCREMENTS=1\n ERROR:  Please enter 2 values\n"));
   EXPECT_TRUE(has(log, " FACTORS=2\n ERROR:  Please enter 2 values\n"));
   EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=1 2\n ERROR:  Please enter 4 values\n"));
-  EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=0 1 1 1\n ERROR:  The plot number must lie between 1 and 2\n"));
-  EXPECT_TRUE(has(log, " SYMBOL_PARAMETERS=1 1 -1 1\n ERROR:  The number of points must not be negative\n"));
+  EXPECT_TRUE(
+      has(log, " SYMBOL_PARAMETERS=0 1 1 1\n ERROR:  The plot number must lie between 1 and 2\n"));
+  EXPECT_TRUE(has(
+      log, " SYMBOL_PARAMETERS=1 1 -1 1\n ERROR:  The number of points must not be negative\n"));
   EXPECT_TRUE(has(log, " PARAMETERS=1 2\n ERROR:  Please enter 4 values\n"));
   EXPECT_TRUE(has(log, " DELTA_X=0\n ERROR:  The value per interval must not be 0\n"));
   // m on curve 1: y + 1, nothing else touched.
@@ -196,7 +208,8 @@ TEST(CursorLoopE2E, FactorReturnThenOriginalKeepsThePageSize) {
   const e2e::RunResult r = draw(two_curves, "X F\nF\nOq\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::vector<Rec> recs = records(r.file("plot.plt"));
-  const auto scale = std::find_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_scale; });
+  const auto scale =
+      std::find_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_scale; });
   ASSERT_NE(scale, recs.end());
   EXPECT_EQ(scale->value, 0x3F800000);  // 1.0
   EXPECT_EQ(count_op(recs, op_end_page), 2);
@@ -228,9 +241,43 @@ TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
   const e2e::RunResult r =
       draw(two_curves, "X\nB" + report(' ', 400, 150) + report(' ', 400, 560) + "q");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_TRUE(has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
+  EXPECT_TRUE(
+      has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
   EXPECT_EQ(reported(r, "xcontrol"), "6 6 1 0.5");
   EXPECT_EQ(reported(r, "ycontrol"), "5 5 0 8");
+}
+
+TEST(CursorLoopE2E, RedrawnPagesRenderedByGhostscript) {
+  E2E_REQUIRE("xyplot_page");
+  if (!std::filesystem::exists("/usr/bin/gs")) GTEST_SKIP() << "Ghostscript is not installed";
+  // B, then O: three pages in the print file, each rendered.
+  const e2e::RunResult r =
+      draw(two_curves, "X A\nB" + report(' ', 205, 150) + report(' ', 750, 560) + "Oq");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string ps = r.file("vect.rpl");
+  std::size_t pages = 0;
+  for (auto at = ps.find("showpage"); at != std::string::npos; at = ps.find("showpage", at + 1)) {
+    ++pages;
+  }
+  EXPECT_EQ(pages, 3u);
+  e2e::RunOptions o;
+  o.program = "/usr/bin/gs";
+  o.files = {{"vect.rpl", ps}};
+  o.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r20",
+            "-sOutputFile=page%d.pgm", "vect.rpl"};
+  const e2e::RunResult g = e2e::run(o);
+  ASSERT_TRUE(g.exited_with(0)) << g.describe();
+  EXPECT_EQ(g.err, "");
+  for (const char* page : {"page1.pgm", "page2.pgm", "page3.pgm"}) {
+    const std::string img = g.file(page);
+    ASSERT_EQ(img.rfind("P5", 0), 0u) << page;
+    // Something is drawn on every page.
+    EXPECT_NE(img.find('\0', 20), std::string::npos) << page;
+  }
+  // The first and the third page (O) are the same picture; the second
+  // (the box) differs.
+  EXPECT_EQ(g.file("page1.pgm"), g.file("page3.pgm"));
+  EXPECT_NE(g.file("page1.pgm"), g.file("page2.pgm"));
 }
 
 }  // namespace

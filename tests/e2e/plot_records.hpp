@@ -44,10 +44,10 @@ inline std::string reported(const e2e::RunResult& r, const std::string& key) {
 // The plot record file, decoded from its framing.
 
 struct Rec {
-  int op = 0;           // base opcode
-  int w1 = 0, w2 = 0;   // two 16-bit fields
+  int op = 0;              // base opcode
+  int w1 = 0, w2 = 0;      // two 16-bit fields
   std::int32_t value = 0;  // or one 32-bit value
-  int hx = 0, hy = 0;   // text and symbol header position
+  int hx = 0, hy = 0;      // text and symbol header position
   std::string text;
 };
 
@@ -58,7 +58,8 @@ inline std::uint32_t be32(const std::string& b, std::size_t at) {
 }
 
 inline int le16(const std::string& p, std::size_t at) {
-  return static_cast<std::int16_t>(std::uint16_t(std::uint8_t(p[at]) | (std::uint8_t(p[at + 1]) << 8)));
+  return static_cast<std::int16_t>(
+      std::uint16_t(std::uint8_t(p[at]) | (std::uint8_t(p[at + 1]) << 8)));
 }
 
 inline bool two_fields(int op) {

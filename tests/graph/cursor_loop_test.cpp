@@ -66,7 +66,6 @@ class CursorLoop : public graph_test::GraphPage {
   }
 };
 
-
 // --- Conversions -----------------------------------------------------------
 
 TEST(Conversions, CursorToDataAndBack) {
@@ -80,9 +79,9 @@ TEST(Conversions, CursorToDataAndBack) {
   graph::AxisScale lead{6.0f, 6.5f, 0.25f, 10.0f, 2.0f, 0, 0};
   graph::AxisScale antilog{6.0f, 6.0f, 0.0f, -1.0f, 0.5f, 0, 0};  // logs
   const Case cases[] = {
-      {plain, false, 1.0f, 10.0f},  {plain, false, 7.0f, 22.0f},  {plain, false, 4.0f, 16.0f},
-      {plain, true, 7.0f, 10.0f},   {plain, true, 1.0f, 22.0f},   {lead, false, 1.0f, 9.5f},
-      {lead, true, 7.0f, 9.5f},     {antilog, false, 3.0f, 0.0f}, {antilog, true, 3.0f, 1.0f},
+      {plain, false, 1.0f, 10.0f}, {plain, false, 7.0f, 22.0f},  {plain, false, 4.0f, 16.0f},
+      {plain, true, 7.0f, 10.0f},  {plain, true, 1.0f, 22.0f},   {lead, false, 1.0f, 9.5f},
+      {lead, true, 7.0f, 9.5f},    {antilog, false, 3.0f, 0.0f}, {antilog, true, 3.0f, 1.0f},
   };
   for (const Case& c : cases) {
     const float v = graph::cursor_to_data(c.position, 1.0f, c.scale, c.inverted);
@@ -108,7 +107,8 @@ TEST_F(CursorLoop, FirstKeyQStillSendsTheTextPosition) {
 
 TEST_F(CursorLoop, UnboundKeysSendOnlyPen18AndCaseMatters) {
   CallArgs a = xterm_call();
-  const auto r = keys(a, std::string("Z\x7f" "1#\x02 q"));
+  const auto r = keys(a, std::string("Z\x7f"
+                                     "1#\x02 q"));
   EXPECT_EQ(pens(r, op::pen18), 2 + 6);
   EXPECT_EQ(pens(r, op::end_of_page), 1);  // no command redrew the page
 }
@@ -192,8 +192,8 @@ TEST_F(CursorLoop, CoordinatesStoredPrintedAndLogged) {
   const std::string t = terminal();
   const auto& s = graph::xyplot_facts.scale;
   auto value = [&](float v, graph::Axis ax) {
-    return graph::cursor_to_data(snapped(v), ax == graph::x_axis ? graph::origin_x : graph::origin_y,
-                                 s[ax], false);
+    return graph::cursor_to_data(
+        snapped(v), ax == graph::x_axis ? graph::origin_x : graph::origin_y, s[ax], false);
   };
   const float x1 = value(2.0f, graph::x_axis), y1 = value(1.6f, graph::y_axis);
   const float x3 = value(5.0f, graph::x_axis), y3 = value(2.2f, graph::y_axis);
@@ -220,7 +220,8 @@ TEST_F(CursorLoop, CoordinatesStoredPrintedAndLogged) {
 TEST_F(CursorLoop, CoordinatesStopStoringAtTheLimit) {
   CallArgs a = xterm_call();
   std::string typed = "C";
-  for (int i = 0; i < 1002; ++i) typed += at(' ', 2.0f + 0.001f * static_cast<float>(i % 500), 2.0f);
+  for (int i = 0; i < 1002; ++i)
+    typed += at(' ', 2.0f + 0.001f * static_cast<float>(i % 500), 2.0f);
   typed += at('-', 0, 0) + at(' ', 6.5f, 2.0f) + at('Q', 1, 1) + "q";
   type(typed);
   run(a);
@@ -229,10 +230,10 @@ TEST_F(CursorLoop, CoordinatesStopStoringAtTheLimit) {
   EXPECT_NE(t.find(limit), std::string::npos);
   EXPECT_EQ(t.find(limit), t.rfind(limit));  // said once
   // The last stored pair was taken back and replaced by the point at 6.5.
-  EXPECT_NEAR(graph::plot_block.x[999],
-              graph::cursor_to_data(snapped(6.5f), graph::origin_x, graph::xyplot_facts.scale[0],
-                                    false),
-              1e-6f);
+  EXPECT_NEAR(
+      graph::plot_block.x[999],
+      graph::cursor_to_data(snapped(6.5f), graph::origin_x, graph::xyplot_facts.scale[0], false),
+      1e-6f);
   EXPECT_EQ(log().find(limit.substr(1)) != std::string::npos, true);
 }
 
@@ -253,9 +254,10 @@ TEST_F(CursorLoop, CoordinatesOnAOneWindowTerminalWrapAtTheBottom) {
 TEST_F(CursorLoop, EndOfInputEndsTheLoopWithoutRescaling) {
   CallArgs reference = xterm_call();
   const auto one_page = only(keys(reference, "q"), op::origin).size();
-  for (const std::string typed : {std::string("C") + at(' ', 2, 2) + "\x20", std::string("B") + at(' ', 2, 2),
-                                  std::string("R"), std::string("A") + at(' ', 2, 2),
-                                  std::string("V"), std::string("a"), std::string("Z")}) {
+  for (const std::string& typed :
+       {std::string("C") + at(' ', 2, 2) + "\x20", std::string("B") + at(' ', 2, 2),
+        std::string("R"), std::string("A") + at(' ', 2, 2), std::string("V"), std::string("a"),
+        std::string("Z")}) {
     CallArgs a = xterm_call();
     const auto r = keys(a, typed);
     // One page only: the loop ended and the page ended normally.
@@ -290,10 +292,10 @@ TEST_F(CursorLoop, BoxBecomesTheManualScale) {
   EXPECT_EQ(a.yat(10, 1), (y2 - y1) / 5.0f);
   EXPECT_EQ(pens(r, op::end_of_page), 2);  // 999 before the cursor reads, then the end
   const std::string lg = log();
-  EXPECT_NE(lg.find(" X=" + support::format_g(x1, 15, 7) + "Y=" + support::format_g(y1, 15, 7) +
-                    "\n X=" + support::format_g(x2, 15, 7) + "Y=" + support::format_g(y2, 15, 7) +
-                    "\n"),
-            std::string::npos);
+  EXPECT_NE(
+      lg.find(" X=" + support::format_g(x1, 15, 7) + "Y=" + support::format_g(y1, 15, 7) +
+              "\n X=" + support::format_g(x2, 15, 7) + "Y=" + support::format_g(y2, 15, 7) + "\n"),
+      std::string::npos);
   // The log lines are not on the terminal.
   EXPECT_EQ(terminal().find(" X="), std::string::npos);
 }
@@ -326,7 +328,8 @@ TEST_F(CursorLoop, RangeWithNoDataInsideUsesTheExtremesReversed) {
 CallArgs antilog_call(CallArgs a) {
   a.xcontrol(0) = -1.0f;
   for (int i = 0; i < 4; ++i) a.x[static_cast<std::size_t>(i)] = 0.15f * static_cast<float>(i);
-  for (int i = 0; i < 3; ++i) a.x[static_cast<std::size_t>(a.ndim + i)] = 0.2f * static_cast<float>(i);
+  for (int i = 0; i < 3; ++i)
+    a.x[static_cast<std::size_t>(a.ndim + i)] = 0.2f * static_cast<float>(i);
   return a;
 }
 
@@ -456,11 +459,11 @@ TEST_F(CursorLoop, ModifyAllOrOneCurveAndRefuseShortAnswers) {
   a.curve({{7, 8}});
   a.y[2] = support::end_marker;
   keys(a, "M1\n1 0\n2\n2 1\nm4\n0\n2\n0 -1\n1 2\nq");
-  EXPECT_EQ(a.xat(1, 1), 4.0f);       // 2 * (1 + 1)
-  EXPECT_EQ(a.yat(1, 1), 10.0f);      // 1 * (10 + 0)
+  EXPECT_EQ(a.xat(1, 1), 4.0f);   // 2 * (1 + 1)
+  EXPECT_EQ(a.yat(1, 1), 10.0f);  // 1 * (10 + 0)
   EXPECT_EQ(a.yat(3, 1), support::end_marker);
   EXPECT_EQ(a.xat(1, 2), 4.0f);
-  EXPECT_EQ(a.xat(1, 3), 16.0f);      // 2*(7+1)
+  EXPECT_EQ(a.xat(1, 3), 16.0f);  // 2*(7+1)
   // m for curve 2: x unchanged, y = 2 * (y - 1).
   EXPECT_EQ(a.yat(1, 2), 2.0f * (5.0f - 1.0f));
   EXPECT_EQ(a.yat(1, 3), 8.0f);
@@ -473,7 +476,10 @@ TEST_F(CursorLoop, OriginalRestoresWhatTheCallSetUp) {
   CallArgs a = xterm_call();
   a.invert = {true, false};
   a.xlabel = "Wavelength";
-  keys(a, "X2\n0.5\nMicrons\ns1 1 2 3\nL\n\nO" "s2 1 1 4\no" "q");
+  keys(a,
+       "X2\n0.5\nMicrons\ns1 1 2 3\nL\n\nO"
+       "s2 1 1 4\no"
+       "q");
   EXPECT_EQ(a.invert[0], true);
   EXPECT_EQ(graph::xyplot_facts.xlabel, "Wavelength");
   EXPECT_FALSE(graph::xyplot_facts.extra[0].linear);
@@ -498,12 +504,13 @@ TEST_F(CursorLoop, OKeepsExtraAxesAndOverrides) {
 
 TEST_F(CursorLoop, RefusedAnswersAreAskedAgain) {
   CallArgs a = xterm_call();
-  keys(a, "X2\n0\n0.5\nMicrons\n"                        // DELTA_X= 0
-          "s1 2\n3 1 1 1\n1 1 -1 1\n2 1 1 5\n"            // short, curve 3 of 2, count < 0
-          "v1 2 3\n1 10 4 40\n"                           // PARAMETERS= short
-          "p7\n"                                          // one colour of two
-          "F0\n-2\n\n"                                    // factor refused, then default
-          "q");
+  keys(a,
+       "X2\n0\n0.5\nMicrons\n"               // DELTA_X= 0
+       "s1 2\n3 1 1 1\n1 1 -1 1\n2 1 1 5\n"  // short, curve 3 of 2, count < 0
+       "v1 2 3\n1 10 4 40\n"                 // PARAMETERS= short
+       "p7\n"                                // one colour of two
+       "F0\n-2\n\n"                          // factor refused, then default
+       "q");
   const std::string t = terminal();
   EXPECT_NE(t.find("The value per interval must not be 0"), std::string::npos);
   EXPECT_NE(t.find("Please enter 4 values"), std::string::npos);
@@ -548,7 +555,8 @@ TEST_F(CursorLoop, FactorReachesOnlyTheNextPage) {
 TEST_F(CursorLoop, SymbolOverridesFillTheTableThenReplaceTheLast) {
   CallArgs a = xterm_call();
   std::string typed;
-  for (int i = 1; i <= 101; ++i) typed += "s1 " + std::to_string(i) + " 1 " + std::to_string(i % 10) + "\n";
+  for (int i = 1; i <= 101; ++i)
+    typed += "s1 " + std::to_string(i) + " 1 " + std::to_string(i % 10) + "\n";
   keys(a, typed + "q");
   const auto& s = graph::xyplot_facts;
   EXPECT_EQ(s.override_count, 100);
@@ -620,9 +628,9 @@ TEST_F(CursorLoop, ColoursStylesAndFillStyles) {
   EXPECT_EQ(colours.back().record.int_value(), 0x00FF00);
   EXPECT_EQ(only(r, op::background).size(), 1u);
   const std::string t = terminal();
-  for (const char* announced : {" Color requested\n", " Background color requested\n",
-                                " Vector styles requested\n", " Colors of plots requested\n",
-                                " Fill style requested\n"}) {
+  for (const char* announced :
+       {" Color requested\n", " Background color requested\n", " Vector styles requested\n",
+        " Colors of plots requested\n", " Fill style requested\n"}) {
     EXPECT_NE(t.find(std::string("\x18\x1b\x03") + announced), std::string::npos) << announced;
   }
   // Factor, colour value and line style outlive the call.

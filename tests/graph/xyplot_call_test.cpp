@@ -343,3 +343,24 @@ TEST_F(GraphPage, ManualLinearAxisKeepsItsControlWords) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GraphPage, HistogramCurvesAreLeftToTheHistogramAlone) {
+  CallArgs a(10);
+  a.curve(three, 999, 0x00AA00).curve(three, 999, 0x0000AA);
+  a.style = {0x0005, 0x0007};
+  const auto r = run(a);
+  // One line-style setting each, by the histogram's outlines; the curve
+  // loop sets nothing for them.
+  for (const int style : {5, 7}) {
+    const auto styles = only(r, op::line_style);
+    EXPECT_EQ(std::count_if(styles.begin(), styles.end(),
+                            [&](const auto& c) { return c.record.word1() == style; }),
+              1)
+        << style;
+  }
+  EXPECT_FALSE(only(r, op::pen9).empty());  // the bars were filled
+}
+
+}  // namespace
