@@ -7,9 +7,8 @@
 // The test skips only when Xvfb or xterm cannot start.  Every wait is a
 // poll with a deadline; Xvfb, xterm and the shell under xterm are ended on
 // every way out of the test.
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -219,9 +218,9 @@ std::optional<std::string> start_xvfb(Child& xvfb, const fs::path& dir, std::str
     why = "no pipe";
     return std::nullopt;
   }
-  const bool started = xvfb.start({"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24",
-                                   "-nolisten", "tcp"},
-                                  dir, "", dir / "xvfb.log", p[1]);
+  const bool started = xvfb.start(
+      {"/usr/bin/Xvfb", "-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"}, dir,
+      "", dir / "xvfb.log", p[1]);
   ::close(p[1]);
   std::string number;
   const Clock::time_point end = Clock::now() + milliseconds(10000);
@@ -279,11 +278,11 @@ struct Ink {
   double mean = 0, max = 0;
 };
 Ink ink(const std::string& display, const fs::path& png, int x, int y, int w, int h) {
-  const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) + "+" +
-                           std::to_string(y);
-  const std::string out = x_tool(display, {"/usr/bin/convert", png.string(), "-crop", crop, "+repage",
-                                           "-colorspace", "Gray", "-threshold", "50%", "-negate",
-                                           "-format", "%[fx:mean] %[fx:maxima]", "info:"});
+  const std::string crop = std::to_string(w) + "x" + std::to_string(h) + "+" + std::to_string(x) +
+                           "+" + std::to_string(y);
+  const std::string out = x_tool(
+      display, {"/usr/bin/convert", png.string(), "-crop", crop, "+repage", "-colorspace", "Gray",
+                "-threshold", "50%", "-negate", "-format", "%[fx:mean] %[fx:maxima]", "info:"});
   Ink k;
   std::istringstream(out) >> k.mean >> k.max;
   return k;
@@ -293,8 +292,9 @@ Ink ink(const std::string& display, const fs::path& png, int x, int y, int w, in
 // two reports at known terminal points give the map from data to units.
 std::optional<std::array<Line, 2>> data_to_units() {
   const auto report = [](char key, int ix, int iy) {
-    return std::string{key, static_cast<char>(0x20 | (ix >> 5)), static_cast<char>(0x20 | (ix & 31)),
-                       static_cast<char>(0x20 | (iy >> 5)), static_cast<char>(0x20 | (iy & 31))};
+    return std::string{key, static_cast<char>(0x20 | (ix >> 5)),
+                       static_cast<char>(0x20 | (ix & 31)), static_cast<char>(0x20 | (iy >> 5)),
+                       static_cast<char>(0x20 | (iy & 31))};
   };
   e2e::RunOptions o;
   o.program = "xyplot_page";
@@ -340,12 +340,12 @@ TEST(XtermCursorE2E, PageShowsAndCursorReportsLogThePointerPosition) {
   const fs::path tty_log = dir.path / "tty.log";
   // The Tektronix window at the top left, the text window out of its way;
   // the shell keeps the program's exit status and its standard error.
-  const bool started = xterm.start(
-      {"/usr/bin/xterm", "-t", "-l", "-lf", tty_log.string(), "-geometry", "80x24+780+0", "-xrm",
-       "XTerm*tekGeometry: +0+0", "-e", "/bin/sh", "-c",
-       "echo $$ >shell.pid; \"$0\" page.txt 2>err.txt; echo $? >status.txt",
-       e2e::program_path("xyplot_page")},
-      dir.path, *display, dir.path / "xterm.log");
+  const bool started =
+      xterm.start({"/usr/bin/xterm", "-t", "-l", "-lf", tty_log.string(), "-geometry",
+                   "80x24+780+0", "-xrm", "XTerm*tekGeometry: +0+0", "-e", "/bin/sh", "-c",
+                   "echo $$ >shell.pid; \"$0\" page.txt 2>err.txt; echo $? >status.txt",
+                   e2e::program_path("xyplot_page")},
+                  dir.path, *display, dir.path / "xterm.log");
   std::string window;
   const bool tek_window = started && wait_until(
                                          [&] {
@@ -365,7 +365,8 @@ TEST(XtermCursorE2E, PageShowsAndCursorReportsLogThePointerPosition) {
   }
 
   // The size of the Tektronix window.
-  const std::string size = x_tool(*display, {"/usr/bin/xdotool", "getwindowgeometry", "--shell", window});
+  const std::string size =
+      x_tool(*display, {"/usr/bin/xdotool", "getwindowgeometry", "--shell", window});
   int width = 0;
   int height = 0;
   if (const std::size_t at = size.find("WIDTH="); at != std::string::npos) {
@@ -405,7 +406,8 @@ TEST(XtermCursorE2E, PageShowsAndCursorReportsLogThePointerPosition) {
     xdotool({"mousemove", "--window", window, std::to_string(at[k][0]), std::to_string(at[k][1])});
     xdotool({"key", "space"});
   }
-  ASSERT_TRUE(wait_until([&] { return requests() == before + static_cast<int>(at.size()) + 1; }, limit))
+  ASSERT_TRUE(
+      wait_until([&] { return requests() == before + static_cast<int>(at.size()) + 1; }, limit))
       << e2e::visible(stream());
 
   // The page as the window shows it.
@@ -414,17 +416,18 @@ TEST(XtermCursorE2E, PageShowsAndCursorReportsLogThePointerPosition) {
 
   // q cancels C; q again ends the loop, and the program exits.
   xdotool({"key", "q"});
-  ASSERT_TRUE(wait_until([&] { return stream().find("Coordinates request canceled") != std::string::npos; },
-                         limit))
+  ASSERT_TRUE(wait_until(
+      [&] { return stream().find("Coordinates request canceled") != std::string::npos; }, limit))
       << e2e::visible(stream());
   xdotool({"key", "q"});
-  ASSERT_TRUE(wait_until([&] { return read_file(dir.path / "status.txt").find('\n') != std::string::npos; },
-                         limit))
+  ASSERT_TRUE(wait_until(
+      [&] { return read_file(dir.path / "status.txt").find('\n') != std::string::npos; }, limit))
       << "the program did not end:\n"
       << e2e::visible(stream());
   shell.pid_file.clear();
   EXPECT_EQ(read_file(dir.path / "status.txt"), "0\n") << read_file(dir.path / "err.txt");
-  EXPECT_TRUE(wait_until([&] { return !xterm.running(); }, limit)) << "xterm stays after the program";
+  EXPECT_TRUE(wait_until([&] { return !xterm.running(); }, limit))
+      << "xterm stays after the program";
 
   // The pairs C logged, in crosshair units.
   const std::string log = read_file(dir.path / "fort.7");
@@ -451,12 +454,16 @@ TEST(XtermCursorE2E, PageShowsAndCursorReportsLogThePointerPosition) {
   // The screenshot: ink along each side of the frame (where the page's
   // scale and the calibration put it), none outside it on the right nor in
   // the empty parts of the plot.
-  const auto pixel_x = [&](double x) { return static_cast<int>(std::lround(px_x.inverse()((*units)[0](x)))); };
-  const auto pixel_y = [&](double y) { return static_cast<int>(std::lround(px_y.inverse()((*units)[1](y)))); };
+  const auto pixel_x = [&](double x) {
+    return static_cast<int>(std::lround(px_x.inverse()((*units)[0](x))));
+  };
+  const auto pixel_y = [&](double y) {
+    return static_cast<int>(std::lround(px_y.inverse()((*units)[1](y))));
+  };
   const int left = pixel_x(frame_x0), right = pixel_x(frame_x1);
   const int top = pixel_y(frame_y1), bottom = pixel_y(frame_y0);
-  ASSERT_TRUE(left > 10 && right < width - 10 && top >= 0 && bottom < height - 10 && right - left > 200 &&
-              bottom - top > 200)
+  ASSERT_TRUE(left > 10 && right < width - 10 && top >= 0 && bottom < height - 10 &&
+              right - left > 200 && bottom - top > 200)
       << "frame " << left << ".." << right << " x " << top << ".." << bottom;
   const int band = 7;  // a side is one pixel wide; its place is known to a pixel or two
   const int h = bottom - top, w = right - left;
@@ -464,10 +471,11 @@ TEST(XtermCursorE2E, PageShowsAndCursorReportsLogThePointerPosition) {
     const char* name;
     int x, y, w, h, length;
   };
-  for (const Side& s : {Side{"left", left - band / 2, top + h / 10, band, h * 8 / 10, h * 8 / 10},
-                        Side{"right", right - band / 2, top + h / 10, band, h * 8 / 10, h * 8 / 10},
-                        Side{"top", left + w / 10, top - band / 2, w * 8 / 10, band, w * 8 / 10},
-                        Side{"bottom", left + w / 10, bottom - band / 2, w * 8 / 10, band, w * 8 / 10}}) {
+  for (const Side& s :
+       {Side{"left", left - band / 2, top + h / 10, band, h * 8 / 10, h * 8 / 10},
+        Side{"right", right - band / 2, top + h / 10, band, h * 8 / 10, h * 8 / 10},
+        Side{"top", left + w / 10, top - band / 2, w * 8 / 10, band, w * 8 / 10},
+        Side{"bottom", left + w / 10, bottom - band / 2, w * 8 / 10, band, w * 8 / 10}}) {
     // At least one drawn pixel for each pixel of the side's length.
     const Ink k = ink(*display, shot, s.x, s.y, s.w, s.h);
     EXPECT_GE(k.mean * s.w * s.h, 0.95 * s.length) << s.name << " side of the frame";
@@ -476,9 +484,10 @@ TEST(XtermCursorE2E, PageShowsAndCursorReportsLogThePointerPosition) {
     const char* name;
     int x0, y0, x1, y1;
   };
-  for (const Empty& e : {Empty{"right of the frame", right + 10, 0, width, bottom},
-                         Empty{"below both curves", pixel_x(3.1), pixel_y(25), pixel_x(3.9), pixel_y(1)},
-                         Empty{"above both curves", pixel_x(1.1), pixel_y(38), pixel_x(2.5), pixel_y(30)}}) {
+  for (const Empty& e :
+       {Empty{"right of the frame", right + 10, 0, width, bottom},
+        Empty{"below both curves", pixel_x(3.1), pixel_y(25), pixel_x(3.9), pixel_y(1)},
+        Empty{"above both curves", pixel_x(1.1), pixel_y(38), pixel_x(2.5), pixel_y(30)}}) {
     const Ink k = ink(*display, shot, e.x0, e.y0, e.x1 - e.x0, e.y1 - e.y0);
     EXPECT_EQ(k.max, 0.0) << e.name << " is not blank";
   }
