@@ -15,6 +15,7 @@
 #include "support/edit_forms.hpp"
 #include "support/key_buffer.hpp"
 #include "support/messages.hpp"
+#include "support/start_state.hpp"
 #include "support/numbers.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
@@ -428,8 +429,19 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
 
 }  // namespace
 
+namespace {
+
+// Units whose last dialogue line could not be written (reported once).
+std::array<bool, lu::max_unit + 1> failing{};
+
+}  // namespace
+
+void start_state::reset_dialogue() {
+  bkey.assign(key_buffer_size, '\0');
+  failing.fill(false);
+}
+
 void write_dialogue_line(int unit, std::string_view line) {
-  static std::array<bool, lu::max_unit + 1> failing{};
   const std::error_code ec = write_line(unit, line);
   if (unit < 0 || unit > lu::max_unit) return;
   bool& reported = failing[static_cast<std::size_t>(unit)];

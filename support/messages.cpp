@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "support/start_state.hpp"
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
@@ -65,6 +66,11 @@ void error(int level, std::string_view text) {
 }
 
 void setlev(int level) { stop_level = level; }
+
+void start_state::reset_messages() {
+  write_files = 0;
+  stop_level = -2;
+}
 
 void message(std::string_view text) {
   const std::string line = joined(" ", text);
