@@ -26,55 +26,6 @@ void unit_out_of_range(int lu) {
 }
 
 // ---------------------------------------------------------------------------
-// Data formats.
-
-const DataFormatInfo& format_info(DataFormat f) noexcept {
-  return data_formats[static_cast<std::size_t>(f)];
-}
-
-std::string_view padded_code(DataFormat f) noexcept {
-  switch (f) {
-    case DataFormat::I1: return "I1 ";
-    case DataFormat::I2: return "I2 ";
-    case DataFormat::I4: return "I4 ";
-    case DataFormat::R4: return "R4 ";
-    case DataFormat::R8: return "R8 ";
-    case DataFormat::C8: return "C8 ";
-    case DataFormat::C16: return "C16";
-  }
-  return "?  ";
-}
-
-std::optional<DataFormat> format_from_code(std::string_view code) noexcept {
-  for (const auto& info : data_formats)
-    if (support::equal_padded(code, info.code)) return info.format;
-  return std::nullopt;
-}
-
-std::optional<DataFormat> format_from_bitpix(std::int32_t bitpix, bool complex) noexcept {
-  switch (bitpix) {
-    case 8: return DataFormat::I1;
-    case 16: return DataFormat::I2;
-    case 32: return DataFormat::I4;
-    case -32: return complex ? DataFormat::C8 : DataFormat::R4;
-    case -64: return complex ? DataFormat::C16 : DataFormat::R8;
-    default: return std::nullopt;
-  }
-}
-
-int bitpix_bytes(std::int32_t bitpix) noexcept {
-  switch (bitpix) {
-    case 8: return 1;
-    case 16: return 2;
-    case 32:
-    case -32: return 4;
-    case 64:
-    case -64: return 8;
-    default: return 0;
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The scan.
 
 namespace {
@@ -149,6 +100,7 @@ void reset_map(int lu, int m) {
   f4.naxis3[m] = 1;
   f4.hdu_type[m] = HduType::primary;
   f4.data_bytes[m] = 0;
+  f4.blank[m].reset();
   fl.complex[m] = false;
   fl.truncated[m] = false;
   fl.header_damaged[m] = false;
@@ -160,6 +112,7 @@ void reset_map(int lu, int m) {
 void reset_unit(int lu) {
   auto& f4 = fitsfacts_integer4[lu];
   f4.record_count = 0;
+  f4.file_bytes = 0;
   f4.hdu_count = 0;
   f4.map_count = 0;
   f4.extend_state = ExtendState::none;
@@ -256,6 +209,10 @@ bool apply_card(int lu, int m, std::string_view card, SizeFacts& size) {
       f4.extend_state = *b ? ExtendState::yes : ExtendState::no;
   } else if (ct::keyword_is(key, "BZERO")) {
     if (auto x = real_fact(v, "BZERO", m)) f8.bzero[m] = *x;
+  } else if (ct::keyword_is(key, "BLANK")) {
+    if (auto n = integer_fact(v, "BLANK", m, std::numeric_limits<std::int64_t>::min(),
+                              std::numeric_limits<std::int64_t>::max()))
+      f4.blank[m] = *n;
   } else if (ct::keyword_is(key, "BSCALE")) {
     if (auto x = real_fact(v, "BSCALE", m)) f8.bscale[m] = *x;
   } else if (ct::keyword_is(key, "CTYPE3")) {
@@ -345,6 +302,7 @@ void get_fits_info(int lu) {
   if (support::unit_size(lu, file_size)) file_size = 0;
   const std::int64_t record_count = (file_size + record_bytes - 1) / record_bytes;
   f4.record_count = record_count;
+  f4.file_bytes = file_size;
 
   int simple_headers = 0;
   int extensions = 0;
@@ -483,6 +441,7 @@ void get_fits_info(int lu) {
     fl.complex[1] = fl.complex[0];
     f4.data_records[1] = f4.data_records[0];
     f4.data_bytes[1] = f4.data_bytes[0];
+    f4.blank[1] = f4.blank[0];
     fl.truncated[1] = fl.truncated[0];
     fl.header_damaged[1] = fl.header_damaged[0];
     f4.hdu_type[1] = HduType::primary;

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string_view>
 
+#include "fits/data_formats.hpp"
 #include "support/fixed_text.hpp"
 
 namespace fits {
@@ -37,42 +38,6 @@ inline constexpr bool valid_unit(int lu) noexcept { return lu >= first_unit && l
 inline constexpr std::int64_t record_offset(std::int64_t record) noexcept {
   return (record - 1) * record_bytes;
 }
-
-// ---------------------------------------------------------------------------
-// Data format codes: the one table of the whole system.
-
-enum class DataFormat { I1, I2, I4, R4, R8, C8, C16 };
-
-struct DataFormatInfo {
-  DataFormat format;
-  std::string_view code;  // "I1" .. "C16" (without padding)
-  std::int32_t bitpix;
-  int bytes_per_pixel;
-  bool complex;  // two planes: real parts, imaginary parts
-};
-
-inline constexpr std::array<DataFormatInfo, 7> data_formats{{
-    {DataFormat::I1, "I1", 8, 1, false},
-    {DataFormat::I2, "I2", 16, 2, false},
-    {DataFormat::I4, "I4", 32, 4, false},
-    {DataFormat::R4, "R4", -32, 4, false},
-    {DataFormat::R8, "R8", -64, 8, false},
-    {DataFormat::C8, "C8", -32, 4, true},
-    {DataFormat::C16, "C16", -64, 8, true},
-}};
-
-const DataFormatInfo& format_info(DataFormat f) noexcept;
-// The code blank-padded to three characters ("I2 ", "C16").
-std::string_view padded_code(DataFormat f) noexcept;
-// A code as typed or passed: compared blank-padded and case-sensitive
-// ("R4", "R4 " and "R4" followed by blanks match; "r4" does not).
-std::optional<DataFormat> format_from_code(std::string_view code) noexcept;
-// BITPIX 8, 16, 32, -32, -64 (and the COMPLEX flag for -32 and -64); any
-// other BITPIX has no code.
-std::optional<DataFormat> format_from_bitpix(std::int32_t bitpix, bool complex) noexcept;
-// Bytes of one stored value for a BITPIX the FITS standard allows (8, 16,
-// 32, 64, -32, -64); 0 for any other.
-int bitpix_bytes(std::int32_t bitpix) noexcept;
 
 // ---------------------------------------------------------------------------
 // The named global records of the index.
@@ -146,6 +111,10 @@ struct UnitIntegers {
   // bytes from the map's first data record on unless the map is marked
   // truncated.  Pixel access never goes beyond them.
   PerMap<std::int64_t> data_bytes{};
+  // The value of the map's BLANK card (the stored value of an undefined
+  // pixel of an integer format), when the header holds a readable one.
+  PerMap<std::optional<std::int64_t>> blank{};
+  std::int64_t file_bytes = 0;  // the file's size in bytes when it was indexed
 };
 
 // fitsfacts_logicals: the truth values of one unit.

@@ -6,7 +6,12 @@
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
 #include "fits/open.hpp"
+#include "fitstool/arithmetic.hpp"
+#include "fitstool/crop.hpp"
 #include "fitstool/header_tests.hpp"
+#include "fitstool/map_copy.hpp"
+#include "fitstool/maps_to_planes.hpp"
+#include "fitstool/rotations.hpp"
 #include "fitstool/row_area_tests.hpp"
 #include "plot/availability.hpp"
 #include "support/byte_order.hpp"
@@ -126,11 +131,19 @@ void run_test(std::int32_t itest) {
   if (itest == 2 || itest == 4) plot::get_dp_availability();
 
   const int lu = file_unit;
+  bool done = true;
   switch (itest) {
     case 1: read_row_test(lu, code.view()); break;
     case 3: read_area_test(lu, code.view()); break;
     case 5: write_row_test(lu, code.view()); break;
     case 6: write_area_test(lu, code.view()); break;
+    // The tests with their own output files: a run that ends without its
+    // output (after a reported failure) ends with status 1.
+    case 7: done = rotate_fits_simple(); break;
+    case 8: done = arithmetic_fits_simple(); break;
+    case 9: done = crop_fits_simple(); break;
+    case 10: done = copy_fits_maps(); break;
+    case 11: done = fits_maps_to_planes(); break;
     case 12: print_headers(lu); break;
     case 13: write_commentary_card(lu); break;
     case 14: write_string_card(lu); break;
@@ -142,7 +155,7 @@ void run_test(std::int32_t itest) {
       break;
   }
   if (!owns_units(itest)) fits::closefits(lu);
-  support::stop_program(support::exit_normal);
+  support::stop_program(done ? support::exit_normal : support::exit_fatal);
 }
 
 }  // namespace fitstool

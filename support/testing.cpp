@@ -10,9 +10,9 @@ namespace support {
 void reset_for_tests() {
   // The clean-ups and the units first: closing may still write the log.
   start_state::reset_stop();
-  inject_write_failure(0);  // the units close without injected failures,
+  reset_seam();  // the units close without injected failures or delays,
   close_all_units();
-  inject_write_failure(0);  // and the seam counts from zero again
+  reset_seam();  // and the seam counts from zero again
   start_state::reset_terminal();
   start_state::reset_key_buffer();
   start_state::reset_dialogue();

@@ -35,12 +35,29 @@ std::error_code bad_unit() { return std::make_error_code(std::errc::bad_file_des
 std::error_code bad_argument() { return std::make_error_code(std::errc::invalid_argument); }
 
 // ---------------------------------------------------------------------------
-// The write seam: every change to a file's bytes is one call of `seam`.
+// The seam: every operation on a file is one call of `seam_enter`, which
+// waits, counts and decides whether the call fails.
 
-struct Seam {
+bool is_change(FileOp op) noexcept { return op != FileOp::open && op != FileOp::read; }
+
+struct Fault {
   int nth = 0;  // 0: disarmed
   bool persistent = false;
+  int error = ENOSPC;
+  std::size_t partial = 0;
   int calls = 0;
+
+  // Counts one call; true when it must fail.
+  bool hit() noexcept {
+    ++calls;
+    return nth > 0 && (calls == nth || (persistent && calls > nth));
+  }
+};
+
+struct Seam {
+  Fault changes;  // the classic write seam
+  std::array<Fault, file_op_kinds> ops;
+  std::array<std::chrono::microseconds, file_op_kinds> delays{};
 };
 
 Seam& seam_state() {
@@ -48,13 +65,35 @@ Seam& seam_state() {
   return s;
 }
 
-template <class Op>
-std::error_code seam(Op&& op) {
-  Seam& s = seam_state();
-  ++s.calls;
-  if (s.nth > 0 && (s.calls == s.nth || (s.persistent && s.calls > s.nth))) {
-    return sys_error(ENOSPC);
+std::size_t op_index(FileOp op) noexcept { return static_cast<std::size_t>(op); }
+
+// What the seam decided for one call: fail with `error` (after `partial`
+// bytes, for a write), or go ahead.
+struct Verdict {
+  std::error_code error;
+  std::size_t partial = 0;
+};
+
+void wait_for(std::chrono::microseconds delay) {
+  if (delay.count() <= 0) return;
+  timespec left{static_cast<time_t>(delay.count() / 1000000),
+                static_cast<long>(delay.count() % 1000000) * 1000};
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
   }
+}
+
+Verdict seam_enter(FileOp op) {
+  Seam& s = seam_state();
+  wait_for(s.delays[op_index(op)]);
+  Fault& f = s.ops[op_index(op)];
+  if (f.hit()) return {sys_error(f.error), f.partial};
+  if (is_change(op) && s.changes.hit()) return {sys_error(s.changes.error), s.changes.partial};
+  return {};
+}
+
+template <class Op>
+std::error_code seam(FileOp kind, Op&& op) {
+  if (const Verdict v = seam_enter(kind); v.error) return v.error;
   return op();
 }
 
@@ -73,9 +112,24 @@ std::error_code pwrite_all(int fd, const char* p, std::size_t n, std::int64_t of
   return {};
 }
 
+// A write through the seam: a failing write may land part of its bytes
+// first (never all of them), as a full disk does.
+std::error_code seam_write(int fd, const char* p, std::size_t n, std::int64_t offset) {
+  const Verdict v = seam_enter(FileOp::write);
+  if (!v.error) return pwrite_all(fd, p, n, offset);
+  if (n > 1 && v.partial > 0) (void)pwrite_all(fd, p, std::min(v.partial, n - 1), offset);
+  return v.error;
+}
+
+std::error_code truncate_fd(int fd, std::int64_t size) {
+  return seam(FileOp::truncate, [&]() -> std::error_code {
+    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? std::error_code{} : last_error();
+  });
+}
+
 // Reads up to n bytes at offset; the count read goes to `got` (short only
-// at end of file).
-std::error_code pread_all(int fd, char* p, std::size_t n, std::int64_t offset,
+// at end of file).  `pread_all` is the same through the seam.
+std::error_code pread_raw(int fd, char* p, std::size_t n, std::int64_t offset,
                           std::size_t& got) {
   got = 0;
   while (got < n) {
@@ -89,6 +143,13 @@ std::error_code pread_all(int fd, char* p, std::size_t n, std::int64_t offset,
     got += static_cast<std::size_t>(k);
   }
   return {};
+}
+
+std::error_code pread_all(int fd, char* p, std::size_t n, std::int64_t offset,
+                          std::size_t& got) {
+  got = 0;
+  if (const Verdict v = seam_enter(FileOp::read); v.error) return v.error;
+  return pread_raw(fd, p, n, offset, got);
 }
 
 std::error_code file_size_of(int fd, std::int64_t& size) {
@@ -141,19 +202,14 @@ Unit* find(int unit) noexcept {
 // (a later flush tries again) and the error is returned.
 std::error_code flush_pending(Unit& u) {
   if (u.pending.empty()) return {};
-  std::error_code ec =
-      seam([&] { return pwrite_all(u.fd, u.pending.data(), u.pending.size(), u.pending_at); });
+  std::error_code ec = seam_write(u.fd, u.pending.data(), u.pending.size(), u.pending_at);
   if (ec) return ec;
   const std::int64_t end = u.pending_at + static_cast<std::int64_t>(u.pending.size());
   u.pending.clear();
   // A sequential file ends after its last write.
   std::int64_t size = 0;
   if ((ec = file_size_of(u.fd, size))) return ec;
-  if (size > end) {
-    ec = seam([&]() -> std::error_code {
-      return ::ftruncate(u.fd, static_cast<off_t>(end)) == 0 ? std::error_code{} : last_error();
-    });
-  }
+  if (size > end) ec = truncate_fd(u.fd, end);
   return ec;
 }
 
@@ -275,7 +331,12 @@ std::error_code close_connection(int unit, bool remove) {
   std::error_code ec = flush_pending(*u);
   if (::close(u->fd) != 0 && errno != EINTR && !ec) ec = last_error();
   u->fd = -1;
-  if (remove && ::unlink(u->name.c_str()) != 0 && errno != ENOENT && !ec) ec = last_error();
+  if (remove) {
+    const std::error_code gone = seam(FileOp::remove, [&]() -> std::error_code {
+      return ::unlink(u->name.c_str()) == 0 || errno == ENOENT ? std::error_code{} : last_error();
+    });
+    if (!ec) ec = gone;
+  }
   return ec;
 }
 
@@ -303,11 +364,15 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
       flags |= O_CREAT;
       break;
   }
-  int fd;
-  do {
-    fd = ::open(name.c_str(), flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return last_error();
+  int fd = -1;
+  if (std::error_code ec = seam(FileOp::open, [&]() -> std::error_code {
+        do {
+          fd = ::open(name.c_str(), flags, static_cast<mode_t>(request.permissions & 07777));
+        } while (fd < 0 && errno == EINTR);
+        return fd < 0 ? last_error() : std::error_code{};
+      })) {
+    return ec;
+  }
 
   auto u = std::make_unique<Unit>();
   u->fd = fd;
@@ -320,11 +385,7 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
   if (S_ISDIR(st.st_mode)) return sys_error(EISDIR);
   u->identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   if (request.status == FileStatus::replace && st.st_size > 0) {
-    if (std::error_code ec = seam([&]() -> std::error_code {
-          return ::ftruncate(fd, 0) == 0 ? std::error_code{} : last_error();
-        })) {
-      return ec;
-    }
+    if (std::error_code ec = truncate_fd(fd, 0)) return ec;
   }
   table()[static_cast<std::size_t>(unit)] = std::move(u);
   return {};
@@ -541,7 +602,7 @@ std::error_code write_direct(int unit, std::int64_t record, std::span<const std:
   // A short record is completed with zero bytes.
   std::string bytes(static_cast<std::size_t>(u->record_length), '\0');
   std::memcpy(bytes.data(), in.data(), in.size());
-  return seam([&] { return pwrite_all(u->fd, bytes.data(), bytes.size(), offset); });
+  return seam_write(u->fd, bytes.data(), bytes.size(), offset);
 }
 
 // --- raw positioned bytes ------------------------------------------------------
@@ -566,9 +627,7 @@ std::error_code write_at(int unit, std::int64_t offset, std::span<const std::byt
   if (u->access == AccessMode::read_only) return bad_unit();
   if (offset < 0) return bad_argument();
   if (std::error_code ec = settle(*u)) return ec;
-  return seam([&] {
-    return pwrite_all(u->fd, reinterpret_cast<const char*>(in.data()), in.size(), offset);
-  });
+  return seam_write(u->fd, reinterpret_cast<const char*>(in.data()), in.size(), offset);
 }
 
 std::error_code unit_size(int unit, std::int64_t& size) {
@@ -586,7 +645,7 @@ std::error_code extend_unit(int unit, std::int64_t size) {
   std::int64_t old = 0;
   if (std::error_code ec = file_size_of(u->fd, old)) return ec;
   if (size <= old) return {};
-  std::error_code ec = seam([&]() -> std::error_code {
+  std::error_code ec = seam(FileOp::extend, [&]() -> std::error_code {
     int r = ::posix_fallocate(u->fd, static_cast<off_t>(old), static_cast<off_t>(size - old));
     if (r == 0) return {};
     if (r != EOPNOTSUPP && r != EINVAL) return sys_error(r);
@@ -614,9 +673,7 @@ std::error_code truncate_unit(int unit, std::int64_t size) {
   if (u->access == AccessMode::read_only) return bad_unit();
   if (size < 0) return bad_argument();
   if (std::error_code ec = settle(*u)) return ec;
-  return seam([&]() -> std::error_code {
-    return ::ftruncate(u->fd, static_cast<off_t>(size)) == 0 ? std::error_code{} : last_error();
-  });
+  return truncate_fd(u->fd, size);
 }
 
 std::error_code flush_unit(int unit) {
@@ -629,15 +686,185 @@ std::error_code flush_unit(int unit) {
   return flush_pending(*u);
 }
 
-// --- test seam -------------------------------------------------------------------
+// --- file operations -------------------------------------------------------------
 
-void inject_write_failure(int nth, bool persistent) {
-  Seam& s = seam_state();
-  s.nth = nth > 0 ? nth : 0;
-  s.persistent = persistent;
-  s.calls = 0;
+namespace {
+
+constexpr std::size_t copy_chunk = std::size_t{8} << 20;
+constexpr int fresh_name_tries = 10000;
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder == ".") return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-int write_seam_calls() noexcept { return seam_state().calls; }
+// One chunk by copy_file_range.  `fallback` is set when the system cannot
+// copy between these files this way (nothing was copied then).
+std::error_code copy_range_chunk(int in, std::int64_t in_at, int out, std::int64_t out_at,
+                                 std::size_t n, bool& fallback) {
+  fallback = false;
+  while (n > 0) {
+    auto from = static_cast<off_t>(in_at);
+    auto to = static_cast<off_t>(out_at);
+    const ssize_t k = ::copy_file_range(in, &from, out, &to, n, 0);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      if (errno == ENOSYS || errno == EXDEV || errno == EINVAL || errno == EOPNOTSUPP ||
+          errno == EBADF) {
+        fallback = true;
+        return {};
+      }
+      return last_error();
+    }
+    if (k == 0) return std::make_error_code(std::errc::io_error);  // the source ended
+    in_at += k;
+    out_at += k;
+    n -= static_cast<std::size_t>(k);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::error_code open_fresh_in_folder(int unit, const std::string& folder, std::string_view stem,
+                                     std::string_view suffix, AccessMode access,
+                                     unsigned permissions) {
+  OpenRequest r;
+  r.status = FileStatus::fresh;
+  r.access = access;
+  r.permissions = permissions;
+  for (int n = 0; n < fresh_name_tries; ++n) {
+    std::string name(stem);
+    if (n > 0) name += "-" + std::to_string(n);
+    name += suffix;
+    r.name = in_folder(folder, name);
+    const std::error_code ec = open_unit(unit, r);
+    if (ec != std::errc::file_exists) return ec;
+  }
+  return std::make_error_code(std::errc::file_exists);
+}
+
+std::error_code copy_between_units(int from, std::int64_t from_offset, int to,
+                                   std::int64_t to_offset, std::int64_t bytes) {
+  Unit* in = find(from);
+  Unit* out = find(to);
+  if (!in || !out || out->access == AccessMode::read_only) return bad_unit();
+  if (from_offset < 0 || to_offset < 0 || bytes < 0) return bad_argument();
+  if (std::error_code ec = settle(*in)) return ec;
+  if (std::error_code ec = settle(*out)) return ec;
+  bool use_range = in->fd != out->fd;
+  std::vector<char> buffer;
+  for (std::int64_t done = 0; done < bytes;) {
+    const auto n = static_cast<std::size_t>(
+        std::min<std::int64_t>(bytes - done, static_cast<std::int64_t>(copy_chunk)));
+    const std::int64_t in_at = from_offset + done;
+    const std::int64_t out_at = to_offset + done;
+    // One read and one write of the seam a chunk, whichever way it goes.
+    if (const Verdict v = seam_enter(FileOp::read); v.error) return v.error;
+    const Verdict v = seam_enter(FileOp::write);
+    const std::size_t land = v.error ? std::min(v.partial, n - 1) : n;
+    bool fallback = !use_range;
+    std::error_code ec;
+    if (use_range && land > 0) {
+      ec = copy_range_chunk(in->fd, in_at, out->fd, out_at, land, fallback);
+    }
+    if (fallback) {
+      use_range = false;
+      buffer.resize(n);
+      std::size_t got = 0;
+      ec = pread_raw(in->fd, buffer.data(), land, in_at, got);
+      if (!ec && got < land) ec = std::make_error_code(std::errc::io_error);
+      if (!ec) ec = pwrite_all(out->fd, buffer.data(), land, out_at);
+    }
+    if (ec) return ec;
+    if (v.error) return v.error;
+    done += static_cast<std::int64_t>(n);
+  }
+  return {};
+}
+
+std::error_code sync_unit(int unit) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (std::error_code ec = flush_pending(*u)) return ec;
+  return seam(FileOp::sync, [&]() -> std::error_code {
+    return ::fsync(u->fd) == 0 ? std::error_code{} : last_error();
+  });
+}
+
+std::error_code sync_folder(const std::string& folder) {
+  const std::string name = folder.empty() ? std::string(".") : folder;
+  return seam(FileOp::sync, [&]() -> std::error_code {
+    int fd;
+    do {
+      fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return last_error();
+    std::error_code ec;
+    if (::fsync(fd) != 0 && errno != EINVAL) ec = last_error();  // EINVAL: cannot be synced
+    ::close(fd);
+    return ec;
+  });
+}
+
+std::error_code rename_file(const std::string& from, const std::string& to) {
+  const std::optional<FileIdentity> moved = file_identity(from);
+  const std::error_code ec = seam(FileOp::rename, [&]() -> std::error_code {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : last_error();
+  });
+  if (ec || !moved) return ec;
+  for (auto& u : table()) {
+    if (u && u->name == from && u->identity == *moved) u->name = to;
+  }
+  return ec;
+}
+
+std::error_code remove_file(const std::string& path) {
+  return seam(FileOp::remove, [&]() -> std::error_code {
+    return ::unlink(path.c_str()) == 0 ? std::error_code{} : last_error();
+  });
+}
+
+std::error_code copy_permissions(int from, int to) {
+  Unit* in = find(from);
+  Unit* out = find(to);
+  if (!in || !out) return bad_unit();
+  struct stat st {};
+  if (::fstat(in->fd, &st) != 0) return last_error();
+  return seam(FileOp::permissions, [&]() -> std::error_code {
+    return ::fchmod(out->fd, st.st_mode & 07777) == 0 ? std::error_code{} : last_error();
+  });
+}
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+bool may_replace(const std::string& path) {
+  return ::access(path.c_str(), W_OK) == 0 && ::access(folder_of(path).c_str(), W_OK) == 0;
+}
+
+// --- test seam -------------------------------------------------------------------
+
+void inject_write_failure(int nth, bool persistent, std::size_t partial_bytes) {
+  seam_state().changes = Fault{nth > 0 ? nth : 0, persistent, ENOSPC, partial_bytes, 0};
+}
+
+int write_seam_calls() noexcept { return seam_state().changes.calls; }
+
+void inject_failure(FileOp op, int nth, int error, bool persistent, std::size_t partial_bytes) {
+  seam_state().ops[op_index(op)] = Fault{nth > 0 ? nth : 0, persistent, error, partial_bytes, 0};
+}
+
+int seam_calls(FileOp op) noexcept { return seam_state().ops[op_index(op)].calls; }
+
+void set_seam_delay(FileOp op, std::chrono::microseconds delay) {
+  seam_state().delays[op_index(op)] = delay;
+}
+
+void reset_seam() noexcept { seam_state() = Seam{}; }
 
 }  // namespace support

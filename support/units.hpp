@@ -1,5 +1,26 @@
 // Logical units: the one owner of every file the programs open.
 //
+// File operations beyond reading and writing a unit (each through the seam
+// below, so that tests can make it fail or slow it down):
+//   - open_fresh_in_folder: exclusive create of a new file in a given
+//     folder; a clash with any existing name tries another name, so an
+//     existing file is never opened or touched,
+//   - copy_between_units: chunked copy of a byte range from one unit to
+//     another (copy_file_range where the system has it),
+//   - sync_unit / sync_folder: the file's bytes, or a folder's entries, on
+//     the disk,
+//   - rename_file: rename over an existing name (atomic replace),
+//   - remove_file: removal of a name,
+//   - copy_permissions: one file's permission bits given to another.
+//
+// The seam: every operation on a file (open, read, write, extend,
+// truncate, sync, rename, remove, permissions) is one call of the seam.
+// Tests can make the Nth call of one kind fail with a chosen errno, slow
+// each call of a kind down, and make a failing write partial (some bytes
+// land, then the error).  The classic write seam (inject_write_failure)
+// counts every call that changes a file or a folder: write, extend,
+// truncate, sync, rename, remove and permissions.
+//
 // A unit number (0-99) names a connection to a file.  Unit 5 is the
 // terminal's input and unit 6 its output; every other unit is a file.  A
 // unit that is written or opened before any name was given for it connects
@@ -27,6 +48,7 @@
 // and the error goes to the caller of the operation that triggered it.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -69,6 +91,7 @@ struct OpenRequest {
   FileStatus status = FileStatus::unknown;
   AccessMode access = AccessMode::read_write;
   int record_length = 0;  // bytes, for direct records
+  unsigned permissions = 0666;  // of a file created (before the umask)
 };
 
 // Identity of an open file (device and inode), to tell whether two names
@@ -159,11 +182,71 @@ std::error_code truncate_unit(int unit, std::int64_t size);
 // Pushes the unit's written bytes to the file system.
 std::error_code flush_unit(int unit);
 
+// --- file operations -------------------------------------------------------
+// Connects `unit` to a new file created exclusively in `folder` ("" or "."
+// for the working directory): first `stem` + `suffix`, and while that name
+// exists (a file, a folder, a link of any kind), stem + "-1" + suffix,
+// stem + "-2" + suffix, ... up to 9999 tries.  An existing file is never
+// opened.  The name used is unit_name(unit) (folder/name).  Other failures
+// than a clash are returned at once; the unit is then not connected.
+std::error_code open_fresh_in_folder(int unit, const std::string& folder, std::string_view stem,
+                                     std::string_view suffix = {},
+                                     AccessMode access = AccessMode::read_write,
+                                     unsigned permissions = 0666);
+
+// Copies `bytes` bytes at `from_offset` of unit `from` to `to_offset` of unit
+// `to`, in large chunks (copy_file_range where the system has it, else reads
+// and writes).  A source that ends early is an io_error.  On failure the
+// destination may hold part of the range.  Within one file the two ranges
+// must not overlap.
+std::error_code copy_between_units(int from, std::int64_t from_offset, int to,
+                                   std::int64_t to_offset, std::int64_t bytes);
+
+// The unit's written bytes pushed to the file, and the file to the disk.
+std::error_code sync_unit(int unit);
+// A folder's entries (names created, renamed, removed) on the disk.
+std::error_code sync_folder(const std::string& folder);
+// Renames `from` to `to`, replacing a file named `to` at once.  A unit
+// connected under the name `from` is then known by the name `to`.
+std::error_code rename_file(const std::string& from, const std::string& to);
+// Removes the name `path` (not a folder).  A missing name is an error
+// (no_such_file_or_directory) the caller may ignore.
+std::error_code remove_file(const std::string& path);
+// Gives the file of unit `to` the permission bits (rwx for user, group and
+// others, set-id and sticky bits) of the file of unit `from`.
+std::error_code copy_permissions(int from, int to);
+// The folder part of a file name ("." when it has none): where a file that
+// replaces it by rename must be created.
+std::string folder_of(const std::string& path);
+// True when the calling user may write the file (it exists and is
+// writable) and the folder that holds it.
+bool may_replace(const std::string& path);
+
 // --- test seam -------------------------------------------------------------
 // Makes the nth call (counting from 1) of the write seam fail with ENOSPC;
-// `persistent` keeps failing after it.  0 disarms.  Returns nothing.
-void inject_write_failure(int nth, bool persistent = false);
+// `persistent` keeps failing after it.  0 disarms.  When the failing call
+// is a write, its first `partial_bytes` bytes (at most all but one) land in
+// the file before the error.  Counts every change: write, extend, truncate,
+// sync, rename, remove, permissions.
+void inject_write_failure(int nth, bool persistent = false, std::size_t partial_bytes = 0);
 // How many calls the write seam has seen since the last injection.
 int write_seam_calls() noexcept;
+
+// Kinds of file operation, each counted on its own.
+enum class FileOp { open, read, write, extend, truncate, sync, rename, remove, permissions };
+inline constexpr int file_op_kinds = 9;
+
+// Makes the nth call of `op` (counting from 1 from now) fail with `error`
+// (an errno value); `persistent` keeps failing after it; 0 disarms.  A
+// failing write first lands `partial_bytes` of its bytes (at most all but
+// one).
+void inject_failure(FileOp op, int nth, int error, bool persistent = false,
+                    std::size_t partial_bytes = 0);
+// How many calls of `op` the seam has seen since its last injection.
+int seam_calls(FileOp op) noexcept;
+// Each call of `op` first waits `delay` (zero: none).
+void set_seam_delay(FileOp op, std::chrono::microseconds delay);
+// Every injection and delay off, every count zero.
+void reset_seam() noexcept;
 
 }  // namespace support

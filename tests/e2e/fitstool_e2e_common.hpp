@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,54 @@ struct Dialogue {
     return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
   }
 };
+
+// A file of the given HDUs, as text.
+inline std::string file_of(const std::vector<fixture::Hdu>& hdus) {
+  return fixture::as_string(fixture::file_bytes(hdus));
+}
+
+// `h` with the stored values `stored` as its data.
+inline fixture::Hdu with_data(fixture::Hdu h, const std::vector<double>& stored) {
+  h.data = fixture::encode(h.bitpix, stored);
+  return h;
+}
+
+// Runs a Python script (astropy, numpy) in a folder holding `files`; it
+// prints "OK" when its checks hold, else what differed.  The script may use
+// data(name, hdu) and head(name, hdu) (stored values, unscaled),
+// same(a, b, what) (equal shapes and bytes) and halves_away(x) (rounding
+// halves away from zero).
+inline void expect_python(const std::map<std::string, std::string>& files,
+                          const std::string& script) {
+  e2e::RunOptions o;
+  o.program = "/usr/bin/python3";
+  o.files = files;
+  o.args = {"-c",
+            "import numpy as np\n"
+            "from astropy.io import fits\n"
+            "def data(name, hdu):\n"
+            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
+            "        return np.array(f[hdu].data)\n"
+            "def head(name, hdu):\n"
+            "    with fits.open(name, do_not_scale_image_data=True) as f:\n"
+            "        return f[hdu].header.copy()\n"
+            "def same(a, b, what):\n"
+            "    a = np.asarray(a); b = np.asarray(b)\n"
+            "    if a.shape != b.shape or a.tobytes() != b.astype(a.dtype).tobytes():\n"
+            "        raise SystemExit(what + ': ' + repr(a) + ' != ' + repr(b))\n"
+            "def halves_away(x):\n"
+            "    return np.where(x >= 0, np.floor(x + 0.5), np.ceil(x - 0.5))\n" +
+                script + "\nprint('OK')\n"};
+  const auto r = e2e::run(o);
+  EXPECT_EQ(r.out, "OK\n") << r.describe();
+}
+
+// The names of every file a run left.
+inline std::set<std::string> names(const e2e::RunResult& r) {
+  std::set<std::string> s;
+  for (const auto& [name, bytes] : r.files) s.insert(name);
+  return s;
+}
 
 // Default echoes of the dialogue.
 inline const std::string echo_int_1 = "          1";

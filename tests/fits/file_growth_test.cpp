@@ -63,18 +63,24 @@ TEST_P(ChunkedMoves, FailAnywhereAndTheFileIsAsBefore) {
                    original.substr(static_cast<std::size_t>(c.from * record)));
   expected.replace(static_cast<std::size_t>(c.from * record), stamp.size(), stamp);
 
-  const int failures = fault_loop(
-      [&] {
-        support::close_unit(11);
-        put("big.dat", fixture::as_bytes(original));
-        connect(11, "big.dat");
-      },
-      rewrite,
-      [&](std::int32_t ierr, int n) {
-        support::close_unit(11);
-        EXPECT_TRUE(file("big.dat") == (ierr == 0 ? expected : original)) << "write " << n;
-      });
-  EXPECT_GE(failures, 4);  // the growth, two chunks of the move, the stamp
+  // Whole failed writes, then writes that land part of a chunk first (the
+  // rollback must put that chunk back and cut the file to its size).
+  for (const std::size_t partial : {std::size_t{0}, std::size_t{100000}}) {
+    const int failures = fault_loop(
+        [&] {
+          support::close_unit(11);
+          put("big.dat", fixture::as_bytes(original));
+          connect(11, "big.dat");
+        },
+        rewrite,
+        [&](std::int32_t ierr, int n) {
+          support::close_unit(11);
+          EXPECT_TRUE(file("big.dat") == (ierr == 0 ? expected : original))
+              << "write " << n << ", partial " << partial;
+        },
+        partial);
+    EXPECT_GE(failures, 4);  // the growth, two chunks of the move, the stamp
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -64,14 +64,16 @@ class WriteSession : public fits_testing::FitsSession {
   // Runs `body` with the N-th write of the units failing, for N = 1, 2, ...
   // until a run no longer reaches the failure.  `check(ierr, reached)` judges
   // each run; `reset` puts the files back before the next.  Returns how many
-  // runs met the failure.
+  // runs met the failure.  A failing write first lands `partial` of its
+  // bytes, as on a disk that fills up in the middle of a write.
   int fault_loop(const std::function<void()>& reset, const std::function<std::int32_t()>& body,
-                 const std::function<void(std::int32_t ierr, int n)>& check) {
+                 const std::function<void(std::int32_t ierr, int n)>& check,
+                 std::size_t partial = 0) {
     int failed_runs = 0;
     for (int n = 1; n < 10000; ++n) {
       reset();
       screen();
-      support::inject_write_failure(n);
+      support::inject_write_failure(n, false, partial);
       const std::int32_t ierr = body();
       const bool reached = support::write_seam_calls() >= n;
       support::inject_write_failure(0);

@@ -1,0 +1,168 @@
+#include "fitstool/arithmetic.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "fits/index.hpp"
+#include "fits/map_info.hpp"
+#include "fits/open.hpp"
+#include "fits/pixels.hpp"
+#include "fitstool/map_copy.hpp"
+#include "fitstool/working_copy.hpp"
+#include "support/dialogue.hpp"
+#include "support/fixed_text.hpp"
+#include "support/messages.hpp"
+#include "support/units.hpp"
+#include "support/value_lists.hpp"
+
+namespace fitstool {
+namespace {
+
+// Every row of plane `plane` of map `map`, read from `lu_in`, changed by
+// `change` and written to the same place of `lu_out`.  False after a
+// reported failure.
+template <class T, class Change>
+bool rewrite_rows(int lu_in, int lu_out, int map, int plane, std::int32_t columns,
+                  std::int32_t rows, Change change) {
+  std::vector<T> row(static_cast<std::size_t>(columns));
+  for (int r = 1; r <= rows; ++r) {
+    int status;
+    if constexpr (std::is_same_v<T, float>) {
+      status = fits::rdfitsrow(lu_in, map, plane, row, r);
+    } else {
+      status = fits::rddpfitsrow(lu_in, map, plane, row, r);
+    }
+    if (status != 0) return false;
+    change(std::span<T>(row));
+    if constexpr (std::is_same_v<T, float>) {
+      status = fits::wrfitsrow(lu_out, map, plane, row, r);
+    } else {
+      status = fits::wrdpfitsrow(lu_out, map, plane, row, r);
+    }
+    if (status != 0) return false;
+  }
+  return true;
+}
+
+template <class T>
+void add_and_scale_typed(std::span<T> row, T bias, T factor, const T* blank) {
+  for (T& v : row) {
+    if (blank && v == *blank) continue;
+    const T sum = v + bias;  // rounded to T before the product
+    v = sum * factor;
+  }
+}
+
+template <class T>
+void ask_bias_and_factor(T& bias, T& factor) {
+  bias = 0;
+  support::usrinp(std::span<T>(&bias, 1), 1, "BIAS=", "Enter a bias value:  (default = 0.0)");
+  factor = 1;
+  support::usrinp(std::span<T>(&factor, 1), 1, "FACTOR=", "Enter a factor:  (default = 1.0)");
+}
+
+// Every value v of one plane, but BLANK pixels, becomes (v + bias) * factor
+// in the arithmetic of the rows (Row), with bias and factor asked as Asked
+// (32-bit for the 32-bit codes, as the dialogue always had them).
+template <class Asked, class Row>
+bool change_plane(std::int32_t map, std::int32_t plane, std::int32_t columns, std::int32_t rows,
+                  std::optional<double> blank) {
+  Asked bias = 0, factor = 1;
+  ask_bias_and_factor(bias, factor);
+  const std::optional<Row> blank_value =
+      blank ? std::optional<Row>(static_cast<Row>(*blank)) : std::nullopt;
+  return rewrite_rows<Row>(input_unit, copy_unit, map, plane, columns, rows,
+                           [&](std::span<Row> row) {
+                             add_and_scale(row, static_cast<Row>(bias), static_cast<Row>(factor),
+                                           blank_value ? &*blank_value : nullptr);
+                           });
+}
+
+// Opens the input and lets the user choose a map whose pixels can be read
+// (asked again while the choice is one that cannot).  False after a
+// reported failure.
+bool open_input(support::FixedText<80>& name) {
+  for (;;) {
+    std::int32_t old = 1, nmaps = 0, nplanes = 0, ncols = 0, nrows = 0, ierr = 0;
+    support::FixedText<3> format;
+    fits::openfits(input_unit, old, "FILE=", name, 0, 0, nmaps, nplanes, ncols, nrows, format,
+                   ierr);
+    if (ierr == 1) return false;
+    if (ierr == 0 && map_pixels_readable(input_unit, fits::mapn)) return true;
+    // openfits has said why when it failed.
+    if (ierr == 0) support::error(-3, "The chosen map holds no image pixels that can be read");
+    if (!support::is_connected(input_unit) || fits::no_of_fits_maps(input_unit) <= 1) {
+      return false;
+    }
+    fits::closefits(input_unit);
+  }
+}
+
+}  // namespace
+
+void add_and_scale(std::span<double> row, double bias, double factor, const double* blank) {
+  add_and_scale_typed(row, bias, factor, blank);
+}
+
+void add_and_scale(std::span<float> row, float bias, float factor, const float* blank) {
+  add_and_scale_typed(row, bias, factor, blank);
+}
+
+bool arithmetic_fits_simple() {
+  support::FixedText<80> name;
+  if (!open_input(name)) {
+    fits::closefits(input_unit);
+    return false;
+  }
+  const std::int32_t map = fits::mapn;
+  const std::int32_t plane = fits::planen;
+  const fits::MapInfo info = *fits::map_info(input_unit, map);
+  const std::int32_t columns = info.columns;
+  const std::int32_t rows = info.rows;
+
+  WorkingCopy copy;
+  const MapResize same{map, columns, rows, true};
+  if (copy.open_temp_fits(input_unit, copy_unit, std::span(&same, 1)) != 0) {
+    fits::closefits(input_unit);
+    return false;
+  }
+
+  bool written = false;
+  switch (*info.format) {
+    case fits::DataFormat::I1:
+    case fits::DataFormat::I2:
+    case fits::DataFormat::I4: {
+      // Integer maps in 64 bits: every stored value is exact, and BLANK
+      // pixels (their physical value, as the row reader gives it) stay
+      // blank.
+      std::optional<double> blank;
+      if (info.blank) {
+        blank = static_cast<double>(*info.blank) * info.scaling.bscale + info.scaling.bzero;
+      }
+      written = change_plane<float, double>(map, plane, columns, rows, blank);
+      break;
+    }
+    case fits::DataFormat::R4:
+    case fits::DataFormat::C8:
+      written = change_plane<float, float>(map, plane, columns, rows, std::nullopt);
+      break;
+    case fits::DataFormat::R8:
+    case fits::DataFormat::C16:
+      written = change_plane<double, double>(map, plane, columns, rows, std::nullopt);
+      break;
+  }
+  if (!written) {
+    support::message("Nothing was saved; the working copy was removed");
+    fits::closefits(input_unit);
+    return false;
+  }
+  MapList maps{};
+  maps.fill(support::int_end_marker);
+  maps[0] = map;
+  return copy.save_save_as(save_as_unit, maps, 1);
+}
+
+}  // namespace fitstool

@@ -1,0 +1,197 @@
+#include "fitstool/maps_to_planes.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "fits/card_format.hpp"
+#include "fits/index.hpp"
+#include "fits/map_info.hpp"
+#include "fits/pixel_convert.hpp"
+#include "fits/pixels.hpp"
+#include "fitstool/map_copy.hpp"
+#include "support/dialogue.hpp"
+#include "support/edit_forms.hpp"
+#include "support/fixed_text.hpp"
+#include "support/messages.hpp"
+#include "support/value_lists.hpp"
+
+namespace fitstool {
+namespace {
+
+constexpr std::size_t max_plane_numbers = 999;
+
+// Rows are moved in bands of about this many bytes of values.
+constexpr std::int64_t band_bytes = std::int64_t{4} << 20;
+
+struct Source {
+  fits::MapInfo info;
+  std::vector<std::int32_t> planes;  // in the order given
+};
+
+// The input dialogue let only readable images be chosen.
+fits::MapInfo input_map(std::int32_t map) { return *fits::map_info(input_unit, map); }
+
+std::int32_t ask_bitpix(const std::vector<Source>& sources) {
+  support::message("The data formats of the input maps are not all the same");
+  support::message("Map Number     BITPIX");
+  for (const Source& s : sources)
+    log_and_show(" " + support::format_i(s.info.map, 4) + std::string(11, ' ') +
+                 support::format_i(s.info.bitpix, 4));
+  for (;;) {
+    std::int32_t bitpix = 0;
+    support::usrinp(std::span<std::int32_t>(&bitpix, 1), 0, "BITPIX_OUT=",
+                    "Enter the desired output bitpix:");
+    if (fits::format_from_bitpix(bitpix, false)) return bitpix;
+    support::error(-1, "The output BITPIX must be 8, 16, 32, -32 or -64");
+  }
+}
+
+std::vector<std::int32_t> ask_planes(std::int32_t map, std::int32_t naxis3) {
+  log_and_show(" Map number " + support::format_i(map, 3) + " has " + support::format_i(naxis3, 3) +
+               " planes");
+  for (;;) {
+    std::array<std::int32_t, max_plane_numbers> list;
+    list.fill(support::int_end_marker);
+    list[0] = 1;
+    support::usrinp(std::span<std::int32_t>(list), 1, "PLANE_NUMBERS=",
+                    "Enter the input plane numbers (default = 1):");
+    const int n = support::inel(list, static_cast<int>(max_plane_numbers));
+    std::vector<std::int32_t> planes(list.begin(), list.begin() + n);
+    if (std::all_of(planes.begin(), planes.end(), [&](std::int32_t p) { return p >= 1 && p <= naxis3; }))
+      return planes;
+    support::error(-1, "The plane numbers must be from 1 to " + std::to_string(naxis3));
+  }
+}
+
+fits::Scaling ask_scaling() {
+  support::message("BSCALE and BZERO of the input maps are not all the same");
+  for (;;) {
+    std::array<double, 2> v{1.0, 0.0};
+    support::usrinp(std::span<double>(v), 1, "BSCALE_BZERO=",
+                    "Enter the desired output BSCALE and BZERO (default = 1.0 0.0)");
+    if (v[0] != 0.0 && std::isfinite(v[0]) && std::isfinite(v[1])) return {v[0], v[1]};
+    support::error(-1, "BSCALE must be a number other than 0, BZERO a number");
+  }
+}
+
+bool wide(fits::DataFormat f) {
+  return f == fits::DataFormat::I4 || f == fits::DataFormat::R8 || f == fits::DataFormat::C16;
+}
+
+// Moves the planes through values of type T.
+template <class T>
+bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::int32_t nrows,
+                  OutputMaps& out) {
+  const auto target = *fits::map_info(output_unit, out.map_number(0));
+  const std::int32_t bitpix = target.bitpix;
+  const fits::Scaling scaling = target.scaling;
+  const std::int64_t pixel_bytes = static_cast<std::int64_t>(fits::stored_pixel_bytes(bitpix));
+  const std::int64_t band_rows =
+      std::clamp<std::int64_t>(band_bytes / (std::int64_t{ncols} * static_cast<std::int64_t>(sizeof(T))), 1, nrows);
+  std::vector<T> values(static_cast<std::size_t>(band_rows * ncols));
+  std::vector<std::byte> stored(static_cast<std::size_t>(band_rows * ncols * pixel_bytes));
+  std::int64_t plane_out = 0;
+  for (const Source& s : sources) {
+    for (const std::int32_t p : s.planes) {
+      for (std::int64_t r = 0; r < nrows; r += band_rows) {
+        const std::int64_t n = std::min(band_rows, std::int64_t{nrows} - r);
+        const std::size_t count = static_cast<std::size_t>(n * ncols);
+        const std::span<T> band(values.data(), count);
+        int status = 0;
+        if constexpr (sizeof(T) == 8)
+          status = fits::rddpfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
+        else
+          status = fits::rdfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
+        if (status != 0) return false;  // reported by the reader
+        const std::span<std::byte> bytes(stored.data(), count * static_cast<std::size_t>(pixel_bytes));
+        fits::encode_pixels(bitpix, scaling, std::span<const T>(band), bytes);
+        const std::int64_t offset = ((plane_out * nrows) + r) * ncols * pixel_bytes;
+        if (out.write_data(0, offset, bytes)) return false;
+      }
+      ++plane_out;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool fits_maps_to_planes() {
+  support::FixedText<80> in_name;
+  MapList maps{};
+  std::int32_t nmaps = 0, ierr = 0;
+  get_input_fits_maps(input_unit, in_name, maps, nmaps, ierr, MapUse::pixels);
+  if (ierr != 0) {
+    fits::closefits(input_unit);
+    return false;
+  }
+  std::vector<Source> sources;
+  for (std::int32_t i = 0; i < nmaps; ++i) sources.push_back({input_map(maps[static_cast<std::size_t>(i)]), {1}});
+  const fits::MapInfo& first = sources[0].info;
+  const std::int32_t ncols = first.columns;
+  const std::int32_t nrows = first.rows;
+  for (const Source& s : sources) {
+    if (s.info.columns != ncols || s.info.rows != nrows) {
+      support::error(-3, "THE INPUT MAPS DIFFER IN SIZE");
+      fits::closefits(input_unit);
+      return false;
+    }
+  }
+
+  std::int32_t bitpix_out = first.bitpix;
+  if (std::any_of(sources.begin(), sources.end(),
+                  [&](const Source& s) { return s.info.bitpix != bitpix_out; }))
+    bitpix_out = ask_bitpix(sources);
+
+  std::int32_t planes_out = 0;
+  for (Source& s : sources) {
+    if (s.info.planes > 1) s.planes = ask_planes(s.info.map, s.info.planes);
+    planes_out += static_cast<std::int32_t>(s.planes.size());
+  }
+
+  fits::Scaling scaling = first.scaling;
+  if (std::any_of(sources.begin(), sources.end(), [&](const Source& s) {
+        return s.info.scaling.bscale != scaling.bscale || s.info.scaling.bzero != scaling.bzero;
+      }))
+    scaling = ask_scaling();
+
+  fits::DataFormat format = *fits::format_from_bitpix(bitpix_out, false);
+  if (planes_out == 2 && (bitpix_out == -32 || bitpix_out == -64)) {
+    support::message("Do you want the two output planes to be considered as complex data?");
+    std::int32_t complex = 0;
+    support::usrinp_logical(complex, 1, "WANT_COMPLEX=", "(default = N)");
+    if (complex != 0) format = bitpix_out == -32 ? fits::DataFormat::C8 : fits::DataFormat::C16;
+  }
+
+  NewMap made{format, ncols, nrows, planes_out, {}};
+  if (scaling.bscale != 1.0)
+    made.cards.push_back(fits::value_card(
+        "BSCALE", *fits::value_field(scaling.bscale, fits::ValueForm::real64), "Scaling factor"));
+  if (scaling.bzero != 0.0)
+    made.cards.push_back(fits::value_card(
+        "BZERO", *fits::value_field(scaling.bzero, fits::ValueForm::real64), "Zero offset"));
+
+  support::FixedText<80> out_name;
+  OutputMaps out;
+  if (get_output_fits_maps(output_unit, out_name, std::span<const NewMap>(&made, 1), out, true) != 0) {
+    fits::closefits(input_unit);
+    fits::closefits(output_unit);
+    return false;
+  }
+  bool use_wide = wide(format);
+  for (const Source& s : sources) use_wide = use_wide || wide(*s.info.format);
+  const bool ok = use_wide ? stack_planes<double>(sources, ncols, nrows, out)
+                           : stack_planes<float>(sources, ncols, nrows, out);
+  const bool done = ok && out.finish() == 0;
+  if (!ok) out.cancel();
+  fits::closefits(input_unit);
+  fits::closefits(output_unit);
+  return done;
+}
+
+}  // namespace fitstool

@@ -1,0 +1,222 @@
+#include "fitstool/rotations.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fits/index.hpp"
+#include "fits/map_info.hpp"
+#include "fitstool/map_copy.hpp"
+#include "support/dialogue.hpp"
+#include "support/edit_forms.hpp"
+#include "support/fixed_text.hpp"
+#include "support/messages.hpp"
+
+namespace fitstool {
+namespace {
+
+// Pixels of one stored width, moved as unsigned integers of that width
+// (bit patterns, never values).
+template <class T>
+T load(const std::byte* p) noexcept {
+  T v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+template <class T>
+void store(std::byte* p, T v) noexcept {
+  std::memcpy(p, &v, sizeof v);
+}
+
+// Quarter turns walk the input across its rows; tiles keep both sides in
+// the cache.
+constexpr std::int64_t tile = 64;
+
+template <class T>
+void turn_typed(const std::byte* in, std::int64_t ncol, std::int64_t nrow, Turn turn,
+                std::int64_t first_row, std::int64_t row_count, std::byte* out) {
+  constexpr std::int64_t w = sizeof(T);
+  if (turn == Turn::half) {
+    // Output row Y, column X: input row nrow - Y, column ncol - 1 - X (from 0).
+    for (std::int64_t i = 0; i < row_count; ++i) {
+      const std::byte* src = in + (nrow - 1 - (first_row + i)) * ncol * w;
+      std::byte* dst = out + i * ncol * w;
+      for (std::int64_t x = 0; x < ncol; ++x) store<T>(dst + x * w, load<T>(src + (ncol - 1 - x) * w));
+    }
+    return;
+  }
+  // Output rows have nrow columns.
+  const std::int64_t oc = nrow;
+  for (std::int64_t i0 = 0; i0 < row_count; i0 += tile) {
+    const std::int64_t i1 = std::min(row_count, i0 + tile);
+    for (std::int64_t x0 = 0; x0 < oc; x0 += tile) {
+      const std::int64_t x1 = std::min(oc, x0 + tile);
+      for (std::int64_t i = i0; i < i1; ++i) {
+        const std::int64_t y_out = first_row + i;  // output row from 0
+        std::byte* dst = out + i * oc * w;
+        if (turn == Turn::clockwise) {
+          // Output (X, Y) = input (column ncol - 1 - Y, row X).
+          const std::byte* src = in + (ncol - 1 - y_out) * w;
+          for (std::int64_t x = x0; x < x1; ++x) store<T>(dst + x * w, load<T>(src + x * ncol * w));
+        } else {
+          // Output (X, Y) = input (column Y, row nrow - 1 - X).
+          const std::byte* src = in + y_out * w;
+          for (std::int64_t x = x0; x < x1; ++x)
+            store<T>(dst + x * w, load<T>(src + (nrow - 1 - x) * ncol * w));
+        }
+      }
+    }
+  }
+}
+
+constexpr std::int64_t band_bytes = std::int64_t{4} << 20;
+
+struct TurnedMap {
+  std::int32_t in_map = 0;
+  std::int32_t columns = 0;  // input NAXIS1
+  std::int32_t rows = 0;     // input NAXIS2
+  std::int32_t planes = 1;
+  int pixel_bytes = 0;
+};
+
+Turn ask_turn() {
+  for (;;) {
+    support::message("Enter a command:");
+    support::message("     1 = Rotates by 90 degrees clockwise (default)");
+    support::message("     2 = Rotates by 180 degrees clockwise");
+    support::message("     3 = Rotates by 90 degrees counterclockwise");
+    std::int32_t command = 1;
+    support::usrinp(std::span<std::int32_t>(&command, 1), 1, "COMMAND=", " ");
+    if (command >= 1 && command <= 3) return static_cast<Turn>(command);
+  }
+}
+
+// Turns every plane of one map into output map k.
+bool turn_map(const TurnedMap& m, Turn turn, OutputMaps& out, std::size_t k) {
+  const std::int64_t ncol = m.columns, nrow = m.rows, w = m.pixel_bytes;
+  const PlaneSize size = turned_size(turn, ncol, nrow);
+  const std::int64_t plane_bytes = ncol * nrow * w;
+  const std::int64_t out_row_bytes = size.columns * w;
+  const std::int64_t band_rows = std::max<std::int64_t>(1, band_bytes / out_row_bytes);
+  std::vector<std::byte> plane;
+  std::vector<std::byte> band;
+  try {
+    if (turn != Turn::half) plane.resize(static_cast<std::size_t>(plane_bytes));
+    band.resize(static_cast<std::size_t>(std::min(band_rows, size.rows) * out_row_bytes));
+  } catch (const std::bad_alloc&) {
+    support::error(-3, "There is not enough memory to turn a plane of map " +
+                           std::to_string(m.in_map));
+    return false;
+  }
+  for (std::int32_t p = 1; p <= m.planes; ++p) {
+    const std::int64_t plane_at = (p - 1) * plane_bytes;
+    if (turn != Turn::half && read_map_data(input_unit, m.in_map, plane_at, plane)) {
+      support::error(-3, "Error in reading physical record");
+      return false;
+    }
+    for (std::int64_t r = 0; r < size.rows; r += band_rows) {
+      const std::int64_t n = std::min(band_rows, size.rows - r);
+      const std::span<std::byte> part(band.data(), static_cast<std::size_t>(n * out_row_bytes));
+      if (turn == Turn::half) {
+        // Input rows nrow - r - n .. nrow - r - 1 (from 0) give these rows.
+        const std::int64_t first_in = nrow - r - n;
+        if (read_map_data(input_unit, m.in_map, plane_at + first_in * ncol * w, part)) {
+          support::error(-3, "Error in reading physical record");
+          return false;
+        }
+        // Turned in place through a copy of the band.
+        const std::vector<std::byte> rows_in(part.begin(), part.end());
+        turn_pixels(rows_in, ncol, n, m.pixel_bytes, turn, 0, n, part);
+      } else {
+        turn_pixels(plane, ncol, nrow, m.pixel_bytes, turn, r, n, part);
+      }
+      if (out.write_data(k, plane_at + r * out_row_bytes, part)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+PlaneSize turned_size(Turn turn, std::int64_t columns, std::int64_t rows) noexcept {
+  if (turn == Turn::half) return {columns, rows};
+  return {rows, columns};
+}
+
+void turn_pixels(std::span<const std::byte> in, std::int64_t columns, std::int64_t rows,
+                 int pixel_bytes, Turn turn, std::int64_t first_row, std::int64_t row_count,
+                 std::span<std::byte> out) {
+  switch (pixel_bytes) {
+    case 1: return turn_typed<std::uint8_t>(in.data(), columns, rows, turn, first_row, row_count, out.data());
+    case 2: return turn_typed<std::uint16_t>(in.data(), columns, rows, turn, first_row, row_count, out.data());
+    case 4: return turn_typed<std::uint32_t>(in.data(), columns, rows, turn, first_row, row_count, out.data());
+    case 8: return turn_typed<std::uint64_t>(in.data(), columns, rows, turn, first_row, row_count, out.data());
+    default: return;
+  }
+}
+
+bool rotate_fits_simple() {
+  const Turn turn = ask_turn();
+
+  support::FixedText<80> in_name;
+  MapList maps{};
+  std::int32_t nmaps = 0, ierr = 0;
+  get_input_fits_maps(input_unit, in_name, maps, nmaps, ierr, MapUse::pixels);
+  if (ierr != 0) {
+    fits::closefits(input_unit);
+    return false;
+  }
+
+  std::vector<TurnedMap> turned;
+  std::vector<NewMap> made;
+  for (std::int32_t i = 0; i < nmaps; ++i) {
+    TurnedMap t;
+    t.in_map = maps[static_cast<std::size_t>(i)];
+    // The input dialogue let only readable images be chosen.
+    const auto info = fits::map_info(input_unit, t.in_map);
+    const fits::DataFormat format = *info->format;
+    t.columns = info->columns;
+    t.rows = info->rows;
+    t.planes = info->planes;
+    t.pixel_bytes = info->pixel_bytes();
+    std::vector<std::string> cards;
+    if (!read_header_cards(input_unit, t.in_map, cards)) {
+      fits::closefits(input_unit);
+      return false;
+    }
+    const PlaneSize size = turned_size(turn, t.columns, t.rows);
+    made.push_back({format, static_cast<std::int32_t>(size.columns),
+                    static_cast<std::int32_t>(size.rows), t.planes, scaling_cards(cards)});
+    turned.push_back(t);
+  }
+
+  support::FixedText<80> out_name;
+  OutputMaps out;
+  if (get_output_fits_maps(output_unit, out_name, made, out) != 0) {
+    fits::closefits(input_unit);
+    fits::closefits(output_unit);
+    return false;
+  }
+
+  support::message(" ");
+  switch (turn) {
+    case Turn::clockwise: support::message("   Rotating 90 Degrees Clockwise"); break;
+    case Turn::counterclockwise: support::message("Rotating 90 Degrees Counterclockwise"); break;
+    case Turn::half: support::message("     Rotating 180 Degrees"); break;
+  }
+  support::message("Input Map No.       Output Map No.");
+  bool ok = true;
+  for (std::size_t k = 0; k < turned.size() && ok; ++k) {
+    log_and_show(std::string(7, ' ') + support::format_i(turned[k].in_map, 4) + std::string(17, ' ') +
+                 support::format_i(out.map_number(k), 4));
+    ok = turn_map(turned[k], turn, out, k);
+  }
+  const bool done = ok && out.finish() == 0;
+  if (!ok) out.cancel();
+  fits::closefits(input_unit);
+  fits::closefits(output_unit);
+  return done;
+}
+
+}  // namespace fitstool

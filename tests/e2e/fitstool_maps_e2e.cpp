@@ -1,0 +1,459 @@
+// fitstool tests 7 (rotations), 10 (map copies) and 11 (maps to planes) run
+// end to end: the dialogue as the user sees it, every file written read
+// back with astropy and numpy and checked with fitsverify, the input left
+// byte-identical, and fault loops in which the Nth write fails.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fitstool_e2e_common.hpp"
+#include "tests/e2e/harness.hpp"
+#include "tests/fits/fits_fixture.hpp"
+
+namespace {
+
+using fitstool_e2e::Dialogue;
+using fitstool_e2e::expect_python;
+using fitstool_e2e::file_of;
+using fitstool_e2e::names;
+using fitstool_e2e::run_fitstool;
+using fitstool_e2e::with_data;
+using namespace fixture;
+
+// A 3 x 2 map of 16-bit integers stored as unsigned values (BZERO 32768)
+// in hundredths (BSCALE 0.01) with a BLANK value: row 1 a b c, row 2 d e f.
+std::string example_3x2() {
+  Hdu h = image(16, {3, 2});
+  h.bscale = 0.01;
+  h.bzero = 32768.0;
+  h.cards = {int_card("BLANK", -32768)};
+  return file_of({with_data(h, {-32768, -1, 0, 1, 32767, 12345})});
+}
+
+// The dialogue of the start of every run of these tests.
+void start(Dialogue& d, int test) {
+  d.menu();
+  d.itest(test);
+}
+void input_file(Dialogue& d, const std::string& name) {
+  d.line("Open the input file");
+  d.ask("Enter the filename:  (<CR> for default)", "FILE_IN=", name);
+}
+void output_file(Dialogue& d, const std::string& name) {
+  d.line("Open the output file");
+  d.ask("Enter the filename:", "FILE_OUT=", name);
+}
+void rotation_menu(Dialogue& d, const std::string& answer) {
+  d.line("Enter a command:");
+  d.line("     1 = Rotates by 90 degrees clockwise (default)");
+  d.line("     2 = Rotates by 180 degrees clockwise");
+  d.line("     3 = Rotates by 90 degrees counterclockwise");
+  d.ask(" ", "COMMAND=", answer);
+}
+std::string table_line(int in, int out) {
+  return std::string(7, ' ') + Dialogue::i4(in) + std::string(17, ' ') + Dialogue::i4(out);
+}
+
+// ---------------------------------------------------------------------------
+// Rotations.
+
+TEST(FitstoolRotations, TheThreeByTwoExampleForEachCommand) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = example_3x2();
+  const struct {
+    int command;
+    std::string title;
+    int k;  // np.rot90 turns
+  } cases[] = {{1, "   Rotating 90 Degrees Clockwise", 1},
+               {2, "     Rotating 180 Degrees", 2},
+               {3, "Rotating 90 Degrees Counterclockwise", -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    const auto r = run_fitstool({{"in.fits", in}},
+                                "7\n" + std::to_string(c.command) + "\nin.fits\nout.fits\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    Dialogue d;
+    start(d, 7);
+    rotation_menu(d, std::to_string(c.command));
+    input_file(d, "in.fits");
+    d.one_map(2, 3, "I2 ");
+    output_file(d, "out.fits");
+    d.line(" ");
+    d.line("Creating new file");
+    d.line(" ");
+    d.line(c.title);
+    d.line("Input Map No.       Output Map No.");
+    d.raw(table_line(1, 1));
+    fitstool_e2e::expect_dialogue(r, d);
+    EXPECT_EQ(r.file("in.fits"), in);
+    EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits", "out.fits"}));
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+    expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                  "a = data('in.fits', 0); b = data('out.fits', 0)\n"
+                  "same(b.reshape(b.shape[-2:]), np.rot90(a, " + std::to_string(c.k) + "), 'turned')\n"
+                  "h = head('out.fits', 0)\n"
+                  "assert h['BSCALE'] == 0.01 and h['BZERO'] == 32768 and h['BLANK'] == -32768, repr(h)\n");
+  }
+}
+
+TEST(FitstoolRotations, ComplexThreePlaneAndWideIntegerMapsKeepEveryBit) {
+  E2E_REQUIRE("fitstool");
+  Hdu complex = image(-32, {4, 3, 2}, false);
+  complex.cards = {string_card("CTYPE3", "COMPLEX")};
+  Hdu planes = image(-64, {3, 5, 3}, false);
+  Hdu ints = image(32, {5000, 2}, false);
+  ints.bzero = 0.5;
+  std::vector<double> big(10000);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = 2147483647.0 - static_cast<double>(i * 97 % 5000);
+  big[1] = -2147483648.0;
+  std::vector<double> c_vals = ramp(24, -1.5, 0.37);
+  c_vals[5] = std::nan("");
+  const std::string in = file_of({empty_primary(), with_data(complex, c_vals),
+                                  with_data(planes, ramp(45, 1e300, -3e298)), with_data(ints, big)});
+  for (const int command : {1, 2, 3}) {
+    SCOPED_TRACE(command);
+    const auto r = run_fitstool({{"in.fits", in}}, "7\n" + std::to_string(command) + "\nin.fits\n\nout.fits\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    for (const int m : {1, 2, 3}) EXPECT_NE(r.out.find(table_line(m, m)), std::string::npos) << r.out;
+    EXPECT_EQ(r.file("in.fits"), in);
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+    const int k = command == 1 ? 1 : command == 2 ? 2 : -1;
+    expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                  "for m in (1, 2, 3):\n"
+                  "    a = data('in.fits', m); b = data('out.fits', m)\n"
+                  "    if a.ndim == 2: a = a.reshape((1,) + a.shape)\n"
+                  "    same(b, np.rot90(a, " + std::to_string(k) + ", axes=(1, 2)), 'map %d' % m)\n"
+                  "assert head('out.fits', 1)['CTYPE3'].strip() == 'COMPLEX'\n"
+                  "assert head('out.fits', 3)['BZERO'] == 0.5\n");
+  }
+}
+
+TEST(FitstoolRotations, AppendedToASingleImageWhichBecomesMapOne) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = example_3x2();
+  const std::string old = file_of({with_data(image(-32, {2, 2}), {1.5, 2.5, 3.5, 4.5})});
+  const auto r = run_fitstool({{"in.fits", in}, {"out.fits", old}}, "7\n3\nin.fits\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" Writing to an existing file\n There is one map in the file\n Creating   1 new map\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(table_line(1, 2)), std::string::npos);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}, {"old.fits", old}},
+                "assert head('out.fits', 0)['NAXIS'] == 0\n"
+                "same(data('out.fits', 1), data('old.fits', 0), 'old image')\n"
+                "b = data('out.fits', 2)\n"
+                "same(b.reshape(b.shape[-2:]), np.rot90(data('in.fits', 0), -1), 'turned')\n");
+}
+
+TEST(FitstoolRotations, RefusesMapsWithoutPixelsAndAsksAgain) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({empty_primary(), bintable(4, {"abcd"}), with_data(image(8, {2, 1}, false), {7, 9})});
+  const auto r = run_fitstool({{"in.fits", in}}, "7\n2\nin.fits\n0\n1\n2\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  Map numbers start at 1\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" ERROR:  Map 1 holds no image pixels that can be read\n"), std::string::npos);
+  expect_python({{"out.fits", r.file("out.fits")}}, "same(data('out.fits', 0).ravel(), [9, 7], 'half turn')\n");
+}
+
+// ---------------------------------------------------------------------------
+// Map copies.
+
+std::vector<Hdu> three_maps() {
+  Hdu a = image(16, {3, 2}, false);
+  a.cards = {string_card("EXTNAME", "FIRST"), int_card("EXTVER", 1)};
+  Hdu b = image(-32, {2, 2, 3}, false);
+  b.cards = {string_card("EXTNAME", "SECOND")};
+  Hdu c = image(32, {4, 1}, false);
+  c.bzero = 2147483648.0;
+  return {empty_primary(), with_data(a, ramp(6, -3)), with_data(b, ramp(12, 0.25, 0.5)),
+          with_data(c, {2147483647.0, -2147483648.0, 0, 1})};
+}
+
+TEST(FitstoolMapCopy, MapsThreeAndOneToANewFile) {
+  E2E_REQUIRE("fitstool");
+  const auto hdus = three_maps();
+  const std::string in = file_of(hdus);
+  const auto r = run_fitstool({{"in.fits", in}}, "10\nin.fits\n3,1\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  Dialogue d;
+  start(d, 10);
+  input_file(d, "in.fits");
+  d.line("There are   3 maps in the file");
+  d.reading(2, 3, "I2 ", 1);
+  d.line("There is one plane in this map");
+  d.screen += " Enter the input map numbers:  (default = all)\n MAPS_IN=";
+  d.log += " Enter the input map numbers:  (default = all)\n MAPS_IN=3,1\n";
+  d.save += " MAPS_IN=3,1\n";
+  output_file(d, "out.fits");
+  d.line("Creating new file");
+  d.raw(" Writing map    3");
+  d.raw(" Writing map    1");
+  fitstool_e2e::expect_dialogue(r, d);
+  EXPECT_EQ(r.file("out.fits"), file_of({hdus[0], hdus[3], hdus[1]}));
+  EXPECT_EQ(r.file("in.fits"), in);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits", "out.fits"}));
+}
+
+TEST(FitstoolMapCopy, OneMapBecomesASingleImage) {
+  E2E_REQUIRE("fitstool");
+  auto hdus = three_maps();
+  hdus[2].cards.push_back(value_card("CHECKSUM", "'0000000000000000'"));
+  const std::string in = file_of(hdus);
+  const auto r = run_fitstool({{"in.fits", in}}, "10\nin.fits\n2\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.out.find("Writing map"), std::string::npos);
+  const std::string out = r.file("out.fits");
+  EXPECT_EQ(out.substr(0, 80), raw_card("SIMPLE  =                    T / Standard FITS file"));
+  // The extension's own cards are blank in their places; the data follow.
+  auto cards = header_cards(hdus[2]);
+  const std::string head = record_text(out, 1);
+  for (std::size_t i = 1; i < cards.size(); ++i) {
+    const std::string k = cards[i].substr(0, 8);
+    const bool blanked = k == "PCOUNT  " || k == "GCOUNT  " || k == "EXTNAME " || k == "CHECKSUM";
+    EXPECT_EQ(head.substr(i * 80, 80), blanked ? std::string(80, ' ') : cards[i]) << i;
+  }
+  EXPECT_EQ(out.substr(2880), as_string(hdu_bytes(hdus[2])).substr(2880));
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", out}}, "same(data('out.fits', 0), data('in.fits', 2), 'map 2')\n");
+}
+
+TEST(FitstoolMapCopy, MapsAppendedToASingleImage) {
+  E2E_REQUIRE("fitstool");
+  const auto hdus = three_maps();
+  const std::string in = file_of(hdus);
+  Hdu single = image(16, {2, 3});
+  single.cards = {value_card("DATASUM", "'12345'")};
+  const std::string old = file_of({with_data(single, ramp(6, 100))});
+  const auto r = run_fitstool({{"in.fits", in}, {"out.fits", old}}, "10\nin.fits\n2:3\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" Writing map    2\n Writing map    3\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.file("in.fits"), in);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  // The appended maps are the input's records, byte for byte.
+  const std::string out = r.file("out.fits");
+  const std::string tail = as_string(hdu_bytes(hdus[2])) + as_string(hdu_bytes(hdus[3]));
+  ASSERT_GE(out.size(), tail.size());
+  EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
+  expect_python({{"in.fits", in}, {"out.fits", out}, {"old.fits", old}},
+                "same(data('out.fits', 1), data('old.fits', 0), 'old image')\n"
+                "same(data('out.fits', 2), data('in.fits', 2), 'map 2')\n"
+                "same(data('out.fits', 3), data('in.fits', 3), 'map 3')\n"
+                "assert 'DATASUM' not in head('out.fits', 1)\n");
+}
+
+TEST(FitstoolMapCopy, APrimaryWithOneExtensionOrWithDataIsKept) {
+  E2E_REQUIRE("fitstool");
+  // An empty primary and one extension: one map, copied whole.
+  const std::string one = file_of({empty_primary(), with_data(image(16, {2, 2}, false), {1, 2, 3, 4})});
+  auto r = run_fitstool({{"in.fits", one}}, "10\nin.fits\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.file("out.fits"), one);
+  // A single image appended from such a file stays an extension.
+  const std::string single = file_of({with_data(image(8, {2, 1}), {5, 6})});
+  r = run_fitstool({{"in.fits", one}, {"out.fits", single}}, "10\nin.fits\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  EXPECT_EQ(r.file("out.fits").substr(r.file("out.fits").size() - 5760), one.substr(2880));
+
+  // A primary data unit is carried when maps are chosen from the file.
+  Hdu primary = with_data(image(16, {2, 2}), {9, 8, 7, 6});
+  primary.extend = true;
+  auto hdus = three_maps();
+  hdus[0] = primary;
+  const std::string in = file_of(hdus);
+  r = run_fitstool({{"in.fits", in}}, "10\nin.fits\n2,1\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.file("out.fits"), file_of({hdus[0], hdus[2], hdus[1]}));
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+}
+
+TEST(FitstoolMapCopy, RefusalsLeaveEveryFileAlone) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of(three_maps());
+  // A map that does not exist.
+  auto r = run_fitstool({{"in.fits", in}}, "10\nin.fits\n4\n");
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  You have requested an input map which does not exist\n"), std::string::npos);
+  EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits"}));
+  // An output that is not a FITS file.
+  r = run_fitstool({{"in.fits", in}, {"out.fits", "not fits"}}, "10\nin.fits\n1\nout.fits\n");
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_EQ(r.file("out.fits"), "not fits");
+  // The input itself as the output.
+  r = run_fitstool({{"in.fits", in}}, "10\nin.fits\n1\nin.fits\n");
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  The file is already open\n"), std::string::npos);
+  EXPECT_EQ(r.file("in.fits"), in);
+}
+
+// ---------------------------------------------------------------------------
+// Maps to planes.
+
+TEST(FitstoolMapsToPlanes, PlanesThreeAndOneStacked) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({empty_primary(), with_data(image(16, {3, 2, 4}, false), ramp(24, -10)),
+                                  with_data(image(16, {3, 2}, false), ramp(6, 1000, 7))});
+  const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n\n3 1\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  Dialogue d;
+  start(d, 11);
+  input_file(d, "in.fits");
+  d.line("There are   2 maps in the file");
+  d.reading(2, 3, "I2 ", 1);
+  d.line("There are    4 planes in this map");
+  // An empty answer keeps all maps: the log and save file record them.
+  d.screen += " Enter the input map numbers:  (default = all)\n MAPS_IN=";
+  d.log += " Enter the input map numbers:  (default = all)\n MAPS_IN=\n          1\n          2\n";
+  d.save += " MAPS_IN=\n          1\n          2\n";
+  d.raw(" Map number   1 has   4 planes");
+  d.ask("Enter the input plane numbers (default = 1):", "PLANE_NUMBERS=", "3 1");
+  output_file(d, "out.fits");
+  d.line("Creating new file");
+  fitstool_e2e::expect_dialogue(r, d);
+  EXPECT_EQ(r.file("in.fits"), in);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                "a = data('in.fits', 1); b = data('in.fits', 2)\n"
+                "same(data('out.fits', 0), np.stack([a[2], a[0], b]), 'planes')\n");
+}
+
+TEST(FitstoolMapsToPlanes, IntegersNearTwoToThe31AndWideRowsCarryOverExactly) {
+  E2E_REQUIRE("fitstool");
+  std::vector<double> a(10000), b(10000);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = 2147483647.0 - static_cast<double>(i);
+    b[i] = -2147483648.0 + static_cast<double>(i * 3);
+  }
+  const std::string in = file_of({empty_primary(), with_data(image(32, {5000, 2}, false), a),
+                                  with_data(image(32, {5000, 2}, false), b)});
+  const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n2,1\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                "same(data('out.fits', 0), np.stack([data('in.fits', 2), data('in.fits', 1)]), 'stack')\n");
+}
+
+TEST(FitstoolMapsToPlanes, RefusedAnswersAreAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  Hdu scaled = image(-32, {2, 2}, false);
+  scaled.bscale = 2.0;
+  const std::string in = file_of({empty_primary(), with_data(image(16, {2, 2, 3}, false), ramp(12)),
+                                  with_data(scaled, {0.5, 1.5, 2.5, 3.5})});
+  const std::string old = file_of({with_data(image(16, {5, 5}), ramp(25))});
+  // Planes outside 1..3, BITPIX 12, BSCALE 0 and map 1 of another size are
+  // refused; then two complex planes go to a new map after the old one.
+  const auto r = run_fitstool({{"in.fits", in}, {"out.fits", old}},
+                              "11\nin.fits\n0,1\n1,2\n12\n-64\n4\n2\n0 0\n\ny\nout.fits\n1\n\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  for (const std::string refusal :
+       {"Map numbers start at 1", "The plane numbers must be from 1 to 3",
+        "The output BITPIX must be 8, 16, 32, -32 or -64",
+        "BSCALE must be a number other than 0, BZERO a number",
+        "Map 1 has another size, plane count or data format than the output"})
+    EXPECT_NE(r.out.find(" ERROR:  " + refusal + "\n"), std::string::npos) << refusal << "\n" << r.out;
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}, {"old.fits", old}},
+                "same(data('out.fits', 1), data('old.fits', 0), 'old')\n"
+                "b = data('out.fits', 2)\n"
+                "assert b.dtype.kind == 'f' and b.dtype.itemsize == 8 and head('out.fits', 2)['CTYPE3'].strip() == 'COMPLEX'\n"
+                "same(b[0], data('in.fits', 1)[1], 'plane 2')\n"
+                "same(b[1], data('in.fits', 2) * 2.0, 'scaled map')\n");
+}
+
+// ---------------------------------------------------------------------------
+// Fault loops: the Nth write fails, N = 1, 2, ... until a run no longer
+// reaches it.  Each run either completes (the output is what a clean run
+// makes; a fault in the log or save file afterwards is reported) or stops
+// with status 1 leaving the input and an existing output byte-identical
+// and no new or stray file.
+
+struct FaultCase {
+  std::string name;
+  std::map<std::string, std::string> files;
+  std::string input;
+};
+
+void fault_loop(const FaultCase& c) {
+  SCOPED_TRACE(c.name);
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.files = c.files;
+  o.input = c.input;
+  const auto clean = e2e::run(o);
+  ASSERT_TRUE(clean.exited_with(0)) << clean.describe();
+  const std::string good = clean.file("out.fits");
+  o.program = "fitstool_fault";
+  int reached = 0;
+  for (int n = 1; n <= 200; ++n) {
+    o.args = {std::to_string(n)};
+    const auto r = e2e::run(o);
+    const auto pos = r.err.find("seam calls: ");
+    ASSERT_NE(pos, std::string::npos) << r.describe();
+    if (std::stoi(r.err.substr(pos + 12)) < n) break;
+    ++reached;
+    EXPECT_TRUE(r.file("in.fits") == c.files.at("in.fits")) << n;
+    std::set<std::string> want{"fort.7", "fort.49"};
+    for (const auto& [name, bytes] : c.files) want.insert(name);
+    // Complete: the fault hit the log or the save file after the output.
+    if (r.file("out.fits") == good) continue;
+    EXPECT_TRUE(r.exited_with(1)) << n << r.describe();
+    std::set<std::string> left = names(r);
+    left.erase("fort.7");
+    left.erase("fort.49");
+    want.erase("fort.7");
+    want.erase("fort.49");
+    EXPECT_EQ(left, want) << n;
+    if (c.files.count("out.fits")) {
+      EXPECT_TRUE(r.file("out.fits") == c.files.at("out.fits")) << n;
+    }
+  }
+  EXPECT_GE(reached, 3);
+}
+
+TEST(FitstoolMapsFaults, EveryWriteOfEveryOutputMayFail) {
+  E2E_REQUIRE("fitstool_fault");
+  const std::string three = file_of(three_maps());
+  const std::string single = file_of({with_data(image(16, {2, 3}), ramp(6, 100))});
+  const std::string stack = file_of({empty_primary(), with_data(image(16, {2, 3, 2}, false), ramp(12)),
+                                     with_data(image(16, {2, 3}, false), ramp(6, 50))});
+  const FaultCase cases[] = {
+      {"rotation, new file", {{"in.fits", three}}, "7\n1\nin.fits\n2,3\nout.fits\n"},
+      {"rotation, appended with conversion", {{"in.fits", three}, {"out.fits", single}},
+       "7\n2\nin.fits\n1,3\nout.fits\n"},
+      {"map copy, new file", {{"in.fits", three}}, "10\nin.fits\n3,1\nout.fits\n"},
+      {"map copy, appended with conversion", {{"in.fits", three}, {"out.fits", single}},
+       "10\nin.fits\n2,3\nout.fits\n"},
+      {"map copy of a single image, appended", {{"in.fits", single}, {"out.fits", three}},
+       "10\nin.fits\nout.fits\n"},
+      {"maps to planes, new file", {{"in.fits", stack}}, "11\nin.fits\n\n2 1\nout.fits\n"},
+      {"maps to planes, appended with conversion", {{"in.fits", stack}, {"out.fits", single}},
+       "11\nin.fits\n\n2\nout.fits\n\n"},
+      {"maps to planes, into an existing map", {{"in.fits", stack}, {"out.fits", single}},
+       "11\nin.fits\n2\n\nout.fits\n1\n"},
+  };
+  for (const auto& c : cases) fault_loop(c);
+}
+
+TEST(FitstoolMapsFaults, NoChildProcess) {
+  E2E_REQUIRE("fitstool");
+  e2e::RunOptions o;
+  o.program = "/usr/bin/strace";
+  o.args = {"-f", "-qq", "-e", "trace=execve", "-o", "trace.txt", e2e::program_path("fitstool")};
+  o.files = {{"in.fits", file_of(three_maps())}};
+  o.input = "10\nin.fits\n3,1\nout.fits\n";
+  o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak checker cannot run under ptrace
+  const auto r = e2e::run(o);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string trace = r.file("trace.txt");
+  std::size_t execs = 0;
+  for (std::size_t p = 0; (p = trace.find("execve(", p)) != std::string::npos; ++p) ++execs;
+  EXPECT_EQ(execs, 1u) << trace;
+}
+
+}  // namespace

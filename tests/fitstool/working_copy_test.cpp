@@ -1,0 +1,173 @@
+// The working copy in process: where it is made and under which name, what
+// Save does to links and permission bits, and that no copy outlives its
+// owner (scope, stop, a copy that cannot be made); the pure parts of the
+// arithmetic and the crop.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "fits/index.hpp"
+#include "fitstool/arithmetic.hpp"
+#include "fitstool/crop.hpp"
+#include "fitstool/working_copy.hpp"
+#include "support/clock.hpp"
+#include "support/stop.hpp"
+#include "support/units.hpp"
+#include "tests/fits/fits_fixture.hpp"
+#include "tests/fits/fits_session.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace fixture;
+
+TEST(Arithmetic, IntegerValuesIn64BitsAndBlankPixelsKept) {
+  const double blank = -2147483648.0;
+  std::vector<double> row = {2147483647.0, 16777217.0, blank, -3.0};
+  fitstool::add_and_scale(row, 0.0, 1.0, &blank);
+  EXPECT_EQ(row, (std::vector<double>{2147483647.0, 16777217.0, blank, -3.0}));
+  fitstool::add_and_scale(row, 1.0, 2.0, &blank);
+  EXPECT_EQ(row, (std::vector<double>{4294967296.0, 33554436.0, blank, -4.0}));
+  fitstool::add_and_scale(row, 0.5, 1.0, nullptr);  // without BLANK every value changes
+  EXPECT_EQ(row[2], blank + 0.5);
+}
+
+TEST(Crop, ReferencePixelFollowsTheCorner) {
+  const std::vector<std::string> before = {
+      raw_card("CRPIX1  =                  3.5 / column of the reference"),
+      raw_card("CRPIX2  =                 -2.0"),
+      raw_card("CRPIX3  =                  7.0"),
+      raw_card("CRPIX10 =                  7.0"),
+      raw_card("COMMENT CRPIX1 = 5"),
+  };
+  std::vector<std::string> cards = before;
+  fitstool::shift_reference_pixel(cards, fitstool::CropArea{11, 4, 20, 9});
+  EXPECT_EQ(cards[0].substr(0, 30), "CRPIX1  = -0.6500000000000E+01");
+  EXPECT_EQ(cards[0].substr(30), " / column of the reference" + std::string(24, ' '));
+  EXPECT_EQ(cards[1].substr(0, 30), "CRPIX2  = -0.5000000000000E+01");
+  for (std::size_t i = 2; i < before.size(); ++i) EXPECT_EQ(cards[i], before[i]) << i;
+  // Corner (1, 1): the values keep their meaning.
+  cards = before;
+  fitstool::shift_reference_pixel(cards, fitstool::CropArea{1, 1, 3, 3});
+  EXPECT_EQ(cards[0].substr(0, 30), "CRPIX1  =  0.3500000000000E+01");
+}
+
+class WorkingCopies : public fits_testing::FitsSession {
+ protected:
+  void TearDown() override {
+    support::reset_seam();
+    FitsSession::TearDown();
+  }
+
+  // A file of two maps, `name`, connected on unit 11 and indexed.
+  std::string open_input(const std::string& name) {
+    Hdu a = image(16, {4, 3}, false);
+    a.data = encode(16, ramp(12));
+    Hdu b = image(-32, {2, 2}, false);
+    b.data = encode(-32, ramp(4));
+    const auto bytes = file_bytes({empty_primary(), a, b});
+    if (!fs::exists(dir_ / name)) put(name, bytes);
+    connect(11, name);
+    fits::fitsfacts_character[11] = name;
+    fits::get_fits_info(11);
+    return as_string(bytes);
+  }
+
+  // The files of the folder but the dialogue log.
+  std::vector<std::string> folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_.path())) {
+      if (e.path().filename() != "fort.7") names.push_back(e.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(WorkingCopies, TheCopyLivesBesideTheInputUnderAFreeName) {
+  fs::create_directory(dir_ / "data");
+  const std::string in = open_input("data/m31.fits");
+  // A user's files under the names the copy would take, this second and the next.
+  const std::string now = support::time_hh_mm_ss();
+  const std::vector<std::string> users = {"data/" + now + "m31.fits"};
+  put(users[0], as_bytes("user's own " + now));
+  {
+    fitstool::WorkingCopy copy;
+    ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0) << screen();
+    const std::string name = copy.name();
+    EXPECT_EQ(name.rfind(fs::canonical(dir_ / "data").string() + "/", 0), 0u) << name;
+    EXPECT_TRUE(name.ends_with("m31.fits-1") || name.ends_with("m31.fits")) << name;
+    EXPECT_EQ(file(name), in);
+    EXPECT_EQ(fits::fitsfacts_integer4[fitstool::copy_unit].map_count, 2);
+  }  // given up: removed
+  for (const auto& u : users) EXPECT_EQ(file(u).rfind("user's own ", 0), 0u) << u;
+  EXPECT_EQ(folder(), (std::vector<std::string>{"data"}));
+  std::size_t left = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_ / "data")) ++left;
+  EXPECT_EQ(left, 1 + users.size());  // the input and the user's files
+}
+
+// Save through a link replaces the file it names (the link stays a link)
+// and gives the result the file's permission bits.
+TEST_F(WorkingCopies, SaveReplacesTheLinkedFileWithItsPermissionBits) {
+  fs::create_directory(dir_ / "real");
+  const std::string in = open_input("real/m.fits");
+  support::close_all_units();
+  fs::permissions(dir_ / "real/m.fits", fs::perms(0640));
+  fs::create_symlink("real/m.fits", dir_ / "link.fits");
+  open_input("link.fits");
+  fitstool::WorkingCopy copy;
+  const fitstool::MapResize crop{1, 2, 2};
+  ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, std::span(&crop, 1)), 0) << screen();
+  EXPECT_EQ(copy.name().rfind((dir_ / "real").string(), 0), 0u) << copy.name();
+  type("S\n");
+  fitstool::MapList maps{};
+  maps[0] = 1;
+  EXPECT_TRUE(copy.save_save_as(fitstool::save_as_unit, maps, 1));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.fits"));
+  EXPECT_EQ(fs::status(dir_ / "real/m.fits").permissions(), fs::perms(0640));
+  EXPECT_NE(file("real/m.fits"), in);
+  EXPECT_EQ(file("link.fits"), file("real/m.fits"));
+  EXPECT_EQ(copy.name(), "");
+  EXPECT_FALSE(support::is_connected(fitstool::copy_unit));
+}
+
+TEST_F(WorkingCopies, ACopyThatCannotBeMadeLeavesNothing) {
+  const std::string in = open_input("m.fits");
+  for (const support::FileOp op : {support::FileOp::open, support::FileOp::extend,
+                                   support::FileOp::read, support::FileOp::write}) {
+    support::inject_failure(op, 1, ENOSPC);
+    fitstool::WorkingCopy copy;
+    const fitstool::MapResize crop{2, 1, 1};
+    EXPECT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, std::span(&crop, 1)), 2);
+    support::reset_seam();
+    const std::string out = screen();
+    EXPECT_NE(out.find(" ERROR:  "), std::string::npos) << out;
+    EXPECT_EQ(copy.name(), "");
+    EXPECT_EQ(folder(), (std::vector<std::string>{"m.fits"})) << static_cast<int>(op);
+    EXPECT_EQ(file("m.fits"), in);
+  }
+}
+
+// End of input at CHOICE=: the program stops, and the stop's clean-up
+// removes the copy.
+TEST_F(WorkingCopies, TheStopRemovesTheCopy) {
+  const std::string in = open_input("m.fits");
+  fitstool::WorkingCopy copy;
+  ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0);
+  EXPECT_EQ(folder().size(), 2u);
+  type("");
+  fitstool::MapList maps{};
+  maps[0] = 1;
+  EXPECT_THROW(copy.save_save_as(fitstool::save_as_unit, maps, 1), support::StopRequested);
+  EXPECT_EQ(folder(), (std::vector<std::string>{"m.fits"}));
+  EXPECT_EQ(file("m.fits"), in);
+}
+
+}  // namespace
