@@ -43,9 +43,8 @@ bool owns_units(std::int32_t itest) {
 // The operations that later versions of the program add: said plainly,
 // and the program stops (status 1: the request was not carried out).
 [[noreturn]] void not_available(std::int32_t itest) {
-  support::error(-4, "Test " + std::to_string(itest) +
-                         " is not available yet in this version of fitstool");
-  support::stop_program(support::exit_fatal);  // not reached: level -4 stops
+  support::fatal("Test " + std::to_string(itest) +
+                 " is not available yet in this version of fitstool");
 }
 
 // Opens the file of a file test on the file unit.  Returns the data format
@@ -72,7 +71,7 @@ support::FixedText<3> open_test_file(std::int32_t itest) {
     const auto& facts = fits::fitsfacts_integer4[file_unit];
     for (std::int32_t k = 1; k <= nmaps && k <= fits::max_maps; ++k) {
       const std::int32_t naxis = facts.naxis[static_cast<std::size_t>(k)];
-      if (naxis < 1 || naxis > 3) support::error(-4, "Sorry, NAXIS must be 1, 2, or 3!");
+      if (naxis < 1 || naxis > 3) support::fatal("Sorry, NAXIS must be 1, 2, or 3!");
     }
   }
   // openfits has said why: the file does not exist, cannot be opened or is
@@ -81,8 +80,8 @@ support::FixedText<3> open_test_file(std::int32_t itest) {
   // A file that may only be read is refused before the questions of a test
   // that changes it, rather than after them.
   if (changes_file(itest) && support::is_read_only(file_unit)) {
-    support::error(-4, "The file " + std::string(name.trimmed()) +
-                           " may not be written: nothing was changed");
+    support::fatal("The file " + std::string(name.trimmed()) +
+                   " may not be written: nothing was changed");
   }
 
   support::FixedText<3> code("R4 ");

@@ -353,15 +353,13 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
       const bool legal =
           q.type == ValueType::real ? (len == 4 || len == 8) : (len == 2 || len == 4);
       if (!legal) {
-        error(-4, "ILLEGAL LENGTH OF PARAMETER FOR THIS DATA TYPE");
-        return;
+        fatal("ILLEGAL LENGTH OF PARAMETER FOR THIS DATA TYPE");
       }
       break;
     }
     case ValueType::logical:
       if (len != 1 && len != 2 && len != 4) {
-        error(-4, "ILLEGAL LENGTH OF PARAMETER FOR LOGICAL DATA TYPE");
-        return;
+        fatal("ILLEGAL LENGTH OF PARAMETER FOR LOGICAL DATA TYPE");
       }
       break;
     case ValueType::text:
