@@ -241,29 +241,25 @@ bool begins_header(std::string_view card) {
   return ct::keyword_is(card, "SIMPLE") || ct::keyword_is(card, "XTENSION");
 }
 
-HeaderScan scan_header(int lu, int m, std::int64_t first, const RecordBuffer& first_record,
-                       std::int64_t record_count, SizeFacts& size) {
+HeaderScan scan_header(int lu, int m, std::int64_t first, std::int64_t record_count,
+                       SizeFacts& size) {
   HeaderScan out;
-  RecordBuffer buffer = first_record;
-  for (std::int64_t r = first; r <= record_count; ++r) {
-    if (r != first && read_fits_record(lu, r, buffer)) return out;
-    for (int slot = 1; slot <= static_cast<int>(ct::cards_in_record); ++slot) {
-      const auto card = ct::clean(std::span<const std::byte>(
-          buffer.data() + (slot - 1) * static_cast<std::ptrdiff_t>(ct::columns), ct::columns));
-      if ((r != first || slot != 1) && begins_header(ct::view(card))) {
-        out.damaged = true;
-        out.stray_record = r;
-        out.stray_slot = slot;
-        return out;
-      }
-      if (apply_card(lu, m, ct::view(card), size)) {
-        out.ended = true;
-        out.last_record = r;
-        out.card_count = 36 * (r - first) + slot;
-        return out;
-      }
-    }
-  }
+  visit_header_cards(lu, {first, record_count},
+                     [&](const CardPlace& at, std::string_view raw, const HeaderRecord&) {
+                       const auto card = ct::clean(raw);
+                       if (at.number != 1 && begins_header(ct::view(card))) {
+                         out.damaged = true;
+                         out.stray_record = at.record;
+                         out.stray_slot = at.slot;
+                         return true;
+                       }
+                       if (apply_card(lu, m, ct::view(card), size)) {
+                         out.ended = true;
+                         out.last_record = at.record;
+                         out.card_count = at.number;
+                       }
+                       return out.ended;
+                     });
   return out;
 }
 
@@ -277,13 +273,16 @@ void drop_undeclared_axes(int lu, int m, const SizeFacts& size) {
   if (size.naxis < 3) f4.naxis3[m] = 1;
 }
 
-// Whether record r begins with an XTENSION card.
-bool starts_extension(const RecordBuffer& buffer) {
-  const auto card = ct::clean(std::span<const std::byte>(buffer.data(), ct::columns));
-  return ct::keyword_is(ct::view(card), "XTENSION");
+// Whether the record begins with an XTENSION card.
+bool starts_extension(const HeaderRecord& record) {
+  return ct::keyword_is(ct::view(ct::clean(record.card(1))), "XTENSION");
 }
 
 }  // namespace
+
+std::string truncation_text(int map) {
+  return "The file ends before the data of map " + map_text(map);
+}
 
 void warn_unreadable_value(std::string_view keyword, int map) {
   support::error(0, "Cannot read the value of " + std::string(support::trim_right(keyword)) +
@@ -308,13 +307,12 @@ void get_fits_info(int lu) {
   int extensions = 0;
   bool unusable = false;
   std::int64_t r = 1;
-  RecordBuffer buffer{};
+  HeaderRecord buffer;
   while (r <= record_count) {
-    if (read_fits_record(lu, r, buffer)) break;
+    if (read_header_record(lu, r, buffer)) break;
     const bool primary = simple_headers == 0;
     if (primary) {
-      const auto card = ct::clean(std::span<const std::byte>(buffer.data(), ct::columns));
-      if (!ct::keyword_is(ct::view(card), "SIMPLE")) break;
+      if (!ct::keyword_is(ct::view(ct::clean(buffer.card(1))), "SIMPLE")) break;
     } else {
       // Past the last header's data: only an extension header may follow;
       // anything else is trailing bytes that belong to no map.
@@ -329,7 +327,7 @@ void get_fits_info(int lu) {
     if (!primary) f4.hdu_type[m] = HduType::other;  // until its XTENSION value is read
 
     SizeFacts size;
-    const auto scan = scan_header(lu, m, r, buffer, record_count, size);
+    const auto scan = scan_header(lu, m, r, record_count, size);
     if (scan.damaged) {
       // The header has lost its END card: it is kept as a map without
       // pixels, and a header that begins a record is indexed as the next.
@@ -382,9 +380,9 @@ void get_fits_info(int lu) {
       // record that begins an extension header.
       f4.data_bytes[m] = 0;
       next = scan.last_record + 1;
-      RecordBuffer probe{};
+      HeaderRecord probe;
       while (next <= record_count) {
-        if (read_fits_record(lu, next, probe) || starts_extension(probe)) break;
+        if (read_header_record(lu, next, probe) || starts_extension(probe)) break;
         ++next;
       }
     }
@@ -448,7 +446,7 @@ void get_fits_info(int lu) {
   }
 
   for (int m = f4.form == FileForm::plain_image ? 1 : 0; m <= f4.map_count; ++m)
-    if (fl.truncated[m]) support::error(-3, "The file ends before the data of map " + map_text(m));
+    if (fl.truncated[m]) support::error(-3, truncation_text(m));
 }
 
 std::int32_t no_of_fits_maps(int lu) {

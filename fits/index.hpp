@@ -18,8 +18,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "fits/card_parse.hpp"
 #include "fits/data_formats.hpp"
 #include "support/fixed_text.hpp"
 
@@ -30,7 +32,8 @@ inline constexpr int last_unit = 20;
 inline constexpr int unit_count = last_unit - first_unit + 1;
 inline constexpr int max_maps = 256;                // maps 1..256
 inline constexpr int map_slots = max_maps + 1;      // maps 0..256
-inline constexpr std::int64_t record_bytes = 2880;  // one FITS record (36 cards of 80)
+// One FITS record: 2880 bytes, 36 cards of 80.
+inline constexpr std::int64_t record_bytes = static_cast<std::int64_t>(cards_per_record * card_length);
 
 inline constexpr bool valid_unit(int lu) noexcept { return lu >= first_unit && lu <= last_unit; }
 
@@ -192,6 +195,10 @@ std::int32_t no_of_fits_maps(int lu);
 // quiet flag.  The rest of the unit's index stays until the next
 // get_fits_info.  A unit that is not connected: only the name and flag.
 void closefits(int lu);
+
+// How every path names a file cut short inside the data of map `map`:
+// "The file ends before the data of map N".
+std::string truncation_text(int map);
 
 // The warning (level 0) that the value of `keyword` in the header of map
 // `map` cannot be read and that the default is used instead.

@@ -120,7 +120,7 @@ std::vector<std::int64_t> checksum_card_offsets(int lu, int map) {
   fits::RecordBuffer record;
   for (std::int64_t r = range.first; r <= range.last; ++r) {
     if (fits::read_fits_record(lu, r, record)) break;
-    for (std::size_t c = 0; c < fits::record_length; c += fits::card_length) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(fits::record_bytes); c += fits::card_length) {
       const std::string_view card(reinterpret_cast<const char*>(record.data()) + c,
                                   fits::card_length);
       if (fits::card_text::is_end(card)) return at;
@@ -149,7 +149,7 @@ bool read_header_cards(int lu, int map, std::vector<std::string>& cards) {
       support::error(-3, "Error in reading physical record");
       return false;
     }
-    for (std::size_t c = 0; c < fits::record_length; c += fits::card_length) {
+    for (std::size_t c = 0; c < static_cast<std::size_t>(fits::record_bytes); c += fits::card_length) {
       cards.push_back(fits::printable_text(std::string_view(
           reinterpret_cast<const char*>(record.data()) + c, fits::card_length)));
       if (fits::card_text::is_end(cards.back())) return true;
