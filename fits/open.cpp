@@ -40,8 +40,8 @@ std::string settle_file_name(int lu, std::string_view keyword,
     support::FixedText<80> answer;
     do {
       answer = fallback;
-      support::usrinp_char(std::span<char>(answer.data(), answer.size()), 1,
-                           prompt_keyword(keyword), "Enter the filename:  (<CR> for default)");
+      support::usrinp_file_name(std::span<char>(answer.data(), answer.size()), 1,
+                                prompt_keyword(keyword), "Enter the filename:  (<CR> for default)");
       int nchar = 0, nout = 0, nrem = 0;
       support::alpha(std::span<char>(answer.data(), answer.size()), 1, 80, nchar, nout, nrem, 2);
     } while (all_blank(answer.view()));

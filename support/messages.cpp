@@ -7,6 +7,7 @@
 #include "support/start_state.hpp"
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
+#include "support/text_utilities.hpp"
 #include "support/units.hpp"
 
 namespace support {
@@ -25,9 +26,11 @@ void to_log_and_terminal(std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) terminal::write_line(line);
 }
 
+// A message line: its text may come from input or a file, so its control
+// bytes are made visible.
 std::string joined(std::string_view prefix, std::string_view text) {
   std::string line(prefix);
-  line += text;
+  line += visible_text(text);
   return line;
 }
 
