@@ -187,10 +187,7 @@ void openfits(int lu, std::int32_t& old, std::string_view keyword,
               support::FixedText<80>& filename, std::int32_t mapn_in, std::int32_t planen_in,
               std::int32_t& nmaps, std::int32_t& nplanes, std::int32_t& ncols,
               std::int32_t& nrows, support::FixedText<3>& format, std::int32_t& ierr) {
-  if (!valid_unit(lu)) {
-    support::error(-4, "LU outof range in OPENFITS");
-    return;
-  }
+  if (!valid_unit(lu)) support::fatal("LU outof range in OPENFITS");
   ierr = 0;
   if (old == 0) dfile.flag = 0;
 
