@@ -46,8 +46,7 @@ TEST(FitstoolLongFileName, NoFileIsCreatedUnderACutName) {
   // at the question asked again (end of input).
   const auto r = run_fitstool({}, "5\nN\n" + name80 + "x\n");
   EXPECT_TRUE(r.exited_with(1)) << r.describe();
-  EXPECT_NE(r.out.find(" ERROR:  The file name is longer than 80 characters\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find(" ERROR:  The file name is longer than 80 characters\n"), std::string::npos)
       << r.out;
   EXPECT_EQ(other_files(r), std::vector<std::string>{});
 }
@@ -71,7 +70,9 @@ TEST(FitstoolControlBytes, TypedArrowKeyIsShownNotSent) {
 // the listing shows them, the terminal never receives them.
 TEST(FitstoolControlBytes, HeaderListingShowsControlBytesOfACard) {
   E2E_REQUIRE("fitstool");
-  const std::string bytes = small_image({raw_card("HISTORY clear \x9b" "2J and \x7f done")});
+  const std::string bytes =
+      small_image({raw_card("HISTORY clear \x9b"
+                            "2J and \x7f done")});
   const auto r = run_fitstool({{"c.fits", bytes}}, "12\nc.fits\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_NE(r.out.find(" HISTORY clear M-^[2J and ^? done"), std::string::npos)

@@ -32,7 +32,8 @@ Hdu full_header_image() {
   Hdu h = image(16, {columns, rows});
   while (header_cards(h).size() < 36) h.cards.push_back(raw_card("HISTORY filler"));
   std::vector<double> values(static_cast<std::size_t>(columns * rows));
-  for (std::size_t i = 0; i < values.size(); ++i) values[i] = static_cast<double>(i % 30011) - 15000;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<double>(i % 30011) - 15000;
   h.data = encode(16, values);
   return h;
 }

@@ -20,9 +20,7 @@ TEST(SignalHold, ASignalThatArrivesWaitsUntilTaken) {
 
 TEST(SignalHold, HoldsNest) {
   support::SignalHold outer;
-  {
-    support::SignalHold inner;
-  }
+  { support::SignalHold inner; }
   std::raise(SIGINT);  // the outer hold still holds it
   EXPECT_EQ(support::SignalHold::take_arrived(), SIGINT);
 }
