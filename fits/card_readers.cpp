@@ -15,17 +15,12 @@ namespace {
 
 namespace ct = card_text;
 
-// The range checks every reader makes first.  Returns false (after the
-// fatal error, which stops the program) when the call cannot go on.
+// The range checks every reader makes first: a call out of range stops the
+// program (fatal error).  Returns true.
 bool in_range(int lu, int mapn, std::string_view routine) {
-  if (!valid_unit(lu)) {
-    support::error(-4, "LU out of range in " + std::string(routine));
-    return false;
-  }
-  if (mapn < 0 || mapn > fitsfacts_integer4[lu].map_count) {
-    support::error(-4, "MAP_NUMBER out of range in " + std::string(routine));
-    return false;
-  }
+  if (!valid_unit(lu)) support::fatal("LU out of range in " + std::string(routine));
+  if (mapn < 0 || mapn > fitsfacts_integer4[lu].map_count)
+    support::fatal("MAP_NUMBER out of range in " + std::string(routine));
   return true;
 }
 

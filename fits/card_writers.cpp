@@ -51,9 +51,9 @@ int write_record(int lu, std::int64_t record, const HeaderRecord& rec) {
 }
 
 void check_range(const Writer& w, int lu, int map_number) {
-  if (!valid_unit(lu)) support::error(-4, "LU out of range in " + std::string(w.name));
+  if (!valid_unit(lu)) support::fatal("LU out of range in " + std::string(w.name));
   if (map_number < 0 || map_number > fitsfacts_integer4[lu].map_count)
-    support::error(-4, "MAP_NUMBER out of range in " + std::string(w.name));
+    support::fatal("MAP_NUMBER out of range in " + std::string(w.name));
 }
 
 // A file with a damaged header (one that runs into the next header without

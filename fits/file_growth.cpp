@@ -1,8 +1,10 @@
 #include "fits/file_growth.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "support/messages.hpp"
+#include "support/signal_hold.hpp"
 #include "support/units.hpp"
 
 namespace fits {
@@ -19,7 +21,7 @@ bool touched_nothing(std::error_code ec) {
 }  // namespace
 
 std::error_code copy_bytes(int unit, std::int64_t from, std::int64_t bytes, std::int64_t to,
-                           std::int64_t* moved) {
+                           std::int64_t* moved, bool stop_on_signal) {
   if (moved) *moved = 0;
   if (bytes <= 0 || from == to) {
     if (moved) *moved = std::max<std::int64_t>(bytes, 0);
@@ -29,6 +31,8 @@ std::error_code copy_bytes(int unit, std::int64_t from, std::int64_t bytes, std:
   const bool backwards = to > from;  // copy the end first so nothing is overwritten unread
   std::int64_t done = 0;
   while (done < bytes) {
+    if (stop_on_signal && done > 0 && support::SignalHold::arrived() != 0)
+      return std::make_error_code(std::errc::interrupted);
     const std::int64_t n = std::min(chunk_bytes, bytes - done);
     const std::int64_t offset = backwards ? bytes - done - n : done;
     const std::span<std::byte> chunk(buffer.data(), static_cast<std::size_t>(n));
@@ -51,7 +55,9 @@ FileRewrite::FileRewrite(int unit) : unit_(unit) {
 }
 
 FileRewrite::~FileRewrite() {
-  if (!done_) (void)rollback();
+  // No program end from here: a signal still held is delivered as usual
+  // when the hold ends, with the file put back.
+  if (!done_) (void)undo();
 }
 
 std::error_code FileRewrite::fail(std::error_code ec) {
@@ -69,7 +75,23 @@ std::error_code FileRewrite::save_range(std::int64_t offset, std::int64_t bytes,
   return support::read_at(unit_, offset, step.saved);
 }
 
+void FileRewrite::end_if_interrupted() {
+  const int signal = support::SignalHold::take_arrived();
+  if (signal == 0) return;
+  const std::string file = support::unit_name(unit_);
+  std::string fate;
+  if (committed_) {
+    fate = "the change to " + file + " was completed first";
+  } else if (const std::error_code ec = done_ ? undo_failure_ : undo()) {
+    fate = "the change to " + file + " could not be undone: " + ec.message();
+  } else {
+    fate = "the change to " + file + " was undone; the file is as it was";
+  }
+  support::fatal("Interrupted by " + std::string(support::held_signal_name(signal)) + ": " + fate);
+}
+
 std::error_code FileRewrite::extend_to(std::int64_t size) {
+  end_if_interrupted();
   if (failure_ || done_) return failure_ ? failure_ : std::make_error_code(std::errc::invalid_argument);
   if (size <= size_) return {};
   Step step;
@@ -82,6 +104,7 @@ std::error_code FileRewrite::extend_to(std::int64_t size) {
 }
 
 std::error_code FileRewrite::move(std::int64_t from, std::int64_t bytes, std::int64_t to) {
+  end_if_interrupted();
   if (failure_ || done_) return failure_ ? failure_ : std::make_error_code(std::errc::invalid_argument);
   if (bytes <= 0 || from == to) return {};
   Step step;
@@ -99,7 +122,7 @@ std::error_code FileRewrite::move(std::int64_t from, std::int64_t bytes, std::in
     keep_end = std::min(to + bytes, from);
   if (auto ec = save_range(keep_at, keep_end - keep_at, step)) return fail(ec);
   std::int64_t moved = 0;
-  const auto ec = copy_bytes(unit_, from, bytes, to, &moved);
+  const auto ec = copy_bytes(unit_, from, bytes, to, &moved, true);
   if (moved == 0 && touched_nothing(ec)) return fail(ec);
   // Record what was moved, from the end that went first, so that rollback
   // copies exactly that back.
@@ -110,11 +133,13 @@ std::error_code FileRewrite::move(std::int64_t from, std::int64_t bytes, std::in
   step.bytes = moved;
   steps_.push_back(std::move(step));
   size_ = std::max(size_, to + bytes);
+  if (ec == std::errc::interrupted) end_if_interrupted();
   if (ec) return fail(ec);
   return {};
 }
 
 std::error_code FileRewrite::write(std::int64_t offset, std::span<const std::byte> data) {
+  end_if_interrupted();
   if (failure_ || done_) return failure_ ? failure_ : std::make_error_code(std::errc::invalid_argument);
   if (data.empty()) return {};
   Step step;
@@ -131,6 +156,7 @@ std::error_code FileRewrite::write(std::int64_t offset, std::span<const std::byt
 }
 
 std::error_code FileRewrite::truncate_to(std::int64_t size) {
+  end_if_interrupted();
   if (failure_ || done_) return failure_ ? failure_ : std::make_error_code(std::errc::invalid_argument);
   if (size >= size_) return {};
   Step step;
@@ -155,12 +181,20 @@ std::error_code FileRewrite::zero(std::int64_t offset, std::int64_t bytes) {
   return {};
 }
 
-void FileRewrite::commit() noexcept {
+void FileRewrite::commit() {
   done_ = true;
+  committed_ = true;
   steps_.clear();
+  end_if_interrupted();
 }
 
 std::error_code FileRewrite::rollback() {
+  const std::error_code ec = undo();
+  end_if_interrupted();
+  return ec;
+}
+
+std::error_code FileRewrite::undo() {
   if (done_) return {};
   done_ = true;
   std::error_code first;
@@ -187,6 +221,7 @@ std::error_code FileRewrite::rollback() {
   std::int64_t now = 0;
   if (!support::unit_size(unit_, now) && now != original_size_)
     note(support::truncate_unit(unit_, original_size_));
+  undo_failure_ = first;
   return first;
 }
 

@@ -10,6 +10,12 @@
 // is neither committed nor rolled back when it goes out of scope is rolled
 // back.
 //
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP are held while a rewrite lives.  One
+// that arrives is acted on where the file is whole: before a step, between
+// the chunks of a move, at commit and after a rollback.  A rewrite under way
+// is then undone, a committed one is complete; either way the program ends
+// with status 1 and a fatal message saying what became of the file.
+//
 // Offsets and sizes are in bytes, 64-bit.  Moves go in large chunks, from
 // the end backwards when the destination lies after the source.
 #pragma once
@@ -20,6 +26,8 @@
 #include <string_view>
 #include <system_error>
 #include <vector>
+
+#include "support/signal_hold.hpp"
 
 namespace fits {
 
@@ -56,12 +64,14 @@ class FileRewrite {
   // Writes `bytes` zero bytes at `offset`.
   std::error_code zero(std::int64_t offset, std::int64_t bytes);
 
-  // The rewrite is complete: nothing will be undone.
-  void commit() noexcept;
+  // The rewrite is complete: nothing will be undone.  Ends the program when
+  // a held signal has arrived.
+  void commit();
 
   // Undoes every step done so far and truncates the file to its original
   // size.  Returns the first error met while undoing (the file may then
-  // differ from the original; nothing more can be done).
+  // differ from the original; nothing more can be done).  Ends the program
+  // when a held signal has arrived.
   std::error_code rollback();
 
   // The first error of the rewrite (a failed step), if any.
@@ -81,22 +91,32 @@ class FileRewrite {
 
   std::error_code fail(std::error_code ec);
   std::error_code save_range(std::int64_t offset, std::int64_t bytes, Step& step);
+  // Undoes every step; the work of rollback.
+  std::error_code undo();
+  // When a held signal has arrived: undoes a rewrite still under way, says
+  // what became of the file and ends the program with status 1.
+  void end_if_interrupted();
 
+  support::SignalHold hold_;  // first: held before any byte moves
   int unit_;
   std::int64_t original_size_ = 0;
   std::int64_t size_ = 0;  // current size as the rewrite sees it
   std::vector<Step> steps_;
   std::error_code failure_;
-  bool done_ = false;
+  std::error_code undo_failure_;  // the first error of the undo, once done
+  bool done_ = false;             // committed or undone
+  bool committed_ = false;
 };
 
 // Copies `bytes` bytes of `unit` from offset `from` to offset `to` in
 // chunks of a few megabytes (from the end backwards when `to` lies after
 // `from`).  Not undoable by itself; FileRewrite::move wraps it.  On failure
 // returns the error with the move partly done: `moved` then holds how many
-// bytes, counted from the end that is copied first, are in place.
+// bytes, counted from the end that is copied first, are in place.  With
+// `stop_on_signal`, a held signal that has arrived ends the copy between two
+// chunks with std::errc::interrupted.
 std::error_code copy_bytes(int unit, std::int64_t from, std::int64_t bytes, std::int64_t to,
-                           std::int64_t* moved = nullptr);
+                           std::int64_t* moved = nullptr, bool stop_on_signal = false);
 
 }  // namespace fits
 

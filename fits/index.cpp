@@ -1,7 +1,6 @@
 #include "fits/index.hpp"
 
 #include <limits>
-#include <stdexcept>
 #include <string>
 
 #include "fits/card_parse.hpp"
@@ -21,8 +20,7 @@ std::int32_t planen = 0;
 LastFile dfile;
 
 void unit_out_of_range(int lu) {
-  support::error(-4, "FITS unit " + std::to_string(lu) + " out of range (11-20)");
-  throw std::out_of_range("FITS unit out of range");  // not reached: level -4 stops
+  support::fatal("FITS unit " + std::to_string(lu) + " out of range (11-20)");
 }
 
 // ---------------------------------------------------------------------------
@@ -450,10 +448,7 @@ void get_fits_info(int lu) {
 }
 
 std::int32_t no_of_fits_maps(int lu) {
-  if (!valid_unit(lu)) {
-    support::error(-4, "LU out of range in NO_FITS_MAPS");
-    return 0;  // not reached: level -4 stops
-  }
+  if (!valid_unit(lu)) support::fatal("LU out of range in NO_FITS_MAPS");
   return fitsfacts_integer4[lu].map_count;
 }
 

@@ -40,8 +40,8 @@ std::string settle_file_name(int lu, std::string_view keyword,
     support::FixedText<80> answer;
     do {
       answer = fallback;
-      support::usrinp_char(std::span<char>(answer.data(), answer.size()), 1,
-                           prompt_keyword(keyword), "Enter the filename:  (<CR> for default)");
+      support::usrinp_file_name(std::span<char>(answer.data(), answer.size()), 1,
+                                prompt_keyword(keyword), "Enter the filename:  (<CR> for default)");
       int nchar = 0, nout = 0, nrem = 0;
       support::alpha(std::span<char>(answer.data(), answer.size()), 1, 80, nchar, nout, nrem, 2);
     } while (all_blank(answer.view()));
@@ -187,10 +187,7 @@ void openfits(int lu, std::int32_t& old, std::string_view keyword,
               support::FixedText<80>& filename, std::int32_t mapn_in, std::int32_t planen_in,
               std::int32_t& nmaps, std::int32_t& nplanes, std::int32_t& ncols,
               std::int32_t& nrows, support::FixedText<3>& format, std::int32_t& ierr) {
-  if (!valid_unit(lu)) {
-    support::error(-4, "LU outof range in OPENFITS");
-    return;
-  }
+  if (!valid_unit(lu)) support::fatal("LU outof range in OPENFITS");
   ierr = 0;
   if (old == 0) dfile.flag = 0;
 

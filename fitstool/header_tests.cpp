@@ -104,14 +104,15 @@ void list_header(int lu, int map, std::string_view heading, std::string_view whe
 
 }  // namespace
 
-void print_headers(int lu) {
-  if (!map_in_file(lu)) return;
+bool print_headers(int lu) {
+  if (!map_in_file(lu)) return false;
   if (fits::no_of_fits_maps(lu) > 1) list_header(lu, 0, "*** Primary Header ***", "primary");
   list_header(lu, fits::mapn, "*** Map Header ***", "map");
+  return true;
 }
 
-void write_commentary_card(int lu) {
-  if (!map_in_file(lu)) return;
+bool write_commentary_card(int lu) {
+  if (!map_in_file(lu)) return false;
   char choice = 'C';
   support::message("Enter a keyword choice:");
   support::message("     C = COMMENT (default)");
@@ -124,27 +125,28 @@ void write_commentary_card(int lu) {
   std::string_view keyword;
   if (choice == 'C') keyword = "COMMENT";
   if (choice == 'H') keyword = "HISTORY";
-  if (keyword.empty()) return;  // any other letter, a small c or h too
-  fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(), duplicate);
+  if (keyword.empty()) return true;  // any other letter, a small c or h too
+  return fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(), duplicate) == 0;
 }
 
-void write_string_card(int lu) {
-  if (!map_in_file(lu)) return;
+bool write_string_card(int lu) {
+  if (!map_in_file(lu)) return false;
   const auto keyword = ask_user_keyword(true);
   const std::int32_t duplicate =
       ask_duplicate("Do you want to create (T = default) or update (F) a keycard?");
   const auto value = ask_text<80>("STRING_VALUE=", "Enter a value (up to 20 characters):");
   const auto comment = ask_text<80>("STRING_COMMENT=", "Enter a comment (up to 47 characters):");
-  fits::wrfitsmhst(lu, fits::mapn, keyword.view(), value.view(), "C", comment.view(), duplicate);
+  return fits::wrfitsmhst(lu, fits::mapn, keyword.view(), value.view(), "C", comment.view(),
+                          duplicate) == 0;
 }
 
-void write_scaling_cards(int lu) {
-  if (!map_in_file(lu)) return;
+bool write_scaling_cards(int lu) {
+  if (!map_in_file(lu)) return false;
   // BSCALE and BZERO scale image pixels; in a table header they would say
   // something false about its data (tables scale each field on its own).
   if (const auto map = fits::map_info(lu, fits::mapn); !map || !map->is_image()) {
     support::error(-3, "The chosen map is not an image: BSCALE and BZERO were not written");
-    return;
+    return false;
   }
   double scale = 1.0;
   for (;;) {
@@ -159,15 +161,16 @@ void write_scaling_cards(int lu) {
                   "Enter a value for BZERO (default = 0.0)");
   // The two cards together say what the stored pixels mean: both answers
   // first, so that a run ended at the second question leaves the old pair.
-  fits::wrfitsmhv(lu, fits::mapn, "BSCALE", scale, "R8", "Scaling factor", 0);
-  fits::wrfitsmhv(lu, fits::mapn, "BZERO", offset, "R8", "Zero offset", 0);
+  return fits::wrfitsmhv(lu, fits::mapn, "BSCALE", scale, "R8", "Scaling factor", 0) == 0 &&
+         fits::wrfitsmhv(lu, fits::mapn, "BZERO", offset, "R8", "Zero offset", 0) == 0;
 }
 
-void blank_card(int lu) {
-  if (!map_in_file(lu)) return;
+bool blank_card(int lu) {
+  if (!map_in_file(lu)) return false;
   const auto keyword = ask_user_keyword(false);
   const support::FixedText<80> blanks;
-  fits::wrfitsmhst(lu, fits::mapn, keyword.view(), blanks.view(), "X", blanks.view(), 0);
+  return fits::wrfitsmhst(lu, fits::mapn, keyword.view(), blanks.view(), "X", blanks.view(),
+                          0) == 0;
 }
 
 }  // namespace fitstool

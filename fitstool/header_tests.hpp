@@ -11,10 +11,12 @@
 
 namespace fitstool {
 
-void print_headers(int lu);          // test 12
-void write_commentary_card(int lu);  // test 13: COMMENT or HISTORY
-void write_string_card(int lu);      // test 14
-void write_scaling_cards(int lu);    // test 15: BSCALE and BZERO
-void blank_card(int lu);             // test 16
+// Each returns false when an error kept it from doing what was asked (a map
+// not in the file or not an image, a card that could not be written).
+bool print_headers(int lu);          // test 12
+bool write_commentary_card(int lu);  // test 13: COMMENT or HISTORY
+bool write_string_card(int lu);      // test 14
+bool write_scaling_cards(int lu);    // test 15: BSCALE and BZERO
+bool blank_card(int lu);             // test 16
 
 }  // namespace fitstool

@@ -11,7 +11,7 @@ int main() {
   try {
     fitstool::run_fitstool();
   } catch (const std::bad_alloc&) {
-    support::error(-4, "Not enough memory for this request");
+    support::fatal("Not enough memory for this request");
   }
   support::stop_program(support::exit_fatal);
 }

@@ -56,8 +56,8 @@ void ask_output_name(support::FixedText<80>& filename) {
   support::message("Open the output file");
   do {
     filename = "";
-    support::usrinp_char(std::span<char>(filename.data(), filename.size()), 0, "FILE_OUT=",
-                         "Enter the filename:");
+    support::usrinp_file_name(std::span<char>(filename.data(), filename.size()), 0, "FILE_OUT=",
+                              "Enter the filename:");
     int nchar = 0, nout = 0, nrem = 0;
     support::alpha(std::span<char>(filename.data(), filename.size()), 1, 80, nchar, nout, nrem, 2);
   } while (filename.trimmed().empty());

@@ -44,9 +44,8 @@ bool owns_units(std::int32_t itest) {
 // The operations that later versions of the program add: said plainly,
 // and the program stops (status 1: the request was not carried out).
 [[noreturn]] void not_available(std::int32_t itest) {
-  support::error(-4, "Test " + std::to_string(itest) +
-                         " is not available yet in this version of fitstool");
-  support::stop_program(support::exit_fatal);  // not reached: level -4 stops
+  support::fatal("Test " + std::to_string(itest) +
+                 " is not available yet in this version of fitstool");
 }
 
 // Opens the file of a file test on the file unit.  Stops the program when
@@ -67,23 +66,24 @@ void open_test_file(std::int32_t itest) {
   fits::openfits(file_unit, old, keyword.view(), name, map_preset, plane_preset, nmaps, nplanes,
                  ncols, nrows, format, ierr);
   // No file on the unit (openfits has said why: it could not be opened,
-  // created or extended): there is nothing to check or to work on.
-  if (!support::is_connected(file_unit)) support::stop_program(support::exit_normal);
+  // created or extended): there is nothing to check or to work on, and the
+  // test was not done (status 1).
+  if (!support::is_connected(file_unit)) support::stop_program(support::exit_fatal);
   if (itest != 12) {
     for (std::int32_t k = 1; k <= nmaps && k <= fits::max_maps; ++k) {
       const auto map = fits::map_info(file_unit, k);
       if (!map || map->naxis < 1 || map->naxis > 3)
-        support::error(-4, "Sorry, NAXIS must be 1, 2, or 3!");
+        support::fatal("Sorry, NAXIS must be 1, 2, or 3!");
     }
   }
   // openfits has said why: the file does not exist, cannot be opened or is
-  // already open.  No test can work without it.
-  if (ierr == 1) support::stop_program(support::exit_normal);
+  // already open.  No test can work without it (status 1).
+  if (ierr == 1) support::stop_program(support::exit_fatal);
   // A file that may only be read is refused before the questions of a test
   // that changes it, rather than after them.
   if (changes_file(itest) && support::is_read_only(file_unit)) {
-    support::error(-4, "The file " + std::string(name.trimmed()) +
-                           " may not be written: nothing was changed");
+    support::fatal("The file " + std::string(name.trimmed()) +
+                   " may not be written: nothing was changed");
   }
 }
 
@@ -127,26 +127,23 @@ void run_test(std::int32_t itest) {
   const int lu = file_unit;
   bool done = true;
   switch (itest) {
-    case 1: read_row_test(lu); break;
-    case 2:
-      // A file that could not be opened or plotted: the request was not done.
-      if (linepl_fits() != 0) support::stop_program(support::exit_fatal);
-      break;
-    case 3: read_area_test(lu); break;
-    case 5: write_row_test(lu); break;
-    case 6: write_area_test(lu); break;
-    // The tests with their own output files: a run that ends without its
-    // output (after a reported failure) ends with status 1.
+    // A run that ends without doing what was asked (after a reported
+    // failure) ends with status 1.
+    case 1: done = read_row_test(lu); break;
+    case 2: done = linepl_fits() == 0; break;
+    case 3: done = read_area_test(lu); break;
+    case 5: done = write_row_test(lu); break;
+    case 6: done = write_area_test(lu); break;
     case 7: done = rotate_fits_simple(); break;
     case 8: done = arithmetic_fits_simple(); break;
     case 9: done = crop_fits_simple(); break;
     case 10: done = copy_fits_maps(); break;
     case 11: done = fits_maps_to_planes(); break;
-    case 12: print_headers(lu); break;
-    case 13: write_commentary_card(lu); break;
-    case 14: write_string_card(lu); break;
-    case 15: write_scaling_cards(lu); break;
-    case 16: blank_card(lu); break;
+    case 12: done = print_headers(lu); break;
+    case 13: done = write_commentary_card(lu); break;
+    case 14: done = write_string_card(lu); break;
+    case 15: done = write_scaling_cards(lu); break;
+    case 16: done = blank_card(lu); break;
     case 17: support::stop_program(support::exit_normal);
     default:
       if (owns_units(itest)) not_available(itest);

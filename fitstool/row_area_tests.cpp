@@ -193,26 +193,28 @@ BlockShape block_shape(Range columns, Range rows) {
 
 // Visits the non-empty area `columns` x `rows` block by block, in the
 // order of its rows.  `visit`(first column, column count, first row, row
-// count) returns false to stop (the pixel routine has then said why).
+// count) returns false to stop (the pixel routine has then said why); so
+// does for_blocks then.
 template <class Visit>
-void for_blocks(Range columns, Range rows, Visit&& visit) {
+bool for_blocks(Range columns, Range rows, Visit&& visit) {
   const BlockShape shape = block_shape(columns, rows);
   for (std::int64_t r = rows.first; r <= rows.last; r += shape.rows) {
     const auto nrow = static_cast<int>(std::min(shape.rows, rows.last - r + 1));
     for (std::int64_t c = columns.first; c <= columns.last; c += shape.columns) {
       const auto ncol = static_cast<int>(std::min(shape.columns, columns.last - c + 1));
-      if (!visit(static_cast<int>(c), ncol, static_cast<int>(r), nrow)) return;
+      if (!visit(static_cast<int>(c), ncol, static_cast<int>(r), nrow)) return false;
     }
   }
+  return true;
 }
 
 template <class T>
-void list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
+bool list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
   support::message("COLUMN       VALUE");
-  if (columns.empty()) return;
+  if (columns.empty()) return true;
   const Range row{irow, irow};
   std::vector<T> values(block_shape(columns, row).values());
-  for_blocks(columns, row, [&](int icol, int ncol, int jrow, int nrow) {
+  return for_blocks(columns, row, [&](int icol, int ncol, int jrow, int nrow) {
     if (read_area(lu, std::span<T>(values), ncol, icol, ncol, jrow, nrow) != 0) return false;
     for (int i = 0; i < ncol; ++i) {
       print_line("   " + support::format_i(icol + i, 4) + "    " +
@@ -225,16 +227,16 @@ void list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
 // Prints the row line of each row, then its columns.  An empty column range
 // still shows the row lines of the rows asked for.
 template <class T>
-void list_area(int lu, const PixelPath& path, Range columns, Range rows) {
-  if (rows.empty()) return;
+bool list_area(int lu, const PixelPath& path, Range columns, Range rows) {
+  if (rows.empty()) return true;
   if (columns.empty()) {
     for (std::int64_t r = rows.first; r <= rows.last; ++r) {
       print_line(" ROW =" + support::format_i(r, 5));
     }
-    return;
+    return true;
   }
   std::vector<T> block(block_shape(columns, rows).values());
-  for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
+  return for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
     if (read_area(lu, std::span<T>(block), ncol, icol, ncol, jrow, nrow) != 0) return false;
     for (int j = 0; j < nrow; ++j) {
       if (icol == columns.first) print_line(" ROW =" + support::format_i(jrow + j, 5));
@@ -252,24 +254,22 @@ void list_area(int lu, const PixelPath& path, Range columns, Range rows) {
 // Sets the pixels of `columns` x `rows` to `value`.  Only those pixels are
 // written: every other pixel of the file keeps its stored bytes.
 template <class T>
-void fill_area(int lu, Range columns, Range rows, T value) {
-  if (columns.empty() || rows.empty()) return;
+bool fill_area(int lu, Range columns, Range rows, T value) {
+  if (columns.empty() || rows.empty()) return true;
   const std::vector<T> block(block_shape(columns, rows).values(), value);
-  for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
+  return for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
     return write_area(lu, std::span<const T>(block), ncol, icol, ncol, jrow, nrow) == 0;
   });
 }
 
 // Calls `work` with a value of the type in which the map's values are
-// moved (float, or double on the 64-bit path) and the map's path.
+// moved (float, or double on the 64-bit path) and the map's path; returns
+// what `work` returns.
 template <class Work>
-void on_path(const fits::MapInfo& map, Work&& work) {
+bool on_path(const fits::MapInfo& map, Work&& work) {
   const PixelPath path = pixel_path(*map.format);
-  if (path.dual) {
-    work(double{}, path);
-  } else {
-    work(float{}, path);
-  }
+  if (path.dual) return work(double{}, path);
+  return work(float{}, path);
 }
 
 }  // namespace
@@ -293,54 +293,53 @@ PixelPath pixel_path(fits::DataFormat format) {
   return path;
 }
 
-void read_row_test(int lu) {
+bool read_row_test(int lu) {
   const auto map = current_map(lu);
-  if (!map) return;
+  if (!map) return false;
   const std::int32_t irow = ask_row_number(map->rows);
   const Range columns = ask_columns(*map);
   const Holding holding(*map, columns, Range{irow, irow});
   if (!holding.complete()) holding.report();
-  on_path(*map, [&]<class T>(T, const PixelPath& path) {
-    list_row<T>(lu, path, irow, holding.held(irow));
+  const bool listed = on_path(*map, [&]<class T>(T, const PixelPath& path) {
+    return list_row<T>(lu, path, irow, holding.held(irow));
   });
+  return listed && holding.complete();
 }
 
-void read_area_test(int lu) {
+bool read_area_test(int lu) {
   const auto map = current_map(lu);
-  if (!map) return;
+  if (!map) return false;
   const Range columns = ask_columns(*map);
   const Range rows = ask_rows(*map);
   const Holding holding(*map, columns, rows);
-  on_path(*map, [&]<class T>(T, const PixelPath& path) {
-    if (holding.complete()) {
-      list_area<T>(lu, path, columns, rows);
-      return;
-    }
+  return on_path(*map, [&]<class T>(T, const PixelPath& path) {
+    if (holding.complete()) return list_area<T>(lu, path, columns, rows);
     // The rows held in full, then what is held of the first row cut short.
     holding.report();
     const std::int32_t short_row = holding.short_row();
-    list_area<T>(lu, path, columns, Range{rows.first, short_row - 1});
-    list_area<T>(lu, path, holding.held(short_row), Range{short_row, short_row});
+    (void)(list_area<T>(lu, path, columns, Range{rows.first, short_row - 1}) &&
+           list_area<T>(lu, path, holding.held(short_row), Range{short_row, short_row}));
+    return false;
   });
 }
 
-void write_row_test(int lu) {
+bool write_row_test(int lu) {
   const auto map = current_map(lu);
-  if (!map) return;
+  if (!map) return false;
   const std::int32_t irow = ask_row_number(map->rows);
   const Range columns = ask_columns(*map);
-  on_path(*map, [&]<class T>(T, const PixelPath&) {
-    fill_area(lu, columns, Range{irow, irow}, ask_value<T>(*map));
+  return on_path(*map, [&]<class T>(T, const PixelPath&) {
+    return fill_area(lu, columns, Range{irow, irow}, ask_value<T>(*map));
   });
 }
 
-void write_area_test(int lu) {
+bool write_area_test(int lu) {
   const auto map = current_map(lu);
-  if (!map) return;
+  if (!map) return false;
   const Range columns = ask_columns(*map);
   const Range rows = ask_rows(*map);
-  on_path(*map, [&]<class T>(T, const PixelPath&) {
-    fill_area(lu, columns, rows, ask_value<T>(*map));
+  return on_path(*map, [&]<class T>(T, const PixelPath&) {
+    return fill_area(lu, columns, rows, ask_value<T>(*map));
   });
 }
 

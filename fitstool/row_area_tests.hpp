@@ -24,10 +24,12 @@ struct PixelPath {
 };
 PixelPath pixel_path(fits::DataFormat format);
 
-// Each test works on map fits::mapn, plane fits::planen, of unit `lu`.
-void read_row_test(int lu);    // test 1
-void read_area_test(int lu);   // test 3
-void write_row_test(int lu);   // test 5
-void write_area_test(int lu);  // test 6
+// Each test works on map fits::mapn, plane fits::planen, of unit `lu`, and
+// returns false when an error kept it from doing all that was asked (a map
+// without pixels, pixels the file does not hold, a failed read or write).
+bool read_row_test(int lu);    // test 1
+bool read_area_test(int lu);   // test 3
+bool write_row_test(int lu);   // test 5
+bool write_area_test(int lu);  // test 6
 
 }  // namespace fitstool

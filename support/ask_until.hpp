@@ -70,7 +70,7 @@ class SpinGuard {
 }  // namespace ask_until_detail
 
 template <class Ask, class Check>
-  requires std::invocable<Ask&>
+requires std::invocable<Ask&>
 auto ask_until(Ask&& ask, Check&& check) -> std::invoke_result_t<Ask&> {
   using Answer = std::invoke_result_t<Ask&>;
   using Verdict = std::invoke_result_t<Check&, const Answer&>;
@@ -91,7 +91,7 @@ auto ask_until(Ask&& ask, Check&& check) -> std::invoke_result_t<Ask&> {
 }
 
 template <class Ask, class Check>
-  requires std::invocable<Ask&>
+requires std::invocable<Ask&>
 auto ask_until(Ask&& ask, Check&& accepted, std::string_view refusal)
     -> std::invoke_result_t<Ask&> {
   using Answer = std::invoke_result_t<Ask&>;

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "support/answer_decoding.hpp"
+#include "support/ask_until.hpp"
 #include "support/do_loop.hpp"
 #include "support/edit_forms.hpp"
 #include "support/key_buffer.hpp"
 #include "support/messages.hpp"
+#include "support/start_state.hpp"
 #include "support/numbers.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
@@ -29,6 +31,8 @@ namespace {
 constexpr std::size_t max_typed = 80;   // characters of a typed line that count
 constexpr int decoded_capacity = 2048;  // values of one numeric answer
 constexpr std::size_t max_ranges = 10;  // ranges of one numeric answer
+
+bool answer_cut = false;  // the last answer lost its end
 
 enum class ValueType { real, text, integer, logical };
 
@@ -352,15 +356,13 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
       const bool legal =
           q.type == ValueType::real ? (len == 4 || len == 8) : (len == 2 || len == 4);
       if (!legal) {
-        error(-4, "ILLEGAL LENGTH OF PARAMETER FOR THIS DATA TYPE");
-        return;
+        fatal("ILLEGAL LENGTH OF PARAMETER FOR THIS DATA TYPE");
       }
       break;
     }
     case ValueType::logical:
       if (len != 1 && len != 2 && len != 4) {
-        error(-4, "ILLEGAL LENGTH OF PARAMETER FOR LOGICAL DATA TYPE");
-        return;
+        fatal("ILLEGAL LENGTH OF PARAMETER FOR LOGICAL DATA TYPE");
       }
       break;
     case ValueType::text:
@@ -382,6 +384,7 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
 
   const std::string text_line = " " + std::string(text);
   const std::string keyword_prompt = " " + std::string(keyword);
+  answer_cut = false;
   for (;;) {
     terminal::write_line(text_line);
     if (files_on()) write_dialogue_line(lu::log, text_line);
@@ -395,7 +398,8 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
         if (!preset) terminal::write_line("");
         end_of_input();
       }
-      if (line->size() > max_typed) line->resize(max_typed);  // the rest is discarded
+      answer_cut = line->size() > max_typed;
+      if (answer_cut) line->resize(max_typed);  // the rest is discarded
       bkey.replace(0, line->size(), *line);
       n = static_cast<int>(line->size());
       typed = true;
@@ -421,6 +425,8 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
       echo_default(q);
       return;
     }
+    if (q.type == ValueType::text && static_cast<std::size_t>(n) > q.value_area().size())
+      answer_cut = true;
     if (store_answer(q, static_cast<std::size_t>(n), values, ranges)) return;
     n = 0;
   }
@@ -428,8 +434,37 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
 
 }  // namespace
 
+namespace {
+
+// Units whose last dialogue line could not be written (reported once).
+std::array<bool, lu::max_unit + 1> failing{};
+
+}  // namespace
+
+void start_state::reset_dialogue() {
+  bkey.assign(key_buffer_size, '\0');
+  failing.fill(false);
+  answer_cut = false;
+}
+
+bool last_answer_cut() noexcept { return answer_cut; }
+
+void usrinp_file_name(std::span<char> name, int mode, std::string_view keyword,
+                      std::string_view text) {
+  const std::string fallback(name.begin(), name.end());
+  (void)ask_until(
+      [&] {
+        std::copy(fallback.begin(), fallback.end(), name.begin());
+        usrinp_char(name, mode, keyword, text);
+        return last_answer_cut();
+      },
+      [&](bool cut) -> std::string {
+        if (!cut) return "";
+        return "The file name is longer than " + std::to_string(name.size()) + " characters";
+      });
+}
+
 void write_dialogue_line(int unit, std::string_view line) {
-  static std::array<bool, lu::max_unit + 1> failing{};
   const std::error_code ec = write_line(unit, line);
   if (unit < 0 || unit > lu::max_unit) return;
   bool& reported = failing[static_cast<std::size_t>(unit)];

@@ -54,6 +54,19 @@ void usrinp_logical(std::int32_t& value, int mode, std::string_view keyword,
 // answer.
 void usrinp_char(std::span<char> area, int mode, std::string_view keyword, std::string_view text);
 
+// A question for a file name (text, as usrinp_char): an answer longer than
+// `name` holds (a typed line beyond the 80 characters of an answer, or a
+// preset answer beyond the area) is refused with "The file name is longer
+// than N characters" and the question is asked again, with the default
+// `name` held at the call: a name cut short could name another file.
+void usrinp_file_name(std::span<char> name, int mode, std::string_view keyword,
+                      std::string_view text);
+
+// True when the answer to the last question lost its end: a typed line
+// longer than the 80 characters of an answer, or a text answer longer than
+// its value area.
+bool last_answer_cut() noexcept;
+
 // Writes one line to the dialogue log (unit 7) or the save file (unit 49).
 // A write that fails is reported as a warning, once for a run of failures:
 // the next failure after a successful write is reported again.

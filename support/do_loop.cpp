@@ -9,6 +9,7 @@
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
+#include "support/start_state.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
 #include "support/value_lists.hpp"
@@ -74,5 +75,7 @@ float doval2(float) noexcept {
 }
 
 bool do_loop_running() noexcept { return loop().step > 0; }
+
+void start_state::reset_do_loop() { loop() = DoLoop{}; }
 
 }  // namespace support

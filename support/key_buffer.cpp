@@ -6,6 +6,7 @@
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
+#include "support/start_state.hpp"
 #include "support/units.hpp"
 
 namespace support {
@@ -123,6 +124,11 @@ void getkey(std::string_view keyword, int& n) {
 std::string_view key_buffer() noexcept { return buffer(); }
 
 std::uint64_t presets_taken() noexcept { return taken; }
+
+void start_state::reset_key_buffer() {
+  buffer().assign(key_buffer_size, '\0');
+  taken = 0;
+}
 
 void save(std::string_view file) {
   OpenRequest request;

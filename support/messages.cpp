@@ -4,8 +4,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "support/start_state.hpp"
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
+#include "support/text_utilities.hpp"
 #include "support/units.hpp"
 
 namespace support {
@@ -24,9 +26,11 @@ void to_log_and_terminal(std::initializer_list<std::string_view> lines) {
   for (std::string_view line : lines) terminal::write_line(line);
 }
 
+// A message line: its text may come from input or a file, so its control
+// bytes are made visible.
 std::string joined(std::string_view prefix, std::string_view text) {
   std::string line(prefix);
-  line += text;
+  line += visible_text(text);
   return line;
 }
 
@@ -65,6 +69,11 @@ void error(int level, std::string_view text) {
 }
 
 void setlev(int level) { stop_level = level; }
+
+void start_state::reset_messages() {
+  write_files = 0;
+  stop_level = -2;
+}
 
 void message(std::string_view text) {
   const std::string line = joined(" ", text);

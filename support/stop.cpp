@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/start_state.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
 
@@ -78,5 +79,7 @@ void unregister_cleanup(int handle) {
 }
 
 void set_stop_throws(bool on) { state().throws = on; }
+
+void start_state::reset_stop() { state() = StopState{}; }
 
 }  // namespace support

@@ -3,6 +3,8 @@
 // is written out before every read and every raw byte.
 #include "support/terminal.hpp"
 
+#include "support/start_state.hpp"
+
 #include <cerrno>
 #include <cstddef>
 #include <string>
@@ -189,3 +191,12 @@ void use_real() {
 }
 
 }  // namespace support::terminal
+
+namespace support {
+
+void start_state::reset_terminal() {
+  terminal::use_real();
+  terminal::state() = terminal::State{};
+}
+
+}  // namespace support

@@ -152,4 +152,24 @@ int get_len_nonblank(std::string_view text) noexcept {
   return pos == std::string_view::npos ? 1 : static_cast<int>(pos) + 1;
 }
 
+std::string visible_text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char ch : text) {
+    const auto b = static_cast<unsigned char>(ch);
+    if (b >= 128 && b < 160) {
+      shown += "M-^";
+      shown += static_cast<char>(b - 128 + 64);
+    } else if (b < 32) {
+      shown += '^';
+      shown += static_cast<char>(b + 64);
+    } else if (b == 127) {
+      shown += "^?";
+    } else {
+      shown += ch;
+    }
+  }
+  return shown;
+}
+
 }  // namespace support

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace support {
@@ -19,5 +20,11 @@ void alpha(std::span<char> text, int nelem, int len, int& nchar, int& nout, int&
 // Position of the last character that is not a blank (NUL counts as not
 // blank); 1 when every character is a blank or the text is empty.
 int get_len_nonblank(std::string_view text) noexcept;
+
+// `text` with its control bytes made visible, so that text from input or a
+// file never drives the terminal: bytes below 32 as ^@ .. ^_ (ESC as ^[),
+// 127 as ^?, 128 to 159 as M-^@ .. M-^_ (0x9B, a one-byte ESC [, as M-^[).
+// Every other byte is kept.
+std::string visible_text(std::string_view text);
 
 }  // namespace support

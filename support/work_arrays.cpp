@@ -27,12 +27,10 @@ void dynamic(void*& address, std::int64_t count, std::string_view code, int allo
   }
   const char size_digit = code.size() >= 4 ? code[3] : ' ';
   if (size_digit < '1' || size_digit > '9') {
-    error(-4, "ILLEGAL ELEMENT CODE \"" + std::string(code) + "\" IN DYNAMIC");
-    return;
+    fatal("ILLEGAL ELEMENT CODE \"" + std::string(code) + "\" IN DYNAMIC");
   }
   if (count < 0) {
-    error(-4, "NEGATIVE ELEMENT COUNT IN DYNAMIC");
-    return;
+    fatal("NEGATIVE ELEMENT COUNT IN DYNAMIC");
   }
   const std::int64_t element_size = size_digit - '0';
   address = nullptr;
@@ -40,7 +38,7 @@ void dynamic(void*& address, std::int64_t count, std::string_view code, int allo
     dynamic_c(address, count * element_size);
   }
   // Nothing may go on with a block that could not be had.
-  if (address == nullptr) error(-4, "DYNAMIC_C failed in DYNAMIC");
+  if (address == nullptr) fatal("DYNAMIC_C failed in DYNAMIC");
 }
 
 }  // namespace support

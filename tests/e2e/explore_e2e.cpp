@@ -74,7 +74,7 @@ TEST(FitstoolByHand, WritingBeyondTheEndOfACutFileLeavesItAlone) {
   std::string bytes = as_string(file_bytes({h}));
   bytes.resize(2880 + 100);  // the header and the first 25 pixels
   const auto r = run_fitstool({{"cut.fits", bytes}}, "5\n\ncut.fits\n8\n1 3\n5\n");
-  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
   EXPECT_EQ(r.file("cut.fits"), bytes);
   EXPECT_NE(r.out.find("ERROR:"), std::string::npos) << r.out;
 }
@@ -122,7 +122,7 @@ TEST(FitstoolByHand, FileThatCannotBeOpenedForWritingEndsTheRun) {
     d.line("Writing to an existing file");
     d.error("The file is not a FITS file; the file was not changed");
     const auto r = run_expecting({{"notes.txt", text}},
-                                 std::to_string(test) + "\nN\nnotes.txt\n1\n1 2\n", 0, d);
+                                 std::to_string(test) + "\nN\nnotes.txt\n1\n1 2\n", 1, d);
     EXPECT_EQ(r.file("notes.txt"), text);
     EXPECT_EQ(other_files(r), std::vector<std::string>{"notes.txt"});
   }
@@ -131,7 +131,7 @@ TEST(FitstoolByHand, FileThatCannotBeOpenedForWritingEndsTheRun) {
   // ends without asking for the new file's sizes and without a word about
   // NAXIS (the file has no maps to check).
   const auto r = run_fitstool({}, "5\nN\nnodir/x.fits\n1\n4\n3\nR4\n1\n1\n1 2\n5\n");
-  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
   EXPECT_NE(r.out.find(" Creating new file\n ERROR:  Occurred while opening file\n"), std::string::npos)
       << r.out;
   for (const char* question : {"NUMBER_OF_MAPS=", "NUMBER_OF_COLUMNS=", "NUMBER_OF_ROWS=",

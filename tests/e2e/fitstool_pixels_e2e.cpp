@@ -301,7 +301,7 @@ TEST(FitstoolPixelWrite, AFileThatCannotBeOpenedStopsTheTest) {
     Dialogue d;
     d.start(c.test, c.name);
     d.error(c.error);
-    const auto r = run_expecting(c.files, opening_input(c.test, c.name) + "1\n1,2\n1,2\n5\n", 0, d);
+    const auto r = run_expecting(c.files, opening_input(c.test, c.name) + "1\n1,2\n1,2\n5\n", 1, d);
     EXPECT_EQ(other_files(r).size(), c.files.size());
     for (const auto& [name, bytes] : c.files) EXPECT_EQ(r.file(name), bytes);
   }

@@ -39,7 +39,7 @@ TEST(FitstoolStartup, EmptyAnswerRunsTestOneAndStopsForAMissingFile) {
   d.ask_default(" ", "ITEST=", echo_int_1);
   d.file("nosuch.fits");
   d.error("The chosen file does not exist");
-  const auto r = run_expecting({}, "\nnosuch.fits\n", 0, d);
+  const auto r = run_expecting({}, "\nnosuch.fits\n", 1, d);
   EXPECT_TRUE(other_files(r).empty());
 }
 

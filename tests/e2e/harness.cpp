@@ -336,7 +336,9 @@ RunResult run(const RunOptions& o) {
       }
       const std::size_t at = s.expect.empty() ? search_from : r.out.find(s.expect, search_from);
       if (at == std::string::npos) break;
+      if (s.until && !s.until(r.dir)) break;
       search_from = at + s.expect.size();
+      if (s.signal != 0 && !exited) ::kill(pid, s.signal);
       to_send += s.send;
       ++step;
       step_started = false;
@@ -400,6 +402,7 @@ RunResult run(const RunOptions& o) {
     int wait_ms = exited ? 20 : std::min(ms_until(deadline), 50);
     if (n == 0) wait_ms = std::min(wait_ms, 2);  // only the program's end is awaited
     if (step_started) wait_ms = std::min(wait_ms, ms_until(step_deadline));
+    if (step < o.script.size() && o.script[step].until) wait_ms = std::min(wait_ms, 1);
     const int ready = ::poll(fds, static_cast<nfds_t>(n), wait_ms);
     if (ready < 0 && errno != EINTR) break;
     if (ready <= 0) continue;

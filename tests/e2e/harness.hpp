@@ -28,8 +28,10 @@
 // (the end-of-file key of line mode) in a send where the test wants it.
 //
 // A script step waits until standard output, from the end of the previous
-// step's match on, contains `expect` (an empty `expect` matches at once),
-// then sends `send`.  A step that times out ends the run: the program is
+// step's match on, contains `expect` (an empty `expect` matches at once) and,
+// when the step has one, until its condition `until` holds for the run's
+// folder (checked every millisecond or so: "the file has grown"); then it
+// sends `signal` to the program, when not 0, and `send`.  A step that times out ends the run: the program is
 // killed and `script_error` says which step failed.  The whole run is
 // limited by `timeout`: a program still running then is killed (SIGKILL to
 // its process group) and `timed_out` is set, so a hung program fails its
@@ -41,6 +43,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,6 +54,8 @@ struct Step {
   std::string expect;  // text to wait for on standard output ("" = none)
   std::string send;    // bytes to send once it has appeared
   std::chrono::milliseconds timeout{10000};
+  std::function<bool(const std::filesystem::path& folder)> until = {};  // also wait for this
+  int signal = 0;      // sent to the program once the step is met (0: none)
 };
 
 struct RunOptions {

@@ -82,7 +82,7 @@ class WorkingCopies : public fits_testing::FitsSession {
   // The files of the folder but the dialogue log.
   std::vector<std::string> folder() const {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_.path())) {
+    for (const auto& e : fs::directory_iterator(dir_)) {
       if (e.path().filename() != "fort.7") names.push_back(e.path().filename().string());
     }
     std::sort(names.begin(), names.end());

@@ -79,7 +79,8 @@ TEST_F(AskUntil, PresetAnswerRefusedThenTyped) {
 TEST_F(AskUntil, EndOfInputStopsWithStatusOne) {
   type("9\n");
   try {
-    (void)support::ask_until(ask_n(), [](std::int32_t v) { return v < 5; }, "too large");
+    (void)support::ask_until(
+        ask_n(), [](std::int32_t v) { return v < 5; }, "too large");
     FAIL() << "returned";
   } catch (const support::StopRequested& s) {
     EXPECT_EQ(s.status, support::exit_fatal);
@@ -91,7 +92,8 @@ TEST_F(AskUntil, EndOfInputStopsWithStatusOne) {
 TEST_F(AskUntil, AQuestionThatReadsNothingIsNotAskedForEver) {
   type("");
   try {
-    (void)support::ask_until(ask_n(2), [](std::int32_t v) { return v != 2; }, "not 2");
+    (void)support::ask_until(
+        ask_n(2), [](std::int32_t v) { return v != 2; }, "not 2");
     FAIL() << "returned";
   } catch (const support::StopRequested& s) {
     EXPECT_EQ(s.status, support::exit_fatal);

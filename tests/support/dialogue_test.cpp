@@ -488,4 +488,59 @@ TEST_F(Prompt, UnknownTypeLetterIsFloatingPoint) {
   EXPECT_EQ(v, (std::array<float, 2>{2.5F, M}));
 }
 
+// --- file names ----------------------------------------------------------
+
+// A typed line beyond the 80 characters of an answer loses its end: a file
+// name cut so could name another file, so it is refused and asked again.
+TEST_F(Prompt, FileNameLongerThanTheAnswerIsRefused) {
+  const std::string eighty = std::string(75, 'n') + ".fits";
+  type(eighty + "x\n" + eighty + "\n");
+  std::array<char, 80> name{};
+  support::usrinp_file_name(name, 0, "FILE=", "Enter the filename:");
+  EXPECT_EQ(std::string(name.data(), name.size()), eighty);  // exactly 80 characters work
+  EXPECT_FALSE(support::last_answer_cut());
+  EXPECT_EQ(screen(), " Enter the filename:\n FILE= ERROR:  The file name is longer than 80 "
+                      "characters\n Enter the filename:\n FILE=");
+}
+
+TEST_F(Prompt, FileNameDefaultIsKeptForTheQuestionAgain) {
+  type(std::string(81, 'x') + "\n\n");
+  std::array<char, 12> name{};
+  const std::string fallback = "default.fit ";
+  std::copy(fallback.begin(), fallback.end(), name.begin());
+  support::usrinp_file_name(name, 1, "FILE=", "Name");
+  EXPECT_EQ(std::string(name.data(), name.size()), fallback);
+}
+
+TEST_F(Prompt, PresetFileNameLongerThanTheAreaIsRefused) {
+  support::strkey("(FILE=longer.fits)");
+  type("short\n");
+  std::array<char, 8> name{};
+  support::usrinp_file_name(name, 0, "FILE=", "Name");
+  EXPECT_EQ(std::string(name.data(), 5), "short");
+  EXPECT_NE(screen().find(" ERROR:  The file name is longer than 8 characters\n"),
+            std::string::npos);
+}
+
+TEST_F(Prompt, LastAnswerCutOnlyWhenTheLineWasLonger) {
+  std::array<char, 80> text{};
+  type(std::string(80, 'a') + "\n" + std::string(81, 'a') + "\n");
+  support::usrinp_char(text, 0, "T=", "t");
+  EXPECT_FALSE(support::last_answer_cut());
+  support::usrinp_char(text, 0, "T=", "t");
+  EXPECT_TRUE(support::last_answer_cut());
+}
+
+// Control bytes typed in an answer are shown in a visible form in the
+// refusal, never sent to the terminal as they are.
+TEST_F(Prompt, ControlBytesOfARefusedAnswerAreShownVisibly) {
+  type("\x1b[A\n5\n");
+  std::array<std::int32_t, 1> v{};
+  support::usrinp(v, 0, "N=", "n");
+  EXPECT_EQ(v[0], 5);
+  const std::string out = screen();
+  EXPECT_NE(out.find(" ERROR:  NOT A NUMBER: ^[[A\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos);
+}
+
 }  // namespace

@@ -127,4 +127,21 @@ TEST(GetLenNonblank, LastCharacterThatIsNotABlank) {
   EXPECT_EQ(support::get_len_nonblank(std::string("ab \0", 4)), 4);
 }
 
+TEST(VisibleText, ControlBytesAreShownAndOthersKept) {
+  const struct {
+    std::string in;
+    std::string shown;
+  } cases[] = {
+      {"plain text, 0-9 ~", "plain text, 0-9 ~"},
+      {"\x1b[A", "^[[A"},                       // an arrow key
+      {std::string("a\0b", 3), "a^@b"},         // NUL
+      {"\t\r\n\x1f", "^I^M^J^_"},
+      {"\x7f", "^?"},
+      {"\x80\x9b\x9f", "M-^@M-^[M-^_"},         // 0x9B: a one-byte ESC [
+      {"\xa0\xe9\xff", "\xa0\xe9\xff"},         // from 160 on, kept
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(support::visible_text(c.in), c.shown) << c.shown;
+}
+
 }  // namespace

@@ -1,0 +1,57 @@
+// Holding the signals that ask a program to end.
+#include "support/signal_hold.hpp"
+
+#include <ctime>
+#include <initializer_list>
+
+namespace support {
+namespace {
+
+constexpr std::initializer_list<int> held_signals = {SIGHUP, SIGINT, SIGTERM};
+
+sigset_t held_set() noexcept {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int s : held_signals) sigaddset(&set, s);
+  return set;
+}
+
+}  // namespace
+
+SignalHold::SignalHold() noexcept {
+  const sigset_t set = held_set();
+  ::sigprocmask(SIG_BLOCK, &set, &old_);
+}
+
+SignalHold::~SignalHold() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
+
+int SignalHold::arrived() noexcept {
+  sigset_t pending;
+  if (::sigpending(&pending) != 0) return 0;
+  for (const int s : held_signals) {
+    if (sigismember(&pending, s) == 1) return s;
+  }
+  return 0;
+}
+
+int SignalHold::take_arrived() noexcept {
+  const int s = arrived();
+  if (s == 0) return 0;
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, s);
+  const timespec now{0, 0};
+  const int taken = ::sigtimedwait(&one, nullptr, &now);
+  return taken > 0 ? taken : 0;
+}
+
+const char* held_signal_name(int signal) noexcept {
+  switch (signal) {
+    case SIGHUP: return "SIGHUP";
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    default: return "a signal";
+  }
+}
+
+}  // namespace support

@@ -1,0 +1,35 @@
+// Holding the signals that ask a program to end (Ctrl-C's SIGINT, SIGTERM,
+// SIGHUP) while a file is being changed in place.
+//
+// While a SignalHold lives these signals are blocked: one that arrives
+// waits.  Its owner looks at the points where the file is whole
+// (`arrived`), takes the signal (`take_arrived`) and ends the program
+// itself, saying what became of the file.  A signal that nobody took is
+// delivered as usual when the last hold ends.  Holds nest.
+#pragma once
+
+#include <signal.h>
+
+namespace support {
+
+class SignalHold {
+ public:
+  SignalHold() noexcept;
+  ~SignalHold();
+  SignalHold(const SignalHold&) = delete;
+  SignalHold& operator=(const SignalHold&) = delete;
+
+  // The held signal waiting to be delivered (the lowest number when there
+  // are several), or 0.  It stays pending.
+  static int arrived() noexcept;
+  // As `arrived`, and the signal is taken: it will not be delivered.
+  static int take_arrived() noexcept;
+
+ private:
+  sigset_t old_{};
+};
+
+// The name of a held signal for messages: "SIGINT", "SIGTERM", "SIGHUP".
+const char* held_signal_name(int signal) noexcept;
+
+}  // namespace support

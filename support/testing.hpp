@@ -1,0 +1,13 @@
+// Seams of the support library for the unit tests of every library.
+#pragma once
+
+namespace support {
+
+// Every global of the support library back to program start: every unit
+// closed and the failure seam disarmed, the terminal on the real standard
+// input and output with nothing pending, no key buffer entries, the
+// current answer, the do-loop, the message switches, the stop's clean-ups
+// and test mode, held signals and the byte-order flag.
+void reset_for_tests();
+
+}  // namespace support

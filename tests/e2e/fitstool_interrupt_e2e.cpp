@@ -1,0 +1,121 @@
+// Ctrl-C, SIGTERM and SIGHUP sent to fitstool while it rewrites a file in
+// place: the header of a plain image grows by a record (test 13 on a header
+// whose END is the last card of its record), so every data record moves on.
+// Writes are slowed down through the units' seam (fitstool_seam), and a
+// real signal is sent once the rewrite is seen under way on disk.  The file
+// is then either exactly as it was or completely rewritten (fitsverify and
+// astropy read it), the program ends with status 1 and says which.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fitstool_e2e_common.hpp"
+#include "tests/e2e/harness.hpp"
+#include "tests/fits/fits_fixture.hpp"
+
+namespace {
+
+using namespace fitstool_e2e;
+using namespace fixture;
+
+constexpr std::int64_t columns = 1000;
+constexpr std::int64_t rows = 3600;  // 7.2 MB of data: a move of three chunks
+const std::string comment = "COMMENT written while a signal came";
+
+// A 16-bit image whose header fills its one record exactly: END is card 36.
+Hdu full_header_image() {
+  Hdu h = image(16, {columns, rows});
+  while (header_cards(h).size() < 36) h.cards.push_back(raw_card("HISTORY filler"));
+  std::vector<double> values(static_cast<std::size_t>(columns * rows));
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<double>(i % 30011) - 15000;
+  h.data = encode(16, values);
+  return h;
+}
+
+// The first record of a file as it stands.
+std::string first_record(const std::filesystem::path& path) {
+  std::string bytes(2880, '\0');
+  std::ifstream in(path, std::ios::binary);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return bytes;
+}
+
+struct Scenario {
+  const char* name;
+  int signal;
+  // When to send it: the rewrite has begun (the file grew), or its last
+  // write is under way (the new card is in the file).
+  bool after_last_write;
+  bool completed;  // the file ends rewritten (else as it was)
+  const char* fate;
+};
+
+class InterruptedHeaderGrowth : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(InterruptedHeaderGrowth, FileWholeStatusOneAndSaysWhatBecameOfIt) {
+  E2E_REQUIRE("fitstool_seam");
+  const Scenario c = GetParam();
+  const Hdu h = full_header_image();
+  ASSERT_EQ(header_cards(h).size(), 36u);
+  const std::string original = as_string(file_bytes({h}));
+  const std::string rewritten = with_cards(h, before_end(h, comment));
+  ASSERT_EQ(rewritten.size(), original.size() + 2880);
+
+  e2e::RunOptions o;
+  o.program = "fitstool_seam";
+  o.args = {"delay:write:250000"};  // a quarter of a second before every write
+  o.files = {{"t.fits", original}};
+  o.input = "13\nt.fits\nC\n\n" + comment.substr(8) + "\n";
+  const std::size_t original_size = original.size();
+  e2e::Step signal_step;
+  signal_step.expect = "STRING=";
+  signal_step.signal = c.signal;
+  signal_step.until = [&](const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (!c.after_last_write) return std::filesystem::file_size(dir / "t.fits", ec) > original_size;
+    // The header record with the new card is written; the record with END
+    // comes next.
+    return first_record(dir / "t.fits").compare(35 * 80, comment.size(), comment) == 0;
+  };
+  o.script = {signal_step};
+  const e2e::RunResult r = e2e::run(o);
+
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  const std::string message = std::string(" FATAL ERROR:  Interrupted by ") + c.fate + "\n";
+  EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+  EXPECT_NE(r.file("fort.7").find(message), std::string::npos);
+  const std::string& expected = c.completed ? rewritten : original;
+  EXPECT_EQ(r.file("t.fits").size(), expected.size());
+  EXPECT_TRUE(r.file("t.fits") == expected);
+  EXPECT_TRUE(verified_in(r, "t.fits"));
+  expect_python({{"t.fits", r.file("t.fits")}},
+                "h = head('t.fits', 0)\n"
+                "notes = h['COMMENT'] if 'COMMENT' in h else []\n"
+                "n = sum(1 for v in notes if v == 'written while a signal came')\n"
+                "if n != " + std::string(c.completed ? "1" : "0") +
+                    ": raise SystemExit('comment cards: ' + str(n))\n"
+                "d = data('t.fits', 0)\n"
+                "if d.shape != (" + std::to_string(rows) + ", " + std::to_string(columns) +
+                    ") or d[0, 0] != -15000 or d[-1, -1] != (" +
+                    std::to_string(columns * rows - 1) +
+                    " % 30011) - 15000: raise SystemExit('data moved')\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedHeaderGrowth,
+    ::testing::Values(
+        Scenario{"ctrl_c_during_the_move", SIGINT, false, false,
+                 "SIGINT: the change to t.fits was undone; the file is as it was"},
+        Scenario{"hangup_during_the_move", SIGHUP, false, false,
+                 "SIGHUP: the change to t.fits was undone; the file is as it was"},
+        Scenario{"term_during_the_last_write", SIGTERM, true, true,
+                 "SIGTERM: the change to t.fits was completed first"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
