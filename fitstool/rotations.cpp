@@ -1,5 +1,7 @@
 #include "fitstool/rotations.hpp"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -29,9 +31,48 @@ void store(std::byte* p, T v) noexcept {
   std::memcpy(p, &v, sizeof v);
 }
 
-// Quarter turns walk the input across its rows; tiles keep both sides in
-// the cache.
-constexpr std::int64_t tile = 64;
+// Quarter turns are transpositions: an output row is an input column.  The
+// output band is cut into blocks whose input rows stay in the caches, and
+// each block into squares of `square` x `square` pixels, read along input
+// rows into a small local square and written along output rows, so that
+// both sides move whole cache lines.
+constexpr std::int64_t block_columns = 256;  // output columns of a block
+constexpr std::int64_t square = 8;
+
+// Output pixel (row i of the band, column X) comes from input element
+// origin + X * row_step + i * column_step (in pixels).
+template <class T>
+void transpose_band(const std::byte* in, std::int64_t origin, std::int64_t row_step,
+                    std::int64_t column_step, std::int64_t out_columns, std::int64_t row_count,
+                    std::byte* out) {
+  constexpr std::int64_t w = sizeof(T);
+  const auto at = [&](std::int64_t i, std::int64_t x) {
+    return in + (origin + x * row_step + i * column_step) * w;
+  };
+  for (std::int64_t x0 = 0; x0 < out_columns; x0 += block_columns) {
+    const std::int64_t x1 = std::min(out_columns, x0 + block_columns);
+    std::int64_t i = 0;
+    for (; i + square <= row_count; i += square) {
+      std::int64_t x = x0;
+      for (; x + square <= x1; x += square) {
+        T t[square][square];
+        for (std::int64_t a = 0; a < square; ++a) {
+          const std::byte* src = at(i, x + a);
+          for (std::int64_t b = 0; b < square; ++b) t[b][a] = load<T>(src + b * column_step * w);
+        }
+        for (std::int64_t b = 0; b < square; ++b) {
+          std::byte* dst = out + ((i + b) * out_columns + x) * w;
+          for (std::int64_t a = 0; a < square; ++a) store<T>(dst + a * w, t[b][a]);
+        }
+      }
+      for (; x < x1; ++x)  // the block's last columns
+        for (std::int64_t b = i; b < i + square; ++b)
+          store<T>(out + (b * out_columns + x) * w, load<T>(at(b, x)));
+    }
+    for (; i < row_count; ++i)  // the band's last rows
+      for (std::int64_t x = x0; x < x1; ++x) store<T>(out + (i * out_columns + x) * w, load<T>(at(i, x)));
+  }
+}
 
 template <class T>
 void turn_typed(const std::byte* in, std::int64_t ncol, std::int64_t nrow, Turn turn,
@@ -40,37 +81,47 @@ void turn_typed(const std::byte* in, std::int64_t ncol, std::int64_t nrow, Turn 
   if (turn == Turn::half) {
     // Output row Y, column X: input row nrow - Y, column ncol - 1 - X (from 0).
     for (std::int64_t i = 0; i < row_count; ++i) {
-      const std::byte* src = in + (nrow - 1 - (first_row + i)) * ncol * w;
+      const std::byte* src = in + ((nrow - first_row - i) * ncol - 1) * w;
       std::byte* dst = out + i * ncol * w;
-      for (std::int64_t x = 0; x < ncol; ++x) store<T>(dst + x * w, load<T>(src + (ncol - 1 - x) * w));
+      for (std::int64_t x = 0; x < ncol; ++x) store<T>(dst + x * w, load<T>(src - x * w));
     }
     return;
   }
-  // Output rows have nrow columns.
-  const std::int64_t oc = nrow;
-  for (std::int64_t i0 = 0; i0 < row_count; i0 += tile) {
-    const std::int64_t i1 = std::min(row_count, i0 + tile);
-    for (std::int64_t x0 = 0; x0 < oc; x0 += tile) {
-      const std::int64_t x1 = std::min(oc, x0 + tile);
-      for (std::int64_t i = i0; i < i1; ++i) {
-        const std::int64_t y_out = first_row + i;  // output row from 0
-        std::byte* dst = out + i * oc * w;
-        if (turn == Turn::clockwise) {
-          // Output (X, Y) = input (column ncol - 1 - Y, row X).
-          const std::byte* src = in + (ncol - 1 - y_out) * w;
-          for (std::int64_t x = x0; x < x1; ++x) store<T>(dst + x * w, load<T>(src + x * ncol * w));
-        } else {
-          // Output (X, Y) = input (column Y, row nrow - 1 - X).
-          const std::byte* src = in + y_out * w;
-          for (std::int64_t x = x0; x < x1; ++x)
-            store<T>(dst + x * w, load<T>(src + (nrow - 1 - x) * ncol * w));
-        }
-      }
-    }
-  }
+  // Output rows have nrow columns.  With Y = first_row + i (from 0):
+  if (turn == Turn::clockwise)  // output (X, Y) = input (column ncol - 1 - Y, row X)
+    transpose_band<T>(in, ncol - 1 - first_row, ncol, -1, nrow, row_count, out);
+  else  // output (X, Y) = input (column Y, row nrow - 1 - X)
+    transpose_band<T>(in, (nrow - 1) * ncol + first_row, -ncol, 1, nrow, row_count, out);
 }
 
-constexpr std::int64_t band_bytes = std::int64_t{4} << 20;
+constexpr std::int64_t band_bytes = std::int64_t{1} << 20;
+
+// Memory for pixels that are written before they are read: mapped
+// straight from the system, never cleared by us, with large pages asked
+// for where the system has them (a quarter turn's plane is read all over).
+class PixelBuffer {
+ public:
+  explicit PixelBuffer(std::int64_t size) : size_(static_cast<std::size_t>(std::max<std::int64_t>(size, 1))) {
+    void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) return;
+    data_ = static_cast<std::byte*>(p);
+#ifdef MADV_HUGEPAGE
+    (void)::madvise(p, size_, MADV_HUGEPAGE);
+#endif
+  }
+  ~PixelBuffer() {
+    if (data_) ::munmap(data_, size_);
+  }
+  PixelBuffer(const PixelBuffer&) = delete;
+  PixelBuffer& operator=(const PixelBuffer&) = delete;
+
+  bool ok() const noexcept { return data_ != nullptr; }
+  std::span<std::byte> bytes() const noexcept { return {data_, size_}; }
+
+ private:
+  std::size_t size_;
+  std::byte* data_ = nullptr;
+};
 
 struct TurnedMap {
   std::int32_t in_map = 0;
@@ -99,37 +150,35 @@ bool turn_map(const TurnedMap& m, Turn turn, OutputMaps& out, std::size_t k) {
   const std::int64_t plane_bytes = ncol * nrow * w;
   const std::int64_t out_row_bytes = size.columns * w;
   const std::int64_t band_rows = std::max<std::int64_t>(1, band_bytes / out_row_bytes);
-  std::vector<std::byte> plane;
-  std::vector<std::byte> band;
-  try {
-    if (turn != Turn::half) plane.resize(static_cast<std::size_t>(plane_bytes));
-    band.resize(static_cast<std::size_t>(std::min(band_rows, size.rows) * out_row_bytes));
-  } catch (const std::bad_alloc&) {
+  // A quarter turn needs the whole input plane; a half turn reads the input
+  // rows of one output band at a time.
+  const std::int64_t in_bytes = turn == Turn::half ? std::min(band_rows, size.rows) * out_row_bytes
+                                                   : plane_bytes;
+  const std::int64_t out_bytes = std::min(band_rows, size.rows) * out_row_bytes;
+  PixelBuffer input(in_bytes), band(out_bytes);
+  if (!input.ok() || !band.ok()) {
     support::error(-3, "There is not enough memory to turn a plane of map " +
                            std::to_string(m.in_map));
     return false;
   }
+  const auto read = [&](std::int64_t offset, std::span<std::byte> bytes) {
+    if (!read_map_data(input_unit, m.in_map, offset, bytes)) return true;
+    support::error(-3, "Error in reading physical record");
+    return false;
+  };
   for (std::int32_t p = 1; p <= m.planes; ++p) {
     const std::int64_t plane_at = (p - 1) * plane_bytes;
-    if (turn != Turn::half && read_map_data(input_unit, m.in_map, plane_at, plane)) {
-      support::error(-3, "Error in reading physical record");
-      return false;
-    }
+    if (turn != Turn::half && !read(plane_at, input.bytes())) return false;
     for (std::int64_t r = 0; r < size.rows; r += band_rows) {
       const std::int64_t n = std::min(band_rows, size.rows - r);
-      const std::span<std::byte> part(band.data(), static_cast<std::size_t>(n * out_row_bytes));
+      const std::span<std::byte> part = band.bytes().first(static_cast<std::size_t>(n * out_row_bytes));
       if (turn == Turn::half) {
         // Input rows nrow - r - n .. nrow - r - 1 (from 0) give these rows.
-        const std::int64_t first_in = nrow - r - n;
-        if (read_map_data(input_unit, m.in_map, plane_at + first_in * ncol * w, part)) {
-          support::error(-3, "Error in reading physical record");
-          return false;
-        }
-        // Turned in place through a copy of the band.
-        const std::vector<std::byte> rows_in(part.begin(), part.end());
+        const auto rows_in = input.bytes().first(part.size());
+        if (!read(plane_at + (nrow - r - n) * ncol * w, rows_in)) return false;
         turn_pixels(rows_in, ncol, n, m.pixel_bytes, turn, 0, n, part);
       } else {
-        turn_pixels(plane, ncol, nrow, m.pixel_bytes, turn, r, n, part);
+        turn_pixels(input.bytes(), ncol, nrow, m.pixel_bytes, turn, r, n, part);
       }
       if (out.write_data(k, plane_at + r * out_row_bytes, part)) return false;
     }
