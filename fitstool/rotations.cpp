@@ -2,9 +2,14 @@
 
 #include <sys/mman.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fits/index.hpp"
@@ -33,44 +38,115 @@ void store(std::byte* p, T v) noexcept {
 
 // Quarter turns are transpositions: an output row is an input column.  The
 // output band is cut into blocks whose input rows stay in the caches, and
-// each block into squares of `square` x `square` pixels, read along input
-// rows into a small local square and written along output rows, so that
-// both sides move whole cache lines.
+// each block into squares of pixels, read along input rows and written
+// along output rows, so that both sides move whole runs of bytes.
 constexpr std::int64_t block_columns = 256;  // output columns of a block
-constexpr std::int64_t square = 8;
 
-// Output pixel (row i of the band, column X) comes from input element
-// origin + X * row_step + i * column_step (in pixels).
+// Side of the squares: as many pixels as fill one 128-bit register for
+// pixels of 2, 4 and 8 bytes where the processor has such registers;
+// otherwise 8, through a small local square.
+#if defined(__SSE2__)
+template <class T>
+constexpr bool in_registers = sizeof(T) >= 2;
+#else
+template <class T>
+constexpr bool in_registers = false;
+#endif
+template <class T>
+constexpr std::int64_t square_side = in_registers<T> ? 16 / std::int64_t{sizeof(T)} : 8;
+
+#if defined(__SSE2__)
+// Transposes the square of 16-byte rows r (row a holding pixels 0 .. n-1):
+// afterwards r[b] holds pixel b of every row, in row order.  Interleaves
+// pixels, then pairs, then quadruples (bit patterns only).
+template <class T>
+void transpose_registers(__m128i (&r)[square_side<T>]) {
+  if constexpr (sizeof(T) == 8) {
+    const __m128i o0 = _mm_unpacklo_epi64(r[0], r[1]), o1 = _mm_unpackhi_epi64(r[0], r[1]);
+    r[0] = o0, r[1] = o1;
+  } else if constexpr (sizeof(T) == 4) {
+    const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpacklo_epi32(r[2], r[3]);
+    const __m128i t2 = _mm_unpackhi_epi32(r[0], r[1]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+    r[0] = _mm_unpacklo_epi64(t0, t1), r[1] = _mm_unpackhi_epi64(t0, t1);
+    r[2] = _mm_unpacklo_epi64(t2, t3), r[3] = _mm_unpackhi_epi64(t2, t3);
+  } else {
+    static_assert(sizeof(T) == 2);
+    __m128i t[8], u[8];
+    for (int k = 0; k < 4; ++k) {  // pixels 0-3 and 4-7 of row pairs
+      t[2 * k] = _mm_unpacklo_epi16(r[2 * k], r[2 * k + 1]);
+      t[2 * k + 1] = _mm_unpackhi_epi16(r[2 * k], r[2 * k + 1]);
+    }
+    for (int k = 0; k < 2; ++k) {  // pixels 0-1, 2-3, 4-5, 6-7 of row quadruples
+      u[4 * k] = _mm_unpacklo_epi32(t[4 * k], t[4 * k + 2]);
+      u[4 * k + 1] = _mm_unpackhi_epi32(t[4 * k], t[4 * k + 2]);
+      u[4 * k + 2] = _mm_unpacklo_epi32(t[4 * k + 1], t[4 * k + 3]);
+      u[4 * k + 3] = _mm_unpackhi_epi32(t[4 * k + 1], t[4 * k + 3]);
+    }
+    for (int k = 0; k < 4; ++k) {  // each pixel of all eight rows
+      r[2 * k] = _mm_unpacklo_epi64(u[k], u[k + 4]);
+      r[2 * k + 1] = _mm_unpackhi_epi64(u[k], u[k + 4]);
+    }
+  }
+}
+#endif
+
+// One square.  Output pixel (b, a) (row, column) is input pixel `src` +
+// a * row_step + b * column_step (in bytes), column_step being sizeof(T)
+// or, with `descending`, -sizeof(T); it goes to `dst` + b * out_row + a *
+// sizeof(T).
+template <class T>
+void move_square(const std::byte* src, std::int64_t row_step, bool descending, std::byte* dst,
+                 std::int64_t out_row) {
+  constexpr std::int64_t side = square_side<T>, w = sizeof(T);
+#if defined(__SSE2__)
+  if constexpr (in_registers<T>) {
+    // Descending runs are loaded from their lowest address, so their
+    // output rows come out last to first.
+    const std::byte* p = descending ? src - (side - 1) * w : src;
+    const std::int64_t first = descending ? (side - 1) * out_row : 0;
+    const std::int64_t step = descending ? -out_row : out_row;
+    __m128i r[side];
+    // Unrolled: the square stays in registers.
+    [&]<std::size_t... a>(std::index_sequence<a...>) {
+      ((r[a] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::int64_t{a} * row_step))), ...);
+      transpose_registers<T>(r);
+      (_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + first + std::int64_t{a} * step), r[a]), ...);
+    }(std::make_index_sequence<side>{});
+    return;
+  }
+#endif
+  const std::int64_t column_step = descending ? -w : w;
+  T t[side][side];
+  for (std::int64_t a = 0; a < side; ++a)
+    for (std::int64_t b = 0; b < side; ++b) t[b][a] = load<T>(src + a * row_step + b * column_step);
+  for (std::int64_t b = 0; b < side; ++b)
+    for (std::int64_t a = 0; a < side; ++a) store<T>(dst + b * out_row + a * w, t[b][a]);
+}
+
+// Output pixel (row i of the band, column X) comes from input pixel
+// origin + X * row_step + i * column_step (counted in pixels; column_step
+// is 1 or -1).
 template <class T>
 void transpose_band(const std::byte* in, std::int64_t origin, std::int64_t row_step,
                     std::int64_t column_step, std::int64_t out_columns, std::int64_t row_count,
                     std::byte* out) {
-  constexpr std::int64_t w = sizeof(T);
+  constexpr std::int64_t w = sizeof(T), side = square_side<T>;
   const auto at = [&](std::int64_t i, std::int64_t x) {
     return in + (origin + x * row_step + i * column_step) * w;
   };
+  const auto to = [&](std::int64_t i, std::int64_t x) { return out + (i * out_columns + x) * w; };
   for (std::int64_t x0 = 0; x0 < out_columns; x0 += block_columns) {
     const std::int64_t x1 = std::min(out_columns, x0 + block_columns);
     std::int64_t i = 0;
-    for (; i + square <= row_count; i += square) {
+    for (; i + side <= row_count; i += side) {
       std::int64_t x = x0;
-      for (; x + square <= x1; x += square) {
-        T t[square][square];
-        for (std::int64_t a = 0; a < square; ++a) {
-          const std::byte* src = at(i, x + a);
-          for (std::int64_t b = 0; b < square; ++b) t[b][a] = load<T>(src + b * column_step * w);
-        }
-        for (std::int64_t b = 0; b < square; ++b) {
-          std::byte* dst = out + ((i + b) * out_columns + x) * w;
-          for (std::int64_t a = 0; a < square; ++a) store<T>(dst + a * w, t[b][a]);
-        }
-      }
+      for (; x + side <= x1; x += side)
+        move_square<T>(at(i, x), row_step * w, column_step < 0, to(i, x), out_columns * w);
       for (; x < x1; ++x)  // the block's last columns
-        for (std::int64_t b = i; b < i + square; ++b)
-          store<T>(out + (b * out_columns + x) * w, load<T>(at(b, x)));
+        for (std::int64_t b = i; b < i + side; ++b) store<T>(to(b, x), load<T>(at(b, x)));
     }
     for (; i < row_count; ++i)  // the band's last rows
-      for (std::int64_t x = x0; x < x1; ++x) store<T>(out + (i * out_columns + x) * w, load<T>(at(i, x)));
+      for (std::int64_t x = x0; x < x1; ++x) store<T>(to(i, x), load<T>(at(i, x)));
   }
 }
 

@@ -114,7 +114,7 @@ TEST(TurnPixels, RandomSizesAndBandsAgainstTheMapping) {
   // Sizes on both sides of the kernel's 8-pixel squares and 256-column
   // blocks, mostly odd, each turned in bands of a random height.
   std::mt19937 gen(20261212);
-  std::uniform_int_distribution<std::int64_t> side(1, 300), band(1, 40);
+  std::uniform_int_distribution<std::int64_t> side(1, 300), band(1, 80);
   for (int round = 0; round < 40; ++round) {
     const std::int64_t ncol = side(gen) | 1, nrow = side(gen) | (round & 1);
     for (const int width : {1, 2, 4, 8}) {
