@@ -97,18 +97,24 @@ int main(int argc, char** argv) {
   for (int i = 0; i < 5; ++i) {
     for (const char* out : {"copy.fits", "turned.fits", "copied.fits"}) std::filesystem::remove(out);
     best_cp = std::min(best_cp, time_cp("in.fits", "copy.fits"));
-    best_turn = std::min(best_turn, time_operation(fitstool::rotate_fits_simple, "1\nin.fits\nturned.fits\n"));
-    best_copy = std::min(best_copy, time_operation(fitstool::copy_fits_maps, "in.fits\ncopied.fits\n"));
+    const double turn = time_operation(fitstool::rotate_fits_simple, "1\nin.fits\nturned.fits\n");
+    const double copy = time_operation(fitstool::copy_fits_maps, "in.fits\ncopied.fits\n");
+    best_turn = std::min(best_turn, turn);
+    best_copy = std::min(best_copy, copy);
   }
-  const bool same = std::filesystem::file_size("copied.fits") == std::filesystem::file_size("in.fits");
+  namespace fs = std::filesystem;
+  const bool same = fs::file_size("copied.fits") == fs::file_size("in.fits");
   std::filesystem::current_path(base);
   std::filesystem::remove_all(dir);
   if (best_turn < 0 || best_copy < 0 || best_cp < 0 || !same) {
     std::fprintf(stderr, "rotation_bench: a run failed\n");
     return 1;
   }
-  std::printf("cp --reflink=never of the file:          %.3f s\n", best_cp);
-  std::printf("quarter turn of a 4096 x 4096 R4 map:    %.3f s  ratio %.2f\n", best_turn, best_turn / best_cp);
-  std::printf("map copy of it to a new file:            %.3f s  ratio %.2f\n", best_copy, best_copy / best_cp);
+  const auto line = [&](const char* what, double t) {
+    std::printf("%-40s %.3f s  ratio %.2f\n", what, t, t / best_cp);
+  };
+  line("cp --reflink=never of the file:", best_cp);
+  line("quarter turn of a 4096 x 4096 R4 map:", best_turn);
+  line("map copy of it to a new file:", best_copy);
   return 0;
 }

@@ -105,12 +105,18 @@ void move_square(const std::byte* src, std::int64_t row_step, bool descending, s
     const std::byte* p = descending ? src - (side - 1) * w : src;
     const std::int64_t first = descending ? (side - 1) * out_row : 0;
     const std::int64_t step = descending ? -out_row : out_row;
+    const auto row = [&](std::int64_t a) {
+      return reinterpret_cast<const __m128i*>(p + a * row_step);
+    };
+    const auto out_row_at = [&](std::int64_t b) {
+      return reinterpret_cast<__m128i*>(dst + first + b * step);
+    };
     __m128i r[side];
     // Unrolled: the square stays in registers.
     [&]<std::size_t... a>(std::index_sequence<a...>) {
-      ((r[a] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + std::int64_t{a} * row_step))), ...);
+      ((r[a] = _mm_loadu_si128(row(a))), ...);
       transpose_registers<T>(r);
-      (_mm_storeu_si128(reinterpret_cast<__m128i*>(dst + first + std::int64_t{a} * step), r[a]), ...);
+      (_mm_storeu_si128(out_row_at(a), r[a]), ...);
     }(std::make_index_sequence<side>{});
     return;
   }
@@ -177,7 +183,8 @@ constexpr std::int64_t band_bytes = std::int64_t{1} << 20;
 // for where the system has them (a quarter turn's plane is read all over).
 class PixelBuffer {
  public:
-  explicit PixelBuffer(std::int64_t size) : size_(static_cast<std::size_t>(std::max<std::int64_t>(size, 1))) {
+  explicit PixelBuffer(std::int64_t size)
+      : size_(static_cast<std::size_t>(std::max<std::int64_t>(size, 1))) {
     void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return;
     data_ = static_cast<std::byte*>(p);
@@ -247,7 +254,7 @@ bool turn_map(const TurnedMap& m, Turn turn, OutputMaps& out, std::size_t k) {
     if (turn != Turn::half && !read(plane_at, input.bytes())) return false;
     for (std::int64_t r = 0; r < size.rows; r += band_rows) {
       const std::int64_t n = std::min(band_rows, size.rows - r);
-      const std::span<std::byte> part = band.bytes().first(static_cast<std::size_t>(n * out_row_bytes));
+      const auto part = band.bytes().first(static_cast<std::size_t>(n * out_row_bytes));
       if (turn == Turn::half) {
         // Input rows nrow - r - n .. nrow - r - 1 (from 0) give these rows.
         const auto rows_in = input.bytes().first(part.size());

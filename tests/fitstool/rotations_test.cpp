@@ -121,8 +121,10 @@ TEST(TurnPixels, RandomSizesAndBandsAgainstTheMapping) {
       const auto in = numbered(ncol * nrow, width);
       for (const Turn turn : {Turn::clockwise, Turn::half, Turn::counterclockwise}) {
         const std::int64_t b = band(gen);
-        ASSERT_EQ(turn_in_bands(in, ncol, nrow, width, turn, b), reference_turn(in, ncol, nrow, width, turn))
-            << width << " " << static_cast<int>(turn) << " " << ncol << "x" << nrow << " bands of " << b;
+        ASSERT_EQ(turn_in_bands(in, ncol, nrow, width, turn, b),
+                  reference_turn(in, ncol, nrow, width, turn))
+            << width << " " << static_cast<int>(turn) << " " << ncol << "x" << nrow << " bands of "
+            << b;
       }
     }
   }
