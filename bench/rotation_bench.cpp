@@ -1,7 +1,8 @@
-// A quarter turn of a 4096 x 4096 map of 32-bit floating-point values
-// (64 MiB) by fitstool's rotation test, beside `cp --reflink=never` of the
-// same file in the same folder (the copy synced, as the turned output is);
-// prints both times and their ratio (goal: at most 2).
+// fitstool's operations on a 4096 x 4096 map of 32-bit floating-point
+// values (64 MiB), each beside `cp --reflink=never` of the same file in the
+// same folder and run (the copy synced, as the outputs are): a quarter turn
+// (test 7) and a copy of the map to a new file (test 10).  Runs alternate;
+// the best time of each is kept, and the ratios printed (goal: at most 2).
 //
 //   rotation_bench [folder]      (default: the system's temporary folder)
 //
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "fitstool/map_copy.hpp"
 #include "fitstool/rotations.hpp"
 #include "support/byte_order.hpp"
 #include "support/terminal.hpp"
@@ -71,10 +73,11 @@ double time_cp(const std::string& from, const std::string& to) {
   return seconds_since(t0);
 }
 
-double time_turn() {
-  support::terminal::use_memory("1\nin.fits\nturned.fits\n");
+// One fitstool operation answering `answers`; -1 when it failed.
+double time_operation(bool (*operation)(), const std::string& answers) {
+  support::terminal::use_memory(answers);
   const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = fitstool::rotate_fits_simple();
+  const bool ok = operation();
   const double t = seconds_since(t0);
   support::close_all_units();
   support::terminal::use_real();
@@ -90,21 +93,28 @@ int main(int argc, char** argv) {
   std::filesystem::current_path(dir);
   support::get_endian();
   write_input("in.fits");
-  double best_cp = 1e9, best_turn = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    std::filesystem::remove("copy.fits");
-    std::filesystem::remove("turned.fits");
+  double best_cp = 1e9, best_turn = 1e9, best_copy = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    for (const char* out : {"copy.fits", "turned.fits", "copied.fits"}) std::filesystem::remove(out);
     best_cp = std::min(best_cp, time_cp("in.fits", "copy.fits"));
-    best_turn = std::min(best_turn, time_turn());
+    const double turn = time_operation(fitstool::rotate_fits_simple, "1\nin.fits\nturned.fits\n");
+    const double copy = time_operation(fitstool::copy_fits_maps, "in.fits\ncopied.fits\n");
+    best_turn = std::min(best_turn, turn);
+    best_copy = std::min(best_copy, copy);
   }
+  namespace fs = std::filesystem;
+  const bool same = fs::file_size("copied.fits") == fs::file_size("in.fits");
   std::filesystem::current_path(base);
   std::filesystem::remove_all(dir);
-  if (best_turn < 0 || best_cp < 0) {
+  if (best_turn < 0 || best_copy < 0 || best_cp < 0 || !same) {
     std::fprintf(stderr, "rotation_bench: a run failed\n");
     return 1;
   }
-  std::printf("quarter turn of a 4096 x 4096 R4 map: %.3f s\n", best_turn);
-  std::printf("cp --reflink=never of the same file:  %.3f s\n", best_cp);
-  std::printf("ratio turn / copy: %.2f\n", best_turn / best_cp);
+  const auto line = [&](const char* what, double t) {
+    std::printf("%-40s %.3f s  ratio %.2f\n", what, t, t / best_cp);
+  };
+  line("cp --reflink=never of the file:", best_cp);
+  line("quarter turn of a 4096 x 4096 R4 map:", best_turn);
+  line("map copy of it to a new file:", best_copy);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <span>
 #include <utility>
 #include <string>
@@ -34,6 +35,43 @@ std::vector<std::byte> numbered(std::int64_t pixels, int width) {
   return v;
 }
 
+// The turned plane, pixel by pixel from the mapping.
+std::vector<std::byte> reference_turn(const std::vector<std::byte>& in, std::int64_t ncol,
+                                      std::int64_t nrow, int width, Turn turn) {
+  const auto size = fitstool::turned_size(turn, ncol, nrow);
+  std::vector<std::byte> want(in.size());
+  for (std::int64_t Y = 1; Y <= size.rows; ++Y)
+    for (std::int64_t X = 1; X <= size.columns; ++X) {
+      std::int64_t x = 0, y = 0;
+      source_of(turn, ncol, nrow, X, Y, x, y);
+      std::memcpy(&want[static_cast<std::size_t>(((Y - 1) * size.columns + X - 1) * width)],
+                  &in[static_cast<std::size_t>(((y - 1) * ncol + x - 1) * width)],
+                  static_cast<std::size_t>(width));
+    }
+  return want;
+}
+
+// The turned plane made by the kernel in bands of `band` output rows (the
+// last one shorter); a half turn gets only the input rows each band needs.
+std::vector<std::byte> turn_in_bands(const std::vector<std::byte>& in, std::int64_t ncol,
+                                     std::int64_t nrow, int width, Turn turn, std::int64_t band) {
+  const auto size = fitstool::turned_size(turn, ncol, nrow);
+  std::vector<std::byte> banded(in.size());
+  const std::int64_t row_bytes = size.columns * width;
+  for (std::int64_t r = 0; r < size.rows; r += band) {
+    const std::int64_t n = std::min(band, size.rows - r);
+    std::span<std::byte> part(banded.data() + r * row_bytes, static_cast<std::size_t>(n * row_bytes));
+    if (turn == Turn::half) {
+      const std::span<const std::byte> rows(in.data() + (nrow - r - n) * ncol * width,
+                                            static_cast<std::size_t>(n * ncol * width));
+      fitstool::turn_pixels(rows, ncol, n, width, turn, 0, n, part);
+    } else {
+      fitstool::turn_pixels(in, ncol, nrow, width, turn, r, n, part);
+    }
+  }
+  return banded;
+}
+
 TEST(TurnPixels, TheThreeByTwoExample) {
   // Row 1: a b c, row 2: d e f.
   const std::string in = "abcdef";
@@ -56,40 +94,37 @@ TEST(TurnPixels, TheThreeByTwoExample) {
 TEST(TurnPixels, EveryWidthEveryTurnWholeAndInBands) {
   for (const int width : {1, 2, 4, 8}) {
     for (const Turn turn : {Turn::clockwise, Turn::half, Turn::counterclockwise}) {
-      // Sizes around the kernel's tile of 64, and a single row or column.
+      // Sizes around the kernel's squares of 8, and a single row or column.
       for (const auto& [ncol, nrow] : {std::pair<std::int64_t, std::int64_t>{1, 1}, {1, 70}, {70, 1},
                                       {63, 65}, {130, 67}}) {
         const auto in = numbered(ncol * nrow, width);
         const auto size = fitstool::turned_size(turn, ncol, nrow);
-        std::vector<std::byte> want(in.size());
-        for (std::int64_t Y = 1; Y <= size.rows; ++Y)
-          for (std::int64_t X = 1; X <= size.columns; ++X) {
-            std::int64_t x = 0, y = 0;
-            source_of(turn, ncol, nrow, X, Y, x, y);
-            std::memcpy(&want[static_cast<std::size_t>(((Y - 1) * size.columns + X - 1) * width)],
-                        &in[static_cast<std::size_t>(((y - 1) * ncol + x - 1) * width)],
-                        static_cast<std::size_t>(width));
-          }
+        const auto want = reference_turn(in, ncol, nrow, width, turn);
         std::vector<std::byte> whole(in.size());
         fitstool::turn_pixels(in, ncol, nrow, width, turn, 0, size.rows, whole);
         ASSERT_EQ(whole, want) << width << " " << static_cast<int>(turn) << " " << ncol << "x" << nrow;
-
-        // Bands of 3 output rows; a half turn gets only the input rows the
-        // band needs.
-        std::vector<std::byte> banded(in.size());
-        const std::int64_t row_bytes = size.columns * width;
-        for (std::int64_t r = 0; r < size.rows; r += 3) {
-          const std::int64_t n = std::min<std::int64_t>(3, size.rows - r);
-          std::span<std::byte> part(banded.data() + r * row_bytes, static_cast<std::size_t>(n * row_bytes));
-          if (turn == Turn::half) {
-            const std::span<const std::byte> rows(in.data() + (nrow - r - n) * ncol * width,
-                                                  static_cast<std::size_t>(n * ncol * width));
-            fitstool::turn_pixels(rows, ncol, n, width, turn, 0, n, part);
-          } else {
-            fitstool::turn_pixels(in, ncol, nrow, width, turn, r, n, part);
-          }
-        }
+        const auto banded = turn_in_bands(in, ncol, nrow, width, turn, 3);
         ASSERT_EQ(banded, want) << "bands " << width << " " << static_cast<int>(turn);
+      }
+    }
+  }
+}
+
+TEST(TurnPixels, RandomSizesAndBandsAgainstTheMapping) {
+  // Sizes on both sides of the kernel's 8-pixel squares and 256-column
+  // blocks, mostly odd, each turned in bands of a random height.
+  std::mt19937 gen(20261212);
+  std::uniform_int_distribution<std::int64_t> side(1, 300), band(1, 80);
+  for (int round = 0; round < 40; ++round) {
+    const std::int64_t ncol = side(gen) | 1, nrow = side(gen) | (round & 1);
+    for (const int width : {1, 2, 4, 8}) {
+      const auto in = numbered(ncol * nrow, width);
+      for (const Turn turn : {Turn::clockwise, Turn::half, Turn::counterclockwise}) {
+        const std::int64_t b = band(gen);
+        ASSERT_EQ(turn_in_bands(in, ncol, nrow, width, turn, b),
+                  reference_turn(in, ncol, nrow, width, turn))
+            << width << " " << static_cast<int>(turn) << " " << ncol << "x" << nrow << " bands of "
+            << b;
       }
     }
   }
