@@ -6,6 +6,7 @@
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
 #include "fits/open.hpp"
+#include "fitstool/display_test.hpp"
 #include "fitstool/header_tests.hpp"
 #include "fitstool/row_area_tests.hpp"
 #include "plot/availability.hpp"
@@ -129,6 +130,9 @@ void run_test(std::int32_t itest) {
   switch (itest) {
     case 1: read_row_test(lu, code.view()); break;
     case 3: read_area_test(lu, code.view()); break;
+    case 4:
+      fits_to_sao();  // returns only when the map's data format is unknown
+      support::stop_program(support::exit_fatal);
     case 5: write_row_test(lu, code.view()); break;
     case 6: write_area_test(lu, code.view()); break;
     case 12: print_headers(lu); break;

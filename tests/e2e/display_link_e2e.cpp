@@ -64,6 +64,13 @@ const std::string size_menu =
     "                13 =   90 X   90\n"
     "  \n";
 
+// The record of the driver's grey lookup table: level i + 1 at i * 255 / 199.
+std::string grey_table() {
+  std::string levels;
+  for (int i = 0; i < 200; ++i) levels += " " + std::to_string(i * 255 / 199);
+  return "lookup table\n  red" + levels + "\n  green" + levels + "\n  blue" + levels + "\n";
+}
+
 const std::string graphics_erase =
     "graphics 10  256      201     1.000     1.000     1.000     1.000     0.000 \n";
 
@@ -107,8 +114,8 @@ TEST(DisplayLink, AnImageIsLoadedAndTheCursorRead) {
                 "pixels rows 226-241\n"
                 "pixels rows 210-225\n"
                 "pixels rows 206-209\n"
-                "colour table 2304\n"
-                "lookup table red 0.000 1.000 green 0.000 1.000 blue 0.000 1.000\n" +
+                "colour table 2304\n" +
+                grey_table() +
                 wcs +
                 "frame select\n"
                 "cursor:    256.500    250.000     a    256.500    250.000    256.500    250.000\\n\n"

@@ -18,7 +18,8 @@
 //   close         close the reply pipe (the display has gone)
 // When the script is used up the reply pipe is closed.
 //
-// When stopped it writes "display.record" (one line per packet, then one
+// When stopped it writes "display.record" (one line per packet, a lookup
+// table with a further line per component, then one
 // line per fault found, "FAULT: ...", then "faults: N") and
 // "display.frame.pgm" (the frame buffer, row 0 first), and exits 0.
 #include <array>
@@ -237,32 +238,34 @@ class Display {
     line("wcs " + visible(b));
   }
 
+  // Recorded as one line per component: the 200 intensities times 255.
   void lookup_table(const Packet& p) {
     expect_length(p, -7239);
     const std::string& b = p.body;
-    std::string summary = "lookup table";
     if (b.size() != 7239) {
       fault("lookup table of " + std::to_string(b.size()) + " bytes");
-    } else {
-      for (int s = 0; s < 3; ++s) {
-        const std::string section = b.substr(static_cast<std::size_t>(s) * 2413, 2413);
-        if (section.compare(0, 13, " 200 0 1.0000") != 0) fault("lookup table section head");
-        summary += s == 0 ? " red" : s == 1 ? " green" : " blue";
-        for (int i = 0; i < 200; ++i) {
-          const std::string entry = section.substr(13 + 12 * static_cast<std::size_t>(i), 12);
-          double position = 0, intensity = 0;
-          char expected[8];
-          std::snprintf(expected, sizeof expected, "%5.3f", static_cast<double>(static_cast<float>(i) / 199.0f));
-          if (entry[0] != ' ' || entry[6] != ' ' || !numeric(entry.substr(1, 5), &position) ||
-              entry.compare(1, 5, expected) != 0 || !numeric(entry.substr(7, 5), &intensity) ||
-              intensity < 0 || intensity > 1) {
-            fault("lookup table entry " + std::to_string(i) + ": " + visible(entry));
-          }
-          if (i == 0 || i == 199) summary += " " + entry.substr(7, 5);
-        }
-      }
+      line("lookup table");
+      return;
     }
-    line(summary);
+    line("lookup table");
+    for (int s = 0; s < 3; ++s) {
+      const std::string section = b.substr(static_cast<std::size_t>(s) * 2413, 2413);
+      if (section.compare(0, 13, " 200 0 1.0000") != 0) fault("lookup table section head");
+      std::string values = s == 0 ? "  red" : s == 1 ? "  green" : "  blue";
+      for (int i = 0; i < 200; ++i) {
+        const std::string entry = section.substr(13 + 12 * static_cast<std::size_t>(i), 12);
+        double intensity = 0;
+        char expected[8];
+        std::snprintf(expected, sizeof expected, "%5.3f",
+                      static_cast<double>(static_cast<float>(i) / 199.0f));
+        if (entry[0] != ' ' || entry[6] != ' ' || entry.compare(1, 5, expected) != 0 ||
+            !numeric(entry.substr(7, 5), &intensity) || intensity < 0 || intensity > 1) {
+          fault("lookup table entry " + std::to_string(i) + ": " + visible(entry));
+        }
+        values += " " + std::to_string(static_cast<int>(intensity * 255.0 + 0.5));
+      }
+      line(values);
+    }
   }
 
   void pixels(const Packet& p) {
