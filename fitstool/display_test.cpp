@@ -105,8 +105,10 @@ ValueRange finite_range(std::span<const float> values, ValueRange so_far) {
   return so_far;
 }
 
-ValueRange ask_intensity_range(ValueRange defaults, std::string_view text) {
+ValueRange ask_intensity_range(ValueRange defaults, std::string_view text,
+                               std::string_view heading) {
   for (;;) {
+    if (!heading.empty()) support::message(heading);
     std::array<float, 2> range{defaults.low, defaults.high};
     support::usrinp(range, 1, "MINIMUM_MAXIMUM=", text);
     const float step = (range[1] - range[0]) / 199.0f;

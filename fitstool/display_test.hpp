@@ -28,7 +28,9 @@ struct ValueRange {
 ValueRange finite_range(std::span<const float> values, ValueRange so_far = {});
 
 // Asks "MINIMUM_MAXIMUM=" with `defaults` until two values with a usable
-// scale (different, and a finite step) are given.
-ValueRange ask_intensity_range(ValueRange defaults, std::string_view text);
+// scale (different, and a finite step) are given; `heading`, when not
+// empty, is printed before every asking.
+ValueRange ask_intensity_range(ValueRange defaults, std::string_view text,
+                               std::string_view heading = {});
 
 }  // namespace fitstool
