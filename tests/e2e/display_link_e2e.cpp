@@ -232,3 +232,65 @@ TEST(DisplayLinkHarness, ACompanionThatNeverGetsReadyFailsTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plot on "DEVICES=" S: the back-end's reset, its colour table, the
+// square in red (entry 58) and the display's cursor read by `where`.
+TEST(DisplayPlotDevice, DrawsAndReadsTheCursor) {
+  E2E_REQUIRE("display_plot");
+  e2e::RunOptions o;
+  o.program = "display_plot";
+  o.input = "S\n";
+  o.files = {{"cursor.script", "key a 145 510\nkey q 10 750\n"}};
+  o.beside = e2e::Companion{"display_standin", {"cursor.script"}};
+  e2e::RunResult r = e2e::run(o);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.err, "");
+  // Map 1 of the plot: frame column 50, bottom row 700; 95 units an inch.
+  const std::string keys = " key 97 at 1.0105 2.0211\n key 113 at -0.4000 -0.4947\n";
+  ASSERT_GE(r.out.size(), keys.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - keys.size()), keys);
+
+  const std::string record = r.file("display.record");
+  const std::string reset =
+      "frame select\n"
+      "wcs          \\n1. 0. 0. -1.    1.5   800.5   1. 200. 1\\n\\0\n"
+      "erase frame, configuration 2\n"
+      "graphics 10  256      201     1.000     1.000     1.000     1.000     0.000 \n";
+  // Opened once: the frame reset by saofirst, then again by the back-end.
+  EXPECT_EQ(record.substr(0, 2 * reset.size()), reset + reset) << record;
+  EXPECT_NE(record.find("wcs  \\n1. 0. 0. -1.   -48.5   701.5  0.00000E+00  0.00000E+00 1\\n\\0\n"
+                        "lookup table\n  red 0 127 240 0 "),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find(
+                "graphics  3   0        58    94.000    94.000   284.000    94.000       0.0 \n"
+                "graphics  3   0        58   284.000    94.000   284.000   284.000       0.0 \n"
+                "graphics  3   0        58   284.000   284.000    94.000   284.000       0.0 \n"
+                "graphics  3   0        58    94.000   284.000    94.000    94.000       0.0 \n"
+                "graphics  3   0        58   189.000   189.000   189.000   189.000       0.0 \n"
+                "graphics  5   0        0        1.0     0.000       1.0   799.000       0.0 \n"
+                "frame select\n"
+                "cursor:    145.000    510.000     a "),
+            std::string::npos)
+      << record;
+  EXPECT_NE(record.find("faults: 0\n"), std::string::npos) << record;
+}
+
+TEST(DisplayPlotDevice, NoDisplayIsReportedAndEndsTheCursorLoop) {
+  E2E_REQUIRE("display_plot");
+  e2e::RunOptions o;
+  o.program = "display_plot";
+  o.input = "S\n";
+  o.timeout = std::chrono::seconds(10);
+  e2e::RunResult r = e2e::run(o);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  The SAOimage display cannot be reached: nothing is drawn on it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(" key -1 at 0.0000 0.0000\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "(si_open_namedpipe_) can't open named pipes\n");
+}
+
+}  // namespace
