@@ -10,36 +10,15 @@
 #include <vector>
 
 #include "tests/e2e/fitstool_e2e_common.hpp"
+#include "tests/e2e/display_e2e_common.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/fits/fits_fixture.hpp"
 
 namespace {
 
+using display_e2e::Frame;
 using fitstool_e2e::Dialogue;
 
-// The stand-in's frame buffer (display.frame.pgm).
-struct Frame {
-  int width = 0, height = 0;
-  std::string pixels;
-  explicit Frame(const std::string& pgm) {
-    std::size_t at = 0;
-    const auto token = [&] {
-      while (at < pgm.size() && (pgm[at] == ' ' || pgm[at] == '\n')) ++at;
-      const std::size_t start = at;
-      while (at < pgm.size() && pgm[at] != ' ' && pgm[at] != '\n') ++at;
-      return pgm.substr(start, at - start);
-    };
-    if (token() != "P5") return;
-    width = std::stoi(token());
-    height = std::stoi(token());
-    token();
-    pixels = pgm.substr(at + 1);
-  }
-  int at(int column, int row) const {
-    if (column < 0 || row < 0 || column >= width || row >= height) return -1;
-    return static_cast<unsigned char>(pixels[static_cast<std::size_t>(row * width + column)]);
-  }
-};
 
 // A 32-bit integer image whose pixel (c, r) holds c + 10000 r.
 std::string ramp_image(int columns, int rows) {
@@ -69,22 +48,6 @@ e2e::RunResult run_test4(std::map<std::string, std::string> files, const std::st
   return e2e::run(o);
 }
 
-const std::vector<std::string> size_menu = {
-    "Select a frame buffer size:",
-    "                1 =  512 X 512 (default)",
-    "                2 =  800 X 800",
-    "                3 = 1024 X 1024",
-    "                4 = 1600 X 1600",
-    "                5 = 2048 X 2048",
-    "                6 = 4096 X 4096",
-    "                7 = 4096 X 1024",
-    "                8 = 1024 X 4096",
-    "                9 = 1144 X  880",
-    "               10 = 1144 X  764",
-    "               11 =  128 X  128",
-    "               12 =  256 X  256",
-    "               13 =   90 X   90",
-};
 
 const std::vector<std::string> command_menu = {
     "Enter a command:  (default = K)",
@@ -116,7 +79,7 @@ void scaling(Dialogue& d) {
 }
 
 void frame_buffer(Dialogue& d) {
-  for (const auto& l : size_menu) d.line(l);
+  for (const auto& l : display_e2e::size_menu) d.line(l);
   d.ask_default(" ", "FRAME_BUFFER=", "          1");
 }
 
@@ -245,7 +208,7 @@ TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
   d.error("The plane number must be from 1 to 3");
   d.ask("Enter the plane number:  (default = 1)", "PLANE=", "2");
   scaling(d);
-  for (const auto& l : size_menu) d.line(l);
+  for (const auto& l : display_e2e::size_menu) d.line(l);
   d.ask(" ", "FRAME_BUFFER=", "0");
   d.error("The frame buffer size must be one of 1 to 13");
   d.ask(" ", "FRAME_BUFFER=", "3");

@@ -6,36 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/display_e2e_common.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace {
 
+using display_e2e::Frame;
 using namespace std::string_literals;
 
-// The stand-in's frame buffer (display.frame.pgm) and its level at a frame
-// column and row; -1 outside it.
-struct Frame {
-  int width = 0, height = 0;
-  std::string pixels;
-  explicit Frame(const std::string& pgm) {
-    std::size_t at = 0;
-    const auto token = [&] {
-      while (at < pgm.size() && (pgm[at] == ' ' || pgm[at] == '\n')) ++at;
-      const std::size_t start = at;
-      while (at < pgm.size() && pgm[at] != ' ' && pgm[at] != '\n') ++at;
-      return pgm.substr(start, at - start);
-    };
-    if (token() != "P5") return;
-    width = std::stoi(token());
-    height = std::stoi(token());
-    token();
-    pixels = pgm.substr(at + 1);
-  }
-  int at(int column, int row) const {
-    if (column < 0 || row < 0 || column >= width || row >= height) return -1;
-    return static_cast<unsigned char>(pixels[static_cast<std::size_t>(row * width + column)]);
-  }
-};
 
 e2e::RunOptions driver(const std::string& answers, const std::string& script) {
   e2e::RunOptions o;
@@ -47,22 +25,7 @@ e2e::RunOptions driver(const std::string& answers, const std::string& script) {
   return o;
 }
 
-const std::string size_menu =
-    " Select a frame buffer size:\n"
-    "                 1 =  512 X 512 (default)\n"
-    "                 2 =  800 X 800\n"
-    "                 3 = 1024 X 1024\n"
-    "                 4 = 1600 X 1600\n"
-    "                 5 = 2048 X 2048\n"
-    "                 6 = 4096 X 4096\n"
-    "                 7 = 4096 X 1024\n"
-    "                 8 = 1024 X 4096\n"
-    "                 9 = 1144 X  880\n"
-    "                10 = 1144 X  764\n"
-    "                11 =  128 X  128\n"
-    "                12 =  256 X  256\n"
-    "                13 =   90 X   90\n"
-    "  \n";
+const std::string size_menu = display_e2e::size_menu_text();
 
 // The record of the driver's grey lookup table: level i + 1 at i * 255 / 199.
 std::string grey_table() {
