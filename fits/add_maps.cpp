@@ -21,14 +21,13 @@ namespace {
 
 constexpr std::int32_t int32_max = std::numeric_limits<std::int32_t>::max();
 
-// Whether the file begins with a SIMPLE = T card and is a whole number of
-// records: the least a file must be before this branch may change it.
+// Whether the file begins with a SIMPLE = T card: the least a file must be
+// before this branch indexes it.  (A file cut short, or with bytes after
+// its last map, is indexed and then refused by name.)
 bool looks_like_fits(int lu) {
-  std::int64_t size = 0;
-  if (support::unit_size(lu, size) || size < record_bytes || size % record_bytes != 0) return false;
-  RecordBuffer record;
-  if (read_fits_record(lu, 1, record)) return false;
-  const auto first = card_text::clean(std::span<const std::byte>(record).first(card_text::columns));
+  HeaderRecord record;
+  if (read_header_record(lu, 1, record)) return false;
+  const auto first = card_text::clean(record.card(1));
   if (!card_text::keyword_is(card_text::view(first), "SIMPLE")) return false;
   const auto v = card_text::parse_value(card_text::view(first));
   return v.kind == card_text::ValueKind::other && card_text::logical_value(v.text) == true;
@@ -124,8 +123,14 @@ void add_fits_maps(int lu, std::int32_t& old, const std::string& name, std::int3
   // and, for a plain image, data that the rewrite into extension form can
   // move as they are.
   if (fitsfacts_logicals[lu].damaged) return refuse(lu, "The file has a damaged header", ierr);
+  for (int m = ix.form == FileForm::plain_image ? 1 : 0; m <= nmaps; ++m)
+    if (fitsfacts_logicals[lu].truncated[m]) return refuse(lu, truncation_text(m), ierr);
   if (!ends_with_last_map(lu))
     return refuse(lu, "The file does not end with the data of its last map", ierr);
+  // The data are all there but the padding of their last record is not:
+  // new maps would not begin on a record.
+  if (ix.file_bytes % record_bytes != 0)
+    return refuse(lu, "The file ends inside the last record of its last map", ierr);
   if (ix.form == FileForm::plain_image) {
     if (const auto why = extension_form_refusal(lu)) return refuse(lu, *why, ierr);
   }

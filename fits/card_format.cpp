@@ -1,6 +1,8 @@
 #include "fits/card_format.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <cstdint>
 #include <limits>
 
@@ -82,19 +84,79 @@ std::optional<std::string> fits_keyword(std::string_view keyword) {
   return k;
 }
 
+namespace {
+
+bool all_digits(std::string_view s) {
+  return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// `prefix` followed by an index of digits ("NAXIS12", "TFORM3").
+bool indexed(std::string_view k, std::string_view prefix) {
+  return k.size() > prefix.size() && k.starts_with(prefix) && all_digits(k.substr(prefix.size()));
+}
+
+// The same, optionally followed by an alternate description letter A-Z.
+bool indexed_alternate(std::string_view k, std::string_view prefix) {
+  if (indexed(k, prefix)) return true;
+  return k.size() > prefix.size() + 1 && k.back() >= 'A' && k.back() <= 'Z' &&
+         indexed(k.substr(0, k.size() - 1), prefix);
+}
+
+// `prefix` i "_" j, optionally followed by an alternate letter ("CD1_2",
+// "PC2_1A").
+bool matrix_element(std::string_view k, std::string_view prefix) {
+  if (!k.starts_with(prefix)) return false;
+  std::string_view rest = k.substr(prefix.size());
+  if (!rest.empty() && rest.back() >= 'A' && rest.back() <= 'Z') rest.remove_suffix(1);
+  const auto bar = rest.find('_');
+  return bar != std::string_view::npos && all_digits(rest.substr(0, bar)) &&
+         all_digits(rest.substr(bar + 1));
+}
+
+bool one_of(std::string_view k, std::initializer_list<std::string_view> names) {
+  return std::find(names.begin(), names.end(), k) != names.end();
+}
+
+}  // namespace
+
 bool is_structural_keyword(std::string_view keyword) {
   const auto k = fits_keyword(keyword);
   if (!k) return false;
-  static constexpr std::string_view fixed[] = {"SIMPLE", "XTENSION", "BITPIX", "NAXIS",
-                                               "PCOUNT", "GCOUNT",   "END",    "EXTEND"};
-  for (const auto f : fixed)
-    if (*k == f) return true;
-  if (k->size() > 5 && k->starts_with("NAXIS")) {
-    for (std::size_t i = 5; i < k->size(); ++i)
-      if ((*k)[i] < '0' || (*k)[i] > '9') return false;
+  if (one_of(*k, {"SIMPLE", "XTENSION", "BITPIX", "NAXIS", "PCOUNT", "GCOUNT", "GROUPS", "END",
+                  "EXTEND", "TFIELDS", "THEAP"}))
     return true;
-  }
+  for (const std::string_view prefix : {"NAXIS", "TFORM", "TBCOL", "TDIM"})
+    if (indexed(*k, prefix)) return true;
   return false;
+}
+
+bool is_numeric_keyword(std::string_view keyword) {
+  const auto k = fits_keyword(keyword);
+  if (!k) return false;
+  if (one_of(*k, {"BSCALE", "BZERO", "BLANK", "DATAMIN", "DATAMAX", "EQUINOX", "EPOCH", "MJD-OBS",
+                  "MJD-AVG", "LONPOLE", "LATPOLE", "RESTFRQ", "RESTFREQ", "RESTWAV", "VELOSYS",
+                  "ZSOURCE", "VELANGL", "EXTVER", "EXTLEVEL"}))
+    return true;
+  for (const std::string_view prefix : {"CRPIX", "CRVAL", "CDELT", "CROTA", "CRDER", "CSYER"})
+    if (indexed_alternate(*k, prefix)) return true;
+  for (const std::string_view prefix :
+       {"TSCAL", "TZERO", "TNULL", "TLMIN", "TLMAX", "TDMIN", "TDMAX"})
+    if (indexed(*k, prefix)) return true;
+  for (const std::string_view prefix : {"CD", "PC", "PV"})
+    if (matrix_element(*k, prefix)) return true;
+  return false;
+}
+
+std::optional<std::string> user_card_refusal(std::string_view keyword, bool text_value) {
+  const std::string k = fits_keyword(keyword).value_or(std::string(keyword));
+  if (is_structural_keyword(k))
+    return "The keyword " + k + " gives the header its structure and cannot be changed";
+  if (k == "CONTINUE")
+    return std::string("The keyword CONTINUE only carries on the text of the card before it and "
+                       "cannot be written or blanked alone");
+  if (text_value && is_numeric_keyword(k))
+    return "The keyword " + k + " takes a number, not a text value";
+  return std::nullopt;
 }
 
 bool is_user_keyword(std::string_view keyword) {

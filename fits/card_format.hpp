@@ -23,10 +23,6 @@
 
 namespace fits {
 
-inline constexpr std::size_t card_length = card_text::columns;
-inline constexpr std::size_t cards_per_record = card_text::cards_in_record;
-inline constexpr std::size_t record_length = card_length * cards_per_record;
-
 // The keyword as it goes into columns 1-8: the first 8 characters of
 // `keyword`, NULs taken as blanks, trailing blanks removed, upper case.
 // nullopt when the result is empty or holds a character other than A-Z,
@@ -34,10 +30,32 @@ inline constexpr std::size_t record_length = card_length * cards_per_record;
 std::optional<std::string> fits_keyword(std::string_view keyword);
 
 // Whether `keyword` (normalised as above) names one of the cards that give
-// a header its structure: SIMPLE, XTENSION, BITPIX, NAXIS, NAXISn, PCOUNT,
-// GCOUNT, END, EXTEND.  Users' card edits must not write or blank these.
-// An invalid keyword is not structural (fits_keyword refuses it anyway).
+// a header its structure: whose change or removal leaves the data
+// unreadable or the header invalid.
+//   every header: SIMPLE, XTENSION, BITPIX, NAXIS, NAXISn, PCOUNT, GCOUNT,
+//                 GROUPS, END, EXTEND
+//   tables:       TFIELDS, TFORMn, TBCOLn, TDIMn, THEAP (the fields' count,
+//                 formats, positions, shapes and the heap's place)
+// TTYPEn, TUNITn and the other column keywords name or describe a field
+// without moving it, and stay open to users.  An invalid keyword is not
+// structural (fits_keyword refuses it anyway).
 bool is_structural_keyword(std::string_view keyword);
+
+// Whether the FITS standard defines the value of `keyword` as a number:
+// BSCALE, BZERO, BLANK, DATAMIN, DATAMAX, EQUINOX, EPOCH, MJD-OBS, MJD-AVG,
+// LONPOLE, LATPOLE, RESTFRQ, RESTFREQ, RESTWAV, VELOSYS, ZSOURCE, VELANGL,
+// EXTVER, EXTLEVEL; CRPIXn, CRVALn, CDELTn, CROTAn, CRDERn, CSYERn,
+// TSCALn, TZEROn, TNULLn, TLMINn, TLMAXn, TDMINn, TDMAXn; CDi_j, PCi_j,
+// PVi_m; the coordinate keywords also with an alternate description
+// letter (CRPIX1A).
+bool is_numeric_keyword(std::string_view keyword);
+
+// Why a user may not write (with a text value when `text_value`) or blank
+// the card `keyword`, as a message; nothing when the edit is allowed.  A
+// structural keyword is refused, so is CONTINUE (it only carries on the
+// long text value of the card before it) and, for a text value, a keyword
+// whose value is a number.  `keyword` must be valid (fits_keyword).
+std::optional<std::string> user_card_refusal(std::string_view keyword, bool text_value);
 
 // Whether a user may write, replace or blank the card `keyword`: a valid
 // keyword that is not structural.

@@ -41,7 +41,7 @@ bool has_value_indicator(std::string_view card) noexcept {
 Card clean(std::string_view raw) noexcept {
   Card c;
   c.fill(' ');
-  const std::size_t n = std::min(raw.size(), columns);
+  const std::size_t n = std::min(raw.size(), card_length);
   for (std::size_t i = 0; i < n; ++i) {
     const auto b = static_cast<unsigned char>(raw[i]);
     c[i] = b < 32 ? ' ' : raw[i];
@@ -55,7 +55,7 @@ Card clean(std::span<const std::byte> raw) noexcept {
 
 bool is_end(std::string_view card) noexcept {
   if (card.size() < 3 || card.substr(0, 3) != "END") return false;
-  const auto rest = card.substr(3, columns - 3);
+  const auto rest = card.substr(3, card_length - 3);
   return std::all_of(rest.begin(), rest.end(),
                      [](char c) { return c == ' ' || static_cast<unsigned char>(c) < 32; });
 }
@@ -129,6 +129,21 @@ std::optional<std::string> comment_of(std::string_view card) {
   const auto slash = card.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
   return comment_from(card.substr(slash + 1));
+}
+
+bool string_continues(std::string_view card) {
+  CardValue v;
+  if (keyword_is(card, "CONTINUE")) {
+    // The same value field, read as if the card had a value indicator.
+    std::string as_value(card.substr(0, std::min(card.size(), card_length)));
+    if (as_value.size() > value_column) {
+      as_value[8] = '=';
+      v = parse_value(as_value);
+    }
+  } else {
+    v = parse_value(card);
+  }
+  return v.kind == ValueKind::string && v.text.ends_with('&');
 }
 
 std::optional<std::int64_t> integer_value(std::string_view text) {

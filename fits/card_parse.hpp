@@ -19,12 +19,17 @@
 #include <string>
 #include <string_view>
 
+namespace fits {
+
+// A header card is 80 characters; a 2880-byte record holds 36 of them.
+inline constexpr std::size_t card_length = 80;
+inline constexpr std::size_t cards_per_record = 36;
+
+}  // namespace fits
+
 namespace fits::card_text {
 
-inline constexpr std::size_t columns = 80;
-inline constexpr std::size_t cards_in_record = 36;
-
-using Card = std::array<char, columns>;
+using Card = std::array<char, card_length>;
 
 // The 80 bytes of `raw` (a shorter text is padded with blanks) with every
 // byte below 32 replaced by a blank.
@@ -66,6 +71,12 @@ struct CardValue {
 
 // Splits the card's value field into value and comment.
 CardValue parse_value(std::string_view card);
+
+// Whether the card's string value goes on in a CONTINUE card that
+// follows: a string value (on a card with a value indicator, or on a
+// CONTINUE card, whose string starts in column 11 without one) whose last
+// character before the closing quote is "&".
+bool string_continues(std::string_view card);
 
 // The comment of any card: for a card with a value indicator the comment
 // after its value; for any other card the text after its first "/".  One

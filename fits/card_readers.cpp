@@ -45,19 +45,13 @@ std::optional<ct::Card> last_match(int lu, int mapn, std::string_view keyword) {
   const auto range = header_range(lu, mapn);
   if (!range) return std::nullopt;
   std::optional<ct::Card> found;
-  RecordBuffer buffer;
-  for (std::int64_t r = range->first; r <= range->last; ++r) {
-    if (read_fits_record(lu, r, buffer)) {
-      support::error(-3, "Error in reading physical record");
-      return found;
-    }
-    for (std::size_t slot = 0; slot < ct::cards_in_record; ++slot) {
-      const auto card = ct::clean(std::span<const std::byte>(buffer.data() + slot * ct::columns,
-                                                             ct::columns));
-      if (ct::is_end(ct::view(card))) return found;
-      if (ct::starts_with_key(ct::view(card), keyword)) found = card;
-    }
-  }
+  const auto ec = visit_header_cards(lu, *range, [&](const CardPlace&, std::string_view raw,
+                                                     const HeaderRecord&) {
+    const auto card = ct::clean(raw);
+    if (!ct::is_end(ct::view(card)) && ct::starts_with_key(ct::view(card), keyword)) found = card;
+    return false;
+  });
+  if (ec) report_record_read_failure();
   return found;
 }
 
@@ -139,21 +133,20 @@ void mhfitscrd(std::span<char> card, int lu, int mapn, std::int32_t n,
                std::string_view default_value) {
   if (!in_range(lu, mapn, "MHFITSCRD")) return;
   const auto range = header_range(lu, mapn);
-  const std::int64_t cards = range ? range->count() * static_cast<std::int64_t>(ct::cards_in_record) : 0;
+  constexpr auto per_record = static_cast<std::int64_t>(cards_per_record);
+  const std::int64_t cards = range ? range->count() * per_record : 0;
   if (n < 1 || n > cards) {
     put_padded(card, default_value);
     return;
   }
   const std::int64_t index = n - 1;
-  RecordBuffer buffer;
-  if (read_fits_record(lu, range->first + index / 36, buffer)) {
-    support::error(-3, "Error in reading physical record");
+  HeaderRecord record;
+  if (read_header_record(lu, range->first + index / per_record, record)) {
+    report_record_read_failure();
     put_padded(card, default_value);
     return;
   }
-  const auto slot = static_cast<std::size_t>(index % 36);
-  const auto c =
-      ct::clean(std::span<const std::byte>(buffer.data() + slot * ct::columns, ct::columns));
+  const auto c = ct::clean(record.card(static_cast<int>(index % per_record) + 1));
   if (ct::is_end(ct::view(c))) {
     put_padded(card, default_value);
     return;

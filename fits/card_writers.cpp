@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "fits/card_format.hpp"
 #include "fits/card_parse.hpp"
@@ -24,24 +25,6 @@ namespace {
 constexpr int ok = 0;
 constexpr int failed = 2;
 
-// One 2880-byte header record in memory.
-class Record {
- public:
-  Record() { bytes_.fill(std::byte{' '}); }
-  std::string_view card(std::size_t slot) const {  // slot 1..36
-    return {reinterpret_cast<const char*>(bytes_.data()) + (slot - 1) * card_length, card_length};
-  }
-  void set_card(std::size_t slot, std::string_view card) {
-    const std::string padded = support::padded(card, card_length);
-    std::memcpy(bytes_.data() + (slot - 1) * card_length, padded.data(), card_length);
-  }
-  RecordBuffer& bytes() { return bytes_; }
-  std::span<const std::byte> span() const { return bytes_; }
-
- private:
-  RecordBuffer bytes_;
-};
-
 // Which routine is writing: its name in messages.
 struct Writer {
   std::string_view name;  // "WRFITSMHST" or "WRFITSMHV"
@@ -49,15 +32,15 @@ struct Writer {
 constexpr Writer string_writer{"WRFITSMHST"};
 constexpr Writer value_writer{"WRFITSMHV"};
 
-bool read_record(int lu, std::int64_t record, Record& out) {
-  if (read_fits_record(lu, record, out.bytes())) {
-    support::error(-3, "Error in reading physical record");
+bool read_record(int lu, std::int64_t record, HeaderRecord& out) {
+  if (read_header_record(lu, record, out)) {
+    report_record_read_failure();
     return false;
   }
   return true;
 }
 
-int write_record(int lu, std::int64_t record, const Record& rec) {
+int write_record(int lu, std::int64_t record, const HeaderRecord& rec) {
   FileRewrite rewrite(lu);
   if (auto ec = rewrite.write(record_offset(record), rec.span())) {
     report_rewrite_failure(ec, rewrite.rollback());
@@ -81,20 +64,14 @@ bool damaged_file(int lu) {
   return true;
 }
 
-// Visits the cards of the map's header, record by record, until `visit`
-// returns true (stop) or the END card or the header's last record is passed.
-// Returns false when a record could not be read.
+// Visits the cards of the map's header until `visit` returns true (stop),
+// after the END card or after the header's last record.  Returns false
+// (after the message) when a record could not be read.
 template <class Visit>
 bool scan_header(int lu, int map_number, Visit visit) {
-  const RecordRange range = fitsfacts_integer4[lu].header_records[map_number];
-  Record rec;
-  for (std::int64_t r = range.first; r <= range.last; ++r) {
-    if (!read_record(lu, r, rec)) return false;
-    for (std::size_t slot = 1; slot <= cards_per_record; ++slot) {
-      const std::string_view card = rec.card(slot);
-      if (visit(r, slot, rec)) return true;
-      if (card_text::is_end(card)) return true;
-    }
+  if (visit_header_cards(lu, fitsfacts_integer4[lu].header_records[map_number], visit)) {
+    report_record_read_failure();
+    return false;
   }
   return true;
 }
@@ -128,13 +105,14 @@ int append_card(int lu, int map_number, const std::string& card) {
   UnitIntegers& ix = fitsfacts_integer4[lu];
   const RecordRange header = ix.header_records[map_number];
   const std::int64_t n = ix.header_card_count[map_number];
-  Record rec;
+  HeaderRecord rec;
   if (n > 0 && n % static_cast<std::int64_t>(cards_per_record) == 0) {
     // The END card is card 36 of the last record: the header grows.
     if (!read_record(lu, header.last, rec)) return failed;
-    const std::string end(rec.card(cards_per_record));
-    rec.set_card(cards_per_record, card);
-    Record next;
+    constexpr int last_slot = static_cast<int>(cards_per_record);
+    const std::string end(rec.card(last_slot));
+    rec.set_card(last_slot, card);
+    HeaderRecord next;
     next.set_card(1, end);
 
     FileRewrite rewrite(lu);
@@ -155,14 +133,14 @@ int append_card(int lu, int map_number, const std::string& card) {
     return ok;
   }
 
-  const std::int64_t r = n % static_cast<std::int64_t>(cards_per_record);
+  const int r = static_cast<int>(n % static_cast<std::int64_t>(cards_per_record));
   if (!read_record(lu, header.last, rec)) return failed;
-  if (r >= 1 && card_text::is_end(rec.card(static_cast<std::size_t>(r)))) {
-    const std::string end(rec.card(static_cast<std::size_t>(r)));
-    rec.set_card(static_cast<std::size_t>(r), card);
-    rec.set_card(static_cast<std::size_t>(r) + 1, end);
+  if (r >= 1 && card_text::is_end(rec.card(r))) {
+    const std::string end(rec.card(r));
+    rec.set_card(r, card);
+    rec.set_card(r + 1, end);
   } else {
-    rec.set_card(static_cast<std::size_t>(r) + 1, card);
+    rec.set_card(r + 1, card);
   }
   if (write_record(lu, header.last, rec) != ok) return failed;
   ix.header_card_count[map_number] += 1;
@@ -174,36 +152,77 @@ int append_card(int lu, int map_number, const std::string& card) {
   return ok;
 }
 
-// Overwrites the `occurrence`-th card (from 1) whose keyword is `key`.
-// Returns ok when done or when there is no such card (`found` tells).
+// The header records that an edit changes, in file order.
+class RecordEdits {
+ public:
+  // The copy of `rec` (record `record` of the file) that the edit changes.
+  HeaderRecord& at(std::int64_t record, const HeaderRecord& rec) {
+    if (edits_.empty() || edits_.back().record != record) edits_.push_back({record, rec});
+    return edits_.back().rec;
+  }
+  bool empty() const { return edits_.empty(); }
+
+  // Writes every changed record in one rewrite: all of them or none.
+  int write(int lu) const {
+    FileRewrite rewrite(lu);
+    std::error_code ec = rewrite.failure();
+    for (const auto& e : edits_)
+      if (!ec) ec = rewrite.write(record_offset(e.record), e.rec.span());
+    if (!ec) ec = support::flush_unit(lu);
+    if (ec) {
+      report_rewrite_failure(ec, rewrite.rollback());
+      return failed;
+    }
+    rewrite.commit();
+    return ok;
+  }
+
+ private:
+  struct Edit {
+    std::int64_t record;
+    HeaderRecord rec;
+  };
+  std::vector<Edit> edits_;
+};
+
+// Overwrites the `occurrence`-th card (from 1) whose keyword is `key`.  A
+// long string value continued on CONTINUE cards loses its continuation
+// too: those cards are blanked, so that no part of the old value is read
+// as part of the new one.  Returns ok when done or when there is no such
+// card (`found` tells).
 int replace_card(int lu, int map_number, const std::string& key, const std::string& card,
                  std::int64_t occurrence, bool& found) {
   found = false;
   std::int64_t seen = 0;
-  std::int64_t record = 0;
-  Record hit;
-  std::size_t hit_slot = 0;
-  const bool read = scan_header(lu, map_number, [&](std::int64_t r, std::size_t slot, Record& rec) {
-    if (!card_text::keyword_is(rec.card(slot), key)) return false;
-    if (++seen != occurrence) return false;
-    record = r;
-    hit = rec;
-    hit_slot = slot;
-    return true;
+  bool continued = false;  // the card before was replaced and its value goes on
+  RecordEdits edits;
+  const bool read = scan_header(lu, map_number, [&](const CardPlace& place,
+                                                    std::string_view text,
+                                                    const HeaderRecord& rec) {
+    if (found) {
+      if (!continued || !card_text::keyword_is(text, "CONTINUE")) return true;
+      continued = card_text::string_continues(text);
+      edits.at(place.record, rec).set_card(place.slot, blank_card());
+      return false;
+    }
+    if (!card_text::keyword_is(text, key) || ++seen != occurrence) return false;
+    found = true;
+    continued = card_text::string_continues(text);
+    edits.at(place.record, rec).set_card(place.slot, card);
+    return false;
   });
   if (!read) return failed;
-  if (hit_slot == 0) return ok;
-  found = true;
-  hit.set_card(hit_slot, card);
-  return write_record(lu, record, hit);
+  if (edits.empty()) return ok;
+  return edits.write(lu);
 }
 
 std::int64_t count_cards(int lu, int map_number, const std::string& key, bool& read) {
   std::int64_t count = 0;
-  read = scan_header(lu, map_number, [&](std::int64_t, std::size_t slot, Record& rec) {
-    if (card_text::keyword_is(rec.card(slot), key)) ++count;
-    return false;
-  });
+  read = scan_header(lu, map_number,
+                     [&](const CardPlace&, std::string_view card, const HeaderRecord&) {
+                       if (card_text::keyword_is(card, key)) ++count;
+                       return false;
+                     });
   return count;
 }
 

@@ -73,11 +73,12 @@ std::vector<std::string> image_header_cards(DataFormat format, std::int32_t ncol
 }
 
 std::string header_block(const std::vector<std::string>& cards) {
+  constexpr auto record = static_cast<std::size_t>(record_bytes);
   std::string block;
-  block.reserve((cards.size() / cards_per_record + 1) * record_length);
+  block.reserve((cards.size() / cards_per_record + 1) * record);
   for (const auto& c : cards) block += support::padded(c, card_length);
-  const std::size_t rest = block.size() % record_length;
-  if (rest != 0 || block.empty()) block.append(record_length - rest, ' ');
+  const std::size_t rest = block.size() % record;
+  if (rest != 0 || block.empty()) block.append(record - rest, ' ');
   return block;
 }
 

@@ -111,7 +111,10 @@ std::vector<std::string> converted_primary_cards(const std::vector<std::string>&
       extend_done = true;
     } else if (k == "NAXIS") {
       out.push_back(value_card("NAXIS", *value_field(0, ValueForm::int32), ""));
-    } else if (!axis && k != "BLOCKED" && !is_coordinate_keyword(k) && !is_checksum_keyword(k)) {
+    } else if (!axis && k != "BLOCKED" && k != "PCOUNT" && k != "GCOUNT" &&
+               !is_coordinate_keyword(k) && !is_checksum_keyword(k)) {
+      // The rest stays.  (PCOUNT and GCOUNT describe the data, which move
+      // to the extension; a primary header may not hold them.)
       out.push_back(card);
     }
   }
@@ -120,7 +123,7 @@ std::vector<std::string> converted_primary_cards(const std::vector<std::string>&
 }
 
 std::int64_t ExtensionPlan::new_data_first() const noexcept {
-  return 1 + static_cast<std::int64_t>((primary.size() + extension.size()) / record_length);
+  return 1 + static_cast<std::int64_t>((primary.size() + extension.size())) / record_bytes;
 }
 
 std::int64_t ExtensionPlan::new_last() const noexcept {
@@ -134,7 +137,7 @@ std::optional<std::string> extension_form_refusal(int lu) {
       ix.header_records[1].first != 1)
     return "The file is not a plain image";
   if (fl.damaged) return "The file has a damaged header";
-  if (fl.truncated[1]) return "The file ends before the data of its image";
+  if (fl.truncated[1]) return truncation_text(1);
   // The data must be the pixels the axes describe, nothing besides: the
   // extension header gets PCOUNT = 0 and GCOUNT = 1.
   const auto format = map_format(lu, 1);
@@ -155,25 +158,17 @@ std::error_code plan_extension_form(int lu, ExtensionPlan& plan) {
     support::error(-3, *why + "; it was not changed");
     return std::make_error_code(std::errc::invalid_argument);
   }
-  std::vector<std::string> cards;
-  RecordBuffer record;
-  bool ended = false;
-  for (std::int64_t r = header.first; r <= header.last && !ended; ++r) {
-    if (auto ec = read_fits_record(lu, r, record)) {
-      support::error(-3, "Error in reading physical record");
-      return ec;
-    }
-    for (std::size_t at = 0; at < record_length && !ended; at += card_length) {
-      cards.emplace_back(reinterpret_cast<const char*>(record.data()) + at, card_length);
-      ended = card_text::is_end(cards.back());
-    }
+  HeaderCards header_cards;
+  if (auto ec = read_header_cards(lu, 1, header_cards)) {
+    report_record_read_failure();
+    return ec;
   }
-  if (!ended) {
+  if (!header_cards.ended) {
     support::error(-3, "The header of the image has no END card");
     return std::make_error_code(std::errc::invalid_argument);
   }
-  plan.primary = header_block(converted_primary_cards(cards));
-  plan.extension = header_block(converted_extension_cards(cards));
+  plan.primary = header_block(converted_primary_cards(header_cards.cards));
+  plan.extension = header_block(converted_extension_cards(header_cards.cards));
   plan.header_records = header.count();
   plan.data_first = ix.data_records[1].first;
   plan.data_last = ix.data_records[1].last;

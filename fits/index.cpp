@@ -26,55 +26,6 @@ void unit_out_of_range(int lu) {
 }
 
 // ---------------------------------------------------------------------------
-// Data formats.
-
-const DataFormatInfo& format_info(DataFormat f) noexcept {
-  return data_formats[static_cast<std::size_t>(f)];
-}
-
-std::string_view padded_code(DataFormat f) noexcept {
-  switch (f) {
-    case DataFormat::I1: return "I1 ";
-    case DataFormat::I2: return "I2 ";
-    case DataFormat::I4: return "I4 ";
-    case DataFormat::R4: return "R4 ";
-    case DataFormat::R8: return "R8 ";
-    case DataFormat::C8: return "C8 ";
-    case DataFormat::C16: return "C16";
-  }
-  return "?  ";
-}
-
-std::optional<DataFormat> format_from_code(std::string_view code) noexcept {
-  for (const auto& info : data_formats)
-    if (support::equal_padded(code, info.code)) return info.format;
-  return std::nullopt;
-}
-
-std::optional<DataFormat> format_from_bitpix(std::int32_t bitpix, bool complex) noexcept {
-  switch (bitpix) {
-    case 8: return DataFormat::I1;
-    case 16: return DataFormat::I2;
-    case 32: return DataFormat::I4;
-    case -32: return complex ? DataFormat::C8 : DataFormat::R4;
-    case -64: return complex ? DataFormat::C16 : DataFormat::R8;
-    default: return std::nullopt;
-  }
-}
-
-int bitpix_bytes(std::int32_t bitpix) noexcept {
-  switch (bitpix) {
-    case 8: return 1;
-    case 16: return 2;
-    case 32:
-    case -32: return 4;
-    case 64:
-    case -64: return 8;
-    default: return 0;
-  }
-}
-
-// ---------------------------------------------------------------------------
 // The scan.
 
 namespace {
@@ -149,6 +100,7 @@ void reset_map(int lu, int m) {
   f4.naxis3[m] = 1;
   f4.hdu_type[m] = HduType::primary;
   f4.data_bytes[m] = 0;
+  f4.blank[m].reset();
   fl.complex[m] = false;
   fl.truncated[m] = false;
   fl.header_damaged[m] = false;
@@ -160,6 +112,7 @@ void reset_map(int lu, int m) {
 void reset_unit(int lu) {
   auto& f4 = fitsfacts_integer4[lu];
   f4.record_count = 0;
+  f4.file_bytes = 0;
   f4.hdu_count = 0;
   f4.map_count = 0;
   f4.extend_state = ExtendState::none;
@@ -256,6 +209,10 @@ bool apply_card(int lu, int m, std::string_view card, SizeFacts& size) {
       f4.extend_state = *b ? ExtendState::yes : ExtendState::no;
   } else if (ct::keyword_is(key, "BZERO")) {
     if (auto x = real_fact(v, "BZERO", m)) f8.bzero[m] = *x;
+  } else if (ct::keyword_is(key, "BLANK")) {
+    if (auto n = integer_fact(v, "BLANK", m, std::numeric_limits<std::int64_t>::min(),
+                              std::numeric_limits<std::int64_t>::max()))
+      f4.blank[m] = *n;
   } else if (ct::keyword_is(key, "BSCALE")) {
     if (auto x = real_fact(v, "BSCALE", m)) f8.bscale[m] = *x;
   } else if (ct::keyword_is(key, "CTYPE3")) {
@@ -284,29 +241,25 @@ bool begins_header(std::string_view card) {
   return ct::keyword_is(card, "SIMPLE") || ct::keyword_is(card, "XTENSION");
 }
 
-HeaderScan scan_header(int lu, int m, std::int64_t first, const RecordBuffer& first_record,
-                       std::int64_t record_count, SizeFacts& size) {
+HeaderScan scan_header(int lu, int m, std::int64_t first, std::int64_t record_count,
+                       SizeFacts& size) {
   HeaderScan out;
-  RecordBuffer buffer = first_record;
-  for (std::int64_t r = first; r <= record_count; ++r) {
-    if (r != first && read_fits_record(lu, r, buffer)) return out;
-    for (int slot = 1; slot <= static_cast<int>(ct::cards_in_record); ++slot) {
-      const auto card = ct::clean(std::span<const std::byte>(
-          buffer.data() + (slot - 1) * static_cast<std::ptrdiff_t>(ct::columns), ct::columns));
-      if ((r != first || slot != 1) && begins_header(ct::view(card))) {
-        out.damaged = true;
-        out.stray_record = r;
-        out.stray_slot = slot;
-        return out;
-      }
-      if (apply_card(lu, m, ct::view(card), size)) {
-        out.ended = true;
-        out.last_record = r;
-        out.card_count = 36 * (r - first) + slot;
-        return out;
-      }
-    }
-  }
+  visit_header_cards(lu, {first, record_count},
+                     [&](const CardPlace& at, std::string_view raw, const HeaderRecord&) {
+                       const auto card = ct::clean(raw);
+                       if (at.number != 1 && begins_header(ct::view(card))) {
+                         out.damaged = true;
+                         out.stray_record = at.record;
+                         out.stray_slot = at.slot;
+                         return true;
+                       }
+                       if (apply_card(lu, m, ct::view(card), size)) {
+                         out.ended = true;
+                         out.last_record = at.record;
+                         out.card_count = at.number;
+                       }
+                       return out.ended;
+                     });
   return out;
 }
 
@@ -320,13 +273,16 @@ void drop_undeclared_axes(int lu, int m, const SizeFacts& size) {
   if (size.naxis < 3) f4.naxis3[m] = 1;
 }
 
-// Whether record r begins with an XTENSION card.
-bool starts_extension(const RecordBuffer& buffer) {
-  const auto card = ct::clean(std::span<const std::byte>(buffer.data(), ct::columns));
-  return ct::keyword_is(ct::view(card), "XTENSION");
+// Whether the record begins with an XTENSION card.
+bool starts_extension(const HeaderRecord& record) {
+  return ct::keyword_is(ct::view(ct::clean(record.card(1))), "XTENSION");
 }
 
 }  // namespace
+
+std::string truncation_text(int map) {
+  return "The file ends before the data of map " + map_text(map);
+}
 
 void warn_unreadable_value(std::string_view keyword, int map) {
   support::error(0, "Cannot read the value of " + std::string(support::trim_right(keyword)) +
@@ -345,18 +301,18 @@ void get_fits_info(int lu) {
   if (support::unit_size(lu, file_size)) file_size = 0;
   const std::int64_t record_count = (file_size + record_bytes - 1) / record_bytes;
   f4.record_count = record_count;
+  f4.file_bytes = file_size;
 
   int simple_headers = 0;
   int extensions = 0;
   bool unusable = false;
   std::int64_t r = 1;
-  RecordBuffer buffer{};
+  HeaderRecord buffer;
   while (r <= record_count) {
-    if (read_fits_record(lu, r, buffer)) break;
+    if (read_header_record(lu, r, buffer)) break;
     const bool primary = simple_headers == 0;
     if (primary) {
-      const auto card = ct::clean(std::span<const std::byte>(buffer.data(), ct::columns));
-      if (!ct::keyword_is(ct::view(card), "SIMPLE")) break;
+      if (!ct::keyword_is(ct::view(ct::clean(buffer.card(1))), "SIMPLE")) break;
     } else {
       // Past the last header's data: only an extension header may follow;
       // anything else is trailing bytes that belong to no map.
@@ -371,7 +327,7 @@ void get_fits_info(int lu) {
     if (!primary) f4.hdu_type[m] = HduType::other;  // until its XTENSION value is read
 
     SizeFacts size;
-    const auto scan = scan_header(lu, m, r, buffer, record_count, size);
+    const auto scan = scan_header(lu, m, r, record_count, size);
     if (scan.damaged) {
       // The header has lost its END card: it is kept as a map without
       // pixels, and a header that begins a record is indexed as the next.
@@ -424,9 +380,9 @@ void get_fits_info(int lu) {
       // record that begins an extension header.
       f4.data_bytes[m] = 0;
       next = scan.last_record + 1;
-      RecordBuffer probe{};
+      HeaderRecord probe;
       while (next <= record_count) {
-        if (read_fits_record(lu, next, probe) || starts_extension(probe)) break;
+        if (read_header_record(lu, next, probe) || starts_extension(probe)) break;
         ++next;
       }
     }
@@ -483,13 +439,14 @@ void get_fits_info(int lu) {
     fl.complex[1] = fl.complex[0];
     f4.data_records[1] = f4.data_records[0];
     f4.data_bytes[1] = f4.data_bytes[0];
+    f4.blank[1] = f4.blank[0];
     fl.truncated[1] = fl.truncated[0];
     fl.header_damaged[1] = fl.header_damaged[0];
     f4.hdu_type[1] = HduType::primary;
   }
 
   for (int m = f4.form == FileForm::plain_image ? 1 : 0; m <= f4.map_count; ++m)
-    if (fl.truncated[m]) support::error(-3, "The file ends before the data of map " + map_text(m));
+    if (fl.truncated[m]) support::error(-3, truncation_text(m));
 }
 
 std::int32_t no_of_fits_maps(int lu) {

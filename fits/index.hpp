@@ -18,8 +18,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
+#include "fits/card_parse.hpp"
+#include "fits/data_formats.hpp"
 #include "support/fixed_text.hpp"
 
 namespace fits {
@@ -29,7 +32,8 @@ inline constexpr int last_unit = 20;
 inline constexpr int unit_count = last_unit - first_unit + 1;
 inline constexpr int max_maps = 256;                // maps 1..256
 inline constexpr int map_slots = max_maps + 1;      // maps 0..256
-inline constexpr std::int64_t record_bytes = 2880;  // one FITS record (36 cards of 80)
+// One FITS record: 2880 bytes, 36 cards of 80.
+inline constexpr std::int64_t record_bytes = static_cast<std::int64_t>(cards_per_record * card_length);
 
 inline constexpr bool valid_unit(int lu) noexcept { return lu >= first_unit && lu <= last_unit; }
 
@@ -37,42 +41,6 @@ inline constexpr bool valid_unit(int lu) noexcept { return lu >= first_unit && l
 inline constexpr std::int64_t record_offset(std::int64_t record) noexcept {
   return (record - 1) * record_bytes;
 }
-
-// ---------------------------------------------------------------------------
-// Data format codes: the one table of the whole system.
-
-enum class DataFormat { I1, I2, I4, R4, R8, C8, C16 };
-
-struct DataFormatInfo {
-  DataFormat format;
-  std::string_view code;  // "I1" .. "C16" (without padding)
-  std::int32_t bitpix;
-  int bytes_per_pixel;
-  bool complex;  // two planes: real parts, imaginary parts
-};
-
-inline constexpr std::array<DataFormatInfo, 7> data_formats{{
-    {DataFormat::I1, "I1", 8, 1, false},
-    {DataFormat::I2, "I2", 16, 2, false},
-    {DataFormat::I4, "I4", 32, 4, false},
-    {DataFormat::R4, "R4", -32, 4, false},
-    {DataFormat::R8, "R8", -64, 8, false},
-    {DataFormat::C8, "C8", -32, 4, true},
-    {DataFormat::C16, "C16", -64, 8, true},
-}};
-
-const DataFormatInfo& format_info(DataFormat f) noexcept;
-// The code blank-padded to three characters ("I2 ", "C16").
-std::string_view padded_code(DataFormat f) noexcept;
-// A code as typed or passed: compared blank-padded and case-sensitive
-// ("R4", "R4 " and "R4" followed by blanks match; "r4" does not).
-std::optional<DataFormat> format_from_code(std::string_view code) noexcept;
-// BITPIX 8, 16, 32, -32, -64 (and the COMPLEX flag for -32 and -64); any
-// other BITPIX has no code.
-std::optional<DataFormat> format_from_bitpix(std::int32_t bitpix, bool complex) noexcept;
-// Bytes of one stored value for a BITPIX the FITS standard allows (8, 16,
-// 32, 64, -32, -64); 0 for any other.
-int bitpix_bytes(std::int32_t bitpix) noexcept;
 
 // ---------------------------------------------------------------------------
 // The named global records of the index.
@@ -146,6 +114,10 @@ struct UnitIntegers {
   // bytes from the map's first data record on unless the map is marked
   // truncated.  Pixel access never goes beyond them.
   PerMap<std::int64_t> data_bytes{};
+  // The value of the map's BLANK card (the stored value of an undefined
+  // pixel of an integer format), when the header holds a readable one.
+  PerMap<std::optional<std::int64_t>> blank{};
+  std::int64_t file_bytes = 0;  // the file's size in bytes when it was indexed
 };
 
 // fitsfacts_logicals: the truth values of one unit.
@@ -223,6 +195,10 @@ std::int32_t no_of_fits_maps(int lu);
 // quiet flag.  The rest of the unit's index stays until the next
 // get_fits_info.  A unit that is not connected: only the name and flag.
 void closefits(int lu);
+
+// How every path names a file cut short inside the data of map `map`:
+// "The file ends before the data of map N".
+std::string truncation_text(int map);
 
 // The warning (level 0) that the value of `keyword` in the header of map
 // `map` cannot be read and that the default is used instead.

@@ -139,11 +139,16 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
   }
   if (fl.truncated[mapn] || fl.header_damaged[mapn]) ierr = 2;  // get_fits_info has reported it
 
+  // The size line describes pixels: a table, or a header without axes or
+  // without its END card, has none to describe.
+  const bool has_pixels = (type == HduType::primary || type == HduType::image) &&
+                          f4.naxis[mapn] >= 1 && !fl.header_damaged[mapn];
   if (!quiet) {
     support::message("Reading from the file");
-    support::message(support::format_i(nrows, 4) + " rows of " + support::format_i(ncols, 4) +
-                     " pixels in " + std::string(code.view()) + " format for map number " +
-                     support::format_i(mapn, 4));
+    if (has_pixels)
+      support::message(support::format_i(nrows, 4) + " rows of " + support::format_i(ncols, 4) +
+                       " pixels in " + std::string(code.view()) + " format for map number " +
+                       support::format_i(mapn, 4));
   }
 
   planen = 1;

@@ -21,24 +21,9 @@
 #include <cstdint>
 #include <span>
 
+#include "fits/data_formats.hpp"
+
 namespace fits {
-
-struct Scaling {
-  double bscale = 1.0;
-  double bzero = 0.0;
-};
-
-// Bytes of one stored pixel for BITPIX 8, 16, 32, -32, -64; 0 for any other.
-constexpr std::size_t stored_pixel_bytes(std::int32_t bitpix) noexcept {
-  switch (bitpix) {
-    case 8: return 1;
-    case 16: return 2;
-    case 32:
-    case -32: return 4;
-    case -64: return 8;
-    default: return 0;
-  }
-}
 
 // Stored pixels -> values.  `stored` holds values.size() pixels of the
 // format (at least values.size() * stored_pixel_bytes(bitpix) bytes).  An

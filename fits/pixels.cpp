@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/pixel_convert.hpp"
 #include "support/messages.hpp"
 #include "support/units.hpp"
@@ -81,28 +82,28 @@ std::optional<MapGeometry> check_map(std::string_view routine, int lu, int map, 
     report(routine, "Map " + num(map) + " out of range (1 to " + num(facts.map_count) + ")");
     return std::nullopt;
   }
-  const HduType type = facts.hdu_type[map];
-  if (type != HduType::primary && type != HduType::image) {
+  const auto info = map_info(lu, map);
+  if (!info->is_image()) {
     report(routine, "Map " + num(map) + " is a table, not an image");
     return std::nullopt;
   }
-  if (fitsfacts_logicals[lu].header_damaged[map]) {
+  if (info->header_damaged) {
     report(routine, "The header of map " + num(map) + " has no END card: its pixels cannot be found");
     return std::nullopt;
   }
   MapGeometry g;
   g.lu = lu;
   g.map = map;
-  g.bitpix = facts.bitpix[map];
+  g.bitpix = info->bitpix;
   g.pixel = static_cast<std::int64_t>(stored_pixel_bytes(g.bitpix));
   if (g.pixel == 0) {
     report(routine, "Map " + num(map) + " has no pixel format (BITPIX " + num(g.bitpix) + ")");
     return std::nullopt;
   }
-  g.naxis1 = facts.naxis1[map];
-  g.naxis2 = facts.naxis2[map];
-  g.naxis3 = facts.naxis3[map];
-  if (facts.naxis[map] < 1 || g.naxis1 < 1 || g.naxis2 < 1 || g.naxis3 < 1) {
+  g.naxis1 = info->columns;
+  g.naxis2 = info->rows;
+  g.naxis3 = info->planes;
+  if (info->naxis < 1 || g.naxis1 < 1 || g.naxis2 < 1 || g.naxis3 < 1) {
     report(routine, "Map " + num(map) + " has no pixels");
     return std::nullopt;
   }
@@ -115,14 +116,14 @@ std::optional<MapGeometry> check_map(std::string_view routine, int lu, int map, 
   }
   g.row_bytes = g.naxis1 * g.pixel;
   g.plane_bytes = g.row_bytes * g.naxis2;
-  const RecordRange data = facts.data_records[map];
+  const RecordRange data = info->data_records;
   if (data.first < 1 || data.first > top / record_bytes) {
     report(routine, "Map " + num(map) + " has no data records");
     return std::nullopt;
   }
   g.data_start = record_offset(data.first);
-  g.data_bytes = facts.data_bytes[map];
-  g.scaling = {fitsfacts_real8[lu].bscale[map], fitsfacts_real8[lu].bzero[map]};
+  g.data_bytes = info->data_bytes;
+  g.scaling = info->scaling;
   if (plane < 1 || plane > g.naxis3) {
     report(routine, "Plane " + num(plane) + " out of range (1 to " + num(g.naxis3) + ")");
     return std::nullopt;
@@ -186,8 +187,7 @@ bool check_room(std::string_view routine, const MapGeometry& g, std::int64_t end
     return false;
   }
   if (end > size) {
-    report(routine, "The file on unit " + num(g.lu) + " ends before these pixels of map " +
-                        num(g.map) + ": nothing written");
+    report(routine, truncation_text(g.map) + ": these pixels were not written");
     return false;
   }
   return true;
@@ -213,8 +213,7 @@ int fetch(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
   }
   std::fill(out.begin() + static_cast<std::ptrdiff_t>(available), out.end(), std::byte{0});
   if (available == out.size()) return 0;  // a passing failure: all read the second time
-  report(routine, "The file on unit " + num(g.lu) + " ends within map " + num(g.map) +
-                      ": missing pixels read as zeros");
+  report(routine, truncation_text(g.map) + ": missing pixels read as zeros");
   return 1;
 }
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <span>
 
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
@@ -15,12 +17,13 @@ namespace fits {
 std::int32_t ask_in_range(std::string_view keyword, std::string_view text, std::int32_t value,
                           bool required, std::int32_t lo, std::int32_t hi,
                           std::string_view refusal) {
-  for (;;) {
-    std::int32_t answer = value;
-    support::usrinp(std::span<std::int32_t>(&answer, 1), required ? 0 : 1, keyword, text);
-    if (answer >= lo && answer <= hi) return answer;
-    support::error(-1, refusal);
-  }
+  return support::ask_until(
+      [&] {
+        std::int32_t answer = value;
+        support::usrinp(std::span<std::int32_t>(&answer, 1), required ? 0 : 1, keyword, text);
+        return answer;
+      },
+      [&](std::int32_t answer) { return answer >= lo && answer <= hi; }, refusal);
 }
 
 std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t value,
@@ -45,16 +48,21 @@ std::vector<std::string> format_menu_lines(bool r4_default) {
 }
 
 DataFormat ask_data_format(const std::vector<std::string>& menu, std::string_view fallback) {
-  for (;;) {
-    std::array<char, 3> choice{};
-    const std::string preset = support::padded(fallback, choice.size());
-    std::copy(preset.begin(), preset.end(), choice.begin());
-    for (const auto& line : menu) support::message(line);
-    support::usrinp_char(std::span<char>(choice), 1, "DATA_FORMAT=", " ");
-    int nchar = 0, nout = 0, nrem = 0;
-    support::alpha(choice, 1, static_cast<int>(choice.size()), nchar, nout, nrem, 2);
-    if (const auto f = format_from_code(std::string_view(choice.data(), choice.size()))) return *f;
-  }
+  // An answer that is not one of the codes brings the menu and the question
+  // again, without a message.
+  const auto chosen = support::ask_until(
+      [&] {
+        std::array<char, 3> choice{};
+        const std::string preset = support::padded(fallback, choice.size());
+        std::copy(preset.begin(), preset.end(), choice.begin());
+        for (const auto& line : menu) support::message(line);
+        support::usrinp_char(std::span<char>(choice), 1, "DATA_FORMAT=", " ");
+        int nchar = 0, nout = 0, nrem = 0;
+        support::alpha(choice, 1, static_cast<int>(choice.size()), nchar, nout, nrem, 2);
+        return format_from_code(std::string_view(choice.data(), choice.size()));
+      },
+      [](const std::optional<DataFormat>& format) { return format.has_value(); });
+  return *chosen;
 }
 
 void report_complex_planes() {

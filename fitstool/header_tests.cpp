@@ -9,6 +9,7 @@
 #include "fits/card_readers.hpp"
 #include "fits/card_writers.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fitstool/listing.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
@@ -42,16 +43,10 @@ support::FixedText<N> ask_text(std::string_view keyword, std::string_view text) 
   return answer;
 }
 
-// Keywords whose value says how the stored pixels are read: a text value
-// would leave the data unreadable, so test 14 does not write them (test 15
-// writes BSCALE and BZERO).
-bool reads_pixels(std::string_view keyword) {
-  return keyword == "BSCALE" || keyword == "BZERO" || keyword == "BLANK";
-}
-
 // Asks "KEYWORD=" until the answer is a keyword that a user may write or
-// blank: a valid keyword that does not give the header its structure and,
-// for a text value, not one of the pixel-reading numbers.  The answer is
+// blank: a valid keyword that the library allows users to edit (not one
+// that gives the header its structure, not CONTINUE and, for a text value,
+// not one whose value is a number).  The answer is
 // taken in a full line's width, so that a keyword typed too long is refused
 // rather than cut to a different keyword.
 support::FixedText<8> ask_user_keyword(bool text_value) {
@@ -64,11 +59,8 @@ support::FixedText<8> ask_user_keyword(bool text_value) {
                              "\" is too long: a keyword has at most 8 characters");
     } else if (!normal) {
       support::error(-1, "\"" + std::string(keyword.trimmed()) + "\" is not a valid keyword");
-    } else if (!fits::is_user_keyword(*normal)) {
-      support::error(-1, "The keyword " + *normal +
-                             " gives the header its structure and cannot be changed");
-    } else if (text_value && reads_pixels(*normal)) {
-      support::error(-1, "The keyword " + *normal + " takes a number, not a text value");
+    } else if (const auto why = fits::user_card_refusal(*normal, text_value)) {
+      support::error(-1, *why);
     } else {
       return keyword;
     }
@@ -87,8 +79,9 @@ void list_header(int lu, int map, std::string_view heading, std::string_view whe
   support::message(heading);
   const support::FixedText<80> done(end_of_listing);
   // A header always ends within its own records; a damaged one ends there.
+  const auto info = fits::map_info(lu, map);
   const std::int64_t last_card =
-      36 * fits::fitsfacts_integer4[lu].header_records[static_cast<std::size_t>(map)].count();
+      info ? static_cast<std::int64_t>(fits::cards_per_record) * info->header_records.count() : 0;
   support::FixedText<80> card;
   std::int32_t number = 1;
   std::int32_t nonblank = 1;
@@ -147,6 +140,12 @@ void write_string_card(int lu) {
 
 void write_scaling_cards(int lu) {
   if (!map_in_file(lu)) return;
+  // BSCALE and BZERO scale image pixels; in a table header they would say
+  // something false about its data (tables scale each field on its own).
+  if (const auto map = fits::map_info(lu, fits::mapn); !map || !map->is_image()) {
+    support::error(-3, "The chosen map is not an image: BSCALE and BZERO were not written");
+    return;
+  }
   double scale = 1.0;
   for (;;) {
     scale = 1.0;

@@ -2,9 +2,11 @@
 // unit, or add, replace or blank one card of the header of map fits::mapn.
 //
 // Cards are written only through the library's card writers.  Keywords that
-// give a header its structure (SIMPLE, BITPIX, NAXIS...) are refused with a
-// message and asked again; so are a text value for BSCALE, BZERO or BLANK
-// and a BSCALE of 0.
+// give a header or a table its structure (SIMPLE, BITPIX, NAXIS, TFIELDS,
+// TFORMn...), CONTINUE, a text value for a keyword whose value is a number
+// (BSCALE, BLANK, DATAMIN, CRVALn...) and a BSCALE of 0 are refused with a
+// message and asked again (see fits::user_card_refusal).  Test 15 refuses a
+// map that is not an image before asking anything.
 #pragma once
 
 namespace fitstool {

@@ -3,11 +3,12 @@
 #include <span>
 #include <string>
 
-#include "fits/card_readers.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/open.hpp"
 #include "fitstool/display_test.hpp"
 #include "fitstool/header_tests.hpp"
+#include "fitstool/line_plots.hpp"
 #include "fitstool/row_area_tests.hpp"
 #include "plot/availability.hpp"
 #include "support/byte_order.hpp"
@@ -44,9 +45,9 @@ bool owns_units(std::int32_t itest) {
   support::stop_program(support::exit_fatal);  // not reached: level -4 stops
 }
 
-// Opens the file of a file test on the file unit.  Returns the data format
-// code of the chosen map.  Stops the program when the file cannot be used.
-support::FixedText<3> open_test_file(std::int32_t itest) {
+// Opens the file of a file test on the file unit.  Stops the program when
+// the file cannot be used.
+void open_test_file(std::int32_t itest) {
   const support::FixedText<40> keyword("FILE=");
   support::FixedText<80> name;
   std::int32_t old = 1;
@@ -65,10 +66,10 @@ support::FixedText<3> open_test_file(std::int32_t itest) {
   // created or extended): there is nothing to check or to work on.
   if (!support::is_connected(file_unit)) support::stop_program(support::exit_normal);
   if (itest != 12) {
-    const auto& facts = fits::fitsfacts_integer4[file_unit];
     for (std::int32_t k = 1; k <= nmaps && k <= fits::max_maps; ++k) {
-      const std::int32_t naxis = facts.naxis[static_cast<std::size_t>(k)];
-      if (naxis < 1 || naxis > 3) support::error(-4, "Sorry, NAXIS must be 1, 2, or 3!");
+      const auto map = fits::map_info(file_unit, k);
+      if (!map || map->naxis < 1 || map->naxis > 3)
+        support::error(-4, "Sorry, NAXIS must be 1, 2, or 3!");
     }
   }
   // openfits has said why: the file does not exist, cannot be opened or is
@@ -80,12 +81,6 @@ support::FixedText<3> open_test_file(std::int32_t itest) {
     support::error(-4, "The file " + std::string(name.trimmed()) +
                            " may not be written: nothing was changed");
   }
-
-  support::FixedText<3> code("R4 ");
-  if (fits::mapn >= 0 && fits::mapn <= fits::no_of_fits_maps(file_unit)) {
-    fits::chfitsmhv(code, file_unit, fits::mapn, "BITPIX", "R4");
-  }
-  return code;
 }
 
 }  // namespace
@@ -122,19 +117,22 @@ void run_fitstool() {
 }
 
 void run_test(std::int32_t itest) {
-  support::FixedText<3> code("R4 ");
-  if (opens_file(itest)) code = open_test_file(itest);
+  if (opens_file(itest)) open_test_file(itest);
   if (itest == 2 || itest == 4) plot::get_dp_availability();
 
   const int lu = file_unit;
   switch (itest) {
-    case 1: read_row_test(lu, code.view()); break;
-    case 3: read_area_test(lu, code.view()); break;
+    case 1: read_row_test(lu); break;
+    case 2:
+      // A file that could not be opened or plotted: the request was not done.
+      if (linepl_fits() != 0) support::stop_program(support::exit_fatal);
+      break;
+    case 3: read_area_test(lu); break;
     case 4:
       fits_to_sao();  // returns only when the map's data format is unknown
       support::stop_program(support::exit_fatal);
-    case 5: write_row_test(lu, code.view()); break;
-    case 6: write_area_test(lu, code.view()); break;
+    case 5: write_row_test(lu); break;
+    case 6: write_area_test(lu); break;
     case 12: print_headers(lu); break;
     case 13: write_commentary_card(lu); break;
     case 14: write_string_card(lu); break;

@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdint>
-#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/pixels.hpp"
 #include "fitstool/listing.hpp"
 #include "support/dialogue.hpp"
@@ -27,23 +26,16 @@ namespace {
 // request never needs one buffer of its full size.
 constexpr std::int64_t block_values = std::int64_t{1} << 22;
 
-struct MapSize {
-  std::int32_t columns = 0;
-  std::int32_t rows = 0;
-};
-
-// The size of the current map, or nothing (after a message) when it holds
-// no pixels that the tests could move.
-bool current_map(int lu, MapSize& size) {
-  const int map = fits::mapn;
-  if (fits::map_holds_pixels(lu, map)) {
-    const auto& facts = fits::fitsfacts_integer4[lu];
-    size.columns = facts.naxis1[static_cast<std::size_t>(map)];
-    size.rows = std::max<std::int32_t>(facts.naxis2[static_cast<std::size_t>(map)], 1);
-    if (facts.naxis[static_cast<std::size_t>(map)] >= 1 && size.columns >= 1) return true;
+// The current map with its size, or nothing (after a message) when it
+// holds no pixels that the tests could move.
+std::optional<fits::MapInfo> current_map(int lu) {
+  auto info = fits::map_info(lu, fits::mapn);
+  if (info && info->holds_pixels && info->columns >= 1) {
+    info->rows = std::max<std::int32_t>(info->rows, 1);
+    return info;
   }
   support::error(-3, "The chosen map holds no image pixels");
-  return false;
+  return std::nullopt;
 }
 
 // A column or row range as typed: first and last.
@@ -80,12 +72,12 @@ Range ask_range(std::string_view keyword, std::string_view text, std::int32_t li
   }
 }
 
-Range ask_columns(const MapSize& size) {
-  return ask_range("COLUMNS=", "Enter the start column and end column:", size.columns, "Columns");
+Range ask_columns(const fits::MapInfo& map) {
+  return ask_range("COLUMNS=", "Enter the start column and end column:", map.columns, "Columns");
 }
 
-Range ask_rows(const MapSize& size) {
-  return ask_range("ROWS=", "Enter the start row and end row:", size.rows, "Rows");
+Range ask_rows(const fits::MapInfo& map) {
+  return ask_range("ROWS=", "Enter the start row and end row:", map.rows, "Rows");
 }
 
 // A limit of a map's values for a message: 15 significant digits, without
@@ -100,48 +92,75 @@ std::string shown(double v) {
 }
 
 // Whether the map's format can hold `value` as it is: an integer format
-// would otherwise store its nearest limit, a 32-bit floating-point one an
+// would otherwise store its nearest limit, a floating-point one an
 // infinity.  When not, `why` tells the user what the map can hold.
-bool storable(int lu, double value, std::string& why) {
-  const int map = fits::mapn;
-  const double bscale = fits::fitsfacts_real8[lu].bscale[static_cast<std::size_t>(map)];
-  const double bzero = fits::fitsfacts_real8[lu].bzero[static_cast<std::size_t>(map)];
-  const std::int32_t bitpix = fits::fitsfacts_integer4[lu].bitpix[static_cast<std::size_t>(map)];
-  if (bscale == 0.0 || std::isnan(value)) return true;
-  const double x = (value - bzero) / bscale;
-  double lo = 0.0, hi = 0.0;
-  switch (bitpix) {
-    case 8: lo = 0.0; hi = 255.0; break;
-    case 16: lo = -32768.0; hi = 32767.0; break;
-    case 32: lo = -2147483648.0; hi = 2147483647.0; break;
-    case -32:
-      if (std::isfinite(x) && std::abs(x) <= std::numeric_limits<float>::max()) return true;
-      why = "The value is too large for the 32-bit floating-point pixels of this map";
-      return false;
-    default:
-      if (std::isfinite(x)) return true;
-      why = "The value is too large for the pixels of this map";
-      return false;
+bool storable(const fits::MapInfo& map, double value, std::string& why) {
+  if (fits::storable(*map.format, map.scaling, value)) return true;
+  if (const auto range = fits::storable_range(*map.format, map.scaling)) {
+    why = "The value must lie between " + shown(range->low) + " and " + shown(range->high) +
+          " for this map";
+  } else if (map.pixel_bytes() == 4) {
+    why = "The value is too large for the 32-bit floating-point pixels of this map";
+  } else {
+    why = "The value is too large for the pixels of this map";
   }
-  const double stored = support::round_half_away(x);
-  if (stored >= lo && stored <= hi) return true;
-  double low = bzero + bscale * lo;
-  double high = bzero + bscale * hi;
-  if (low > high) std::swap(low, high);
-  why = "The value must lie between " + shown(low) + " and " + shown(high) + " for this map";
   return false;
 }
 
 template <class T>
-T ask_value(int lu) {
+T ask_value(const fits::MapInfo& map) {
   for (;;) {
     T value = 0;
     support::usrinp(std::span<T>(&value, 1), 0, "VALUE=", "Enter the value:");
     std::string why;
-    if (storable(lu, static_cast<double>(value), why)) return value;
+    if (storable(map, static_cast<double>(value), why)) return value;
     support::error(-1, why);
   }
 }
+
+// What the file holds of the pixels asked for in the current plane: the
+// data of a file cut short end at a pixel, so the pixels held are those
+// before it in the order of the rows.
+class Holding {
+ public:
+  Holding(const fits::MapInfo& map, Range columns, Range rows)
+      : map_(map), first_missing_(map.present_pixels()), columns_(columns) {
+    // The first row of `rows` that misses some of the columns.
+    std::int32_t lo = rows.first, hi = rows.empty() ? rows.first : rows.last + 1;
+    while (lo < hi) {
+      const std::int32_t mid = lo + (hi - lo) / 2;
+      if (held(mid).last < columns.last) hi = mid; else lo = mid + 1;
+    }
+    short_row_ = lo;
+    complete_ = columns.empty() || rows.empty() || short_row_ > rows.last;
+  }
+
+  bool complete() const { return complete_; }
+  // The first row whose pixels are not all held.
+  std::int32_t short_row() const { return short_row_; }
+  // The columns asked for that the file holds in row `row`.
+  Range held(std::int32_t row) const {
+    const std::int64_t start = map_.pixel_index(1, row, fits::planen);
+    const std::int64_t count = std::clamp<std::int64_t>(first_missing_ - start, 0, map_.columns);
+    return {columns_.first, static_cast<std::int32_t>(std::min<std::int64_t>(columns_.last, count))};
+  }
+
+  // Says from which pixel on those asked for are missing.
+  void report() const {
+    const std::int32_t column = std::max(held(short_row_).last + 1, columns_.first);
+    support::error(-3, "The file ends before the data of map " + std::to_string(map_.map) +
+                           ": the pixels asked for are missing from column " +
+                           std::to_string(column) + " of row " + std::to_string(short_row_) +
+                           " on");
+  }
+
+ private:
+  const fits::MapInfo& map_;
+  std::int64_t first_missing_;
+  Range columns_;
+  std::int32_t short_row_ = 0;
+  bool complete_ = true;
+};
 
 // The row and area routines of one precision.
 int read_area(int lu, std::span<float> area, int ndim1, int icol, int ncol, int irow, int nrow) {
@@ -244,8 +263,8 @@ void fill_area(int lu, Range columns, Range rows, T value) {
 // Calls `work` with a value of the type in which the map's values are
 // moved (float, or double on the 64-bit path) and the map's path.
 template <class Work>
-void on_path(std::string_view format_code, Work&& work) {
-  const PixelPath path = pixel_path(format_code);
+void on_path(const fits::MapInfo& map, Work&& work) {
+  const PixelPath path = pixel_path(*map.format);
   if (path.dual) {
     work(double{}, path);
   } else {
@@ -255,57 +274,73 @@ void on_path(std::string_view format_code, Work&& work) {
 
 }  // namespace
 
-PixelPath pixel_path(std::string_view format_code) {
-  const std::string_view code = format_code.substr(0, std::min<std::size_t>(3, format_code.size()));
+PixelPath pixel_path(fits::DataFormat format) {
   PixelPath path;
-  if (code.starts_with("R8") || code == "C16") {
-    path.dual = true;
-    path.width = 25;
-    path.digits = 16;
-  } else if (code.starts_with("I4")) {
-    // 32-bit integers do not all fit a 32-bit floating-point value.
-    path.dual = true;
+  switch (format) {
+    case fits::DataFormat::R8:
+    case fits::DataFormat::C16:
+      path.dual = true;
+      path.width = 25;
+      path.digits = 16;
+      break;
+    case fits::DataFormat::I4:
+      // 32-bit integers do not all fit a 32-bit floating-point value.
+      path.dual = true;
+      break;
+    default:
+      break;
   }
   return path;
 }
 
-void read_row_test(int lu, std::string_view format_code) {
-  MapSize size;
-  if (!current_map(lu, size)) return;
-  const std::int32_t irow = ask_row_number(size.rows);
-  const Range columns = ask_columns(size);
-  on_path(format_code, [&]<class T>(T, const PixelPath& path) {
-    list_row<T>(lu, path, irow, columns);
+void read_row_test(int lu) {
+  const auto map = current_map(lu);
+  if (!map) return;
+  const std::int32_t irow = ask_row_number(map->rows);
+  const Range columns = ask_columns(*map);
+  const Holding holding(*map, columns, Range{irow, irow});
+  if (!holding.complete()) holding.report();
+  on_path(*map, [&]<class T>(T, const PixelPath& path) {
+    list_row<T>(lu, path, irow, holding.held(irow));
   });
 }
 
-void read_area_test(int lu, std::string_view format_code) {
-  MapSize size;
-  if (!current_map(lu, size)) return;
-  const Range columns = ask_columns(size);
-  const Range rows = ask_rows(size);
-  on_path(format_code, [&]<class T>(T, const PixelPath& path) {
-    list_area<T>(lu, path, columns, rows);
+void read_area_test(int lu) {
+  const auto map = current_map(lu);
+  if (!map) return;
+  const Range columns = ask_columns(*map);
+  const Range rows = ask_rows(*map);
+  const Holding holding(*map, columns, rows);
+  on_path(*map, [&]<class T>(T, const PixelPath& path) {
+    if (holding.complete()) {
+      list_area<T>(lu, path, columns, rows);
+      return;
+    }
+    // The rows held in full, then what is held of the first row cut short.
+    holding.report();
+    const std::int32_t short_row = holding.short_row();
+    list_area<T>(lu, path, columns, Range{rows.first, short_row - 1});
+    list_area<T>(lu, path, holding.held(short_row), Range{short_row, short_row});
   });
 }
 
-void write_row_test(int lu, std::string_view format_code) {
-  MapSize size;
-  if (!current_map(lu, size)) return;
-  const std::int32_t irow = ask_row_number(size.rows);
-  const Range columns = ask_columns(size);
-  on_path(format_code, [&]<class T>(T, const PixelPath&) {
-    fill_area(lu, columns, Range{irow, irow}, ask_value<T>(lu));
+void write_row_test(int lu) {
+  const auto map = current_map(lu);
+  if (!map) return;
+  const std::int32_t irow = ask_row_number(map->rows);
+  const Range columns = ask_columns(*map);
+  on_path(*map, [&]<class T>(T, const PixelPath&) {
+    fill_area(lu, columns, Range{irow, irow}, ask_value<T>(*map));
   });
 }
 
-void write_area_test(int lu, std::string_view format_code) {
-  MapSize size;
-  if (!current_map(lu, size)) return;
-  const Range columns = ask_columns(size);
-  const Range rows = ask_rows(size);
-  on_path(format_code, [&]<class T>(T, const PixelPath&) {
-    fill_area(lu, columns, rows, ask_value<T>(lu));
+void write_area_test(int lu) {
+  const auto map = current_map(lu);
+  if (!map) return;
+  const Range columns = ask_columns(*map);
+  const Range rows = ask_rows(*map);
+  on_path(*map, [&]<class T>(T, const PixelPath&) {
+    fill_area(lu, columns, rows, ask_value<T>(*map));
   });
 }
 

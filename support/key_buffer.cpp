@@ -21,6 +21,8 @@ std::string& buffer() {
   return keys;
 }
 
+std::uint64_t taken = 0;  // preset answers taken by getkey
+
 void set_buffer(std::string text) {
   text.resize(key_buffer_size, ' ');
   buffer() = std::move(text);
@@ -112,12 +114,15 @@ void getkey(std::string_view keyword, int& n) {
   value.resize(key_buffer_size, ' ');
   bkey = std::move(value);
   if (n != 0) {
+    ++taken;
     // The entry goes with the blank (or the "(") in front of it.
     set_buffer(keys.substr(0, s >= 1 ? s - 1 : 0) + keys.substr(end));
   }
 }
 
 std::string_view key_buffer() noexcept { return buffer(); }
+
+std::uint64_t presets_taken() noexcept { return taken; }
 
 void save(std::string_view file) {
   OpenRequest request;

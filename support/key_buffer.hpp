@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +27,8 @@ void addkey(std::string_view text);
 // n = -1 when `keyword` is not in the buffer; else n = the length of its
 // value, which is copied to `bkey`, and a non-empty entry is removed.
 void getkey(std::string_view keyword, int& n);
+// How many preset answers getkey has taken out of the buffer so far.
+std::uint64_t presets_taken() noexcept;
 // The key buffer as it stands (4096 characters).
 std::string_view key_buffer() noexcept;
 

@@ -59,6 +59,11 @@ void error(int level, std::string_view text) {
   if (level == -4 && level <= stop_level) stop_program(exit_fatal);
 }
 
+[[noreturn]] void fatal(std::string_view text) {
+  error(-4, text);
+  stop_program(exit_fatal);  // also when the stop level lets level -4 return
+}
+
 void setlev(int level) { stop_level = level; }
 
 void message(std::string_view text) {

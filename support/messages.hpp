@@ -14,6 +14,10 @@ namespace support {
 extern std::int32_t write_files;
 
 void error(int level, std::string_view text);
+
+// A fatal error: the level -4 message, then the program stops with status
+// 1.  Never returns, whatever the stop level: the caller cannot go on.
+[[noreturn]] void fatal(std::string_view text);
 void setlev(int level);
 void message(std::string_view text);
 void bell();

@@ -23,6 +23,7 @@ struct State {
   std::size_t in_pos = 0;    // first unconsumed byte of `in`
   bool at_end = false;       // end of input seen: every later read ends too
   std::string memory_output; // collected output in memory mode
+  std::uint64_t reads = 0;    // lines and bytes served
 };
 
 State& state() {
@@ -133,11 +134,13 @@ std::optional<std::string> read_line() {
     line.append(s.in, s.in_pos, nl - s.in_pos);
     s.in_pos = nl + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    ++s.reads;
     return line;
   }
   // End of input: a last line without its line feed still counts.
   if (!any || line.empty()) return std::nullopt;
   if (line.back() == '\r') line.pop_back();
+  ++s.reads;
   return line;
 }
 
@@ -145,6 +148,7 @@ int read_byte() {
   flush();
   if (!fill()) return -1;
   State& s = state();
+  ++s.reads;
   return static_cast<unsigned char>(s.in[s.in_pos++]);
 }
 
@@ -152,6 +156,8 @@ bool input_is_tty() {
   if (state().memory) return false;
   return ::isatty(0) == 1;
 }
+
+std::uint64_t reads() noexcept { return state().reads; }
 
 void use_memory(std::string input) {
   State& s = state();

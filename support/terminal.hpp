@@ -4,6 +4,7 @@
 // sees the bytes in program order.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ std::optional<std::string> read_line();
 int read_byte();
 // True when standard input is a terminal.
 bool input_is_tty();
+// How many lines and single bytes have been read so far (end of input not
+// counted).
+std::uint64_t reads() noexcept;
 
 // Tests: serve input from `input` and collect output in memory instead of
 // the real standard input and output.

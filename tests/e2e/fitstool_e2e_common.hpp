@@ -215,6 +215,11 @@ inline std::vector<std::string> replaced(const fixture::Hdu& h, const std::strin
   return cards;
 }
 
+// Whether `text` (a run's output, a file's bytes) holds `part`.
+inline bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 // A file left by the run passes fitsverify.
 inline ::testing::AssertionResult verified_in(const e2e::RunResult& r, const std::string& name) {
   return fixture::verified(r.dir / name);

@@ -118,27 +118,16 @@ TEST(FitstoolStartup, AMapOfFourAxesStopsTheEditsButNotTheListing) {
 // availability file first, and report its absence.
 TEST(FitstoolStartup, TestsOfLaterVersionsSayTheyAreNotAvailable) {
   E2E_REQUIRE("fitstool");
-  const std::string devices = "! devices of this site\nSAOimage\nTektronix 4010\n";
   const std::string bytes = small_image();
-  struct Case {
-    int test;
-    bool availability_file;
-  };
-  const Case cases[] = {{2, false}, {2, true}, {4, false}, {4, true},
-                        {7, false}, {8, false}, {9, false}, {10, false}, {11, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.test);
+  // Test 4 (the image display) has its own suite: display_fitstool_e2e.
+  for (const int test : {7, 8, 9, 10, 11}) {
+    SCOPED_TRACE(test);
     std::map<std::string, std::string> files{{"a.fits", bytes}};
-    if (c.availability_file) files["display-plotting_availability.dat"] = devices;
     Dialogue d;
     d.menu();
-    d.itest(c.test);
-    if ((c.test == 2 || c.test == 4) && !c.availability_file) {
-      d.error("display-plotting_availability.dat was not found");
-      d.line("Prompts will include all supported devices");
-    }
-    d.fatal("Test " + std::to_string(c.test) + " is not available yet in this version of fitstool");
-    const auto r = run_expecting(files, std::to_string(c.test) + "\na.fits\n", 1, d);
+    d.itest(test);
+    d.fatal("Test " + std::to_string(test) + " is not available yet in this version of fitstool");
+    const auto r = run_expecting(files, std::to_string(test) + "\na.fits\n", 1, d);
     for (const auto& [name, content] : files) EXPECT_EQ(r.file(name), content) << name;
     EXPECT_EQ(other_files(r).size(), files.size());
   }

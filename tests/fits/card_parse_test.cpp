@@ -129,3 +129,30 @@ TEST(CardParse, Numbers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CardParse, StringContinuesOnlyWithAnAmpersandBeforeTheClosingQuote) {
+  struct Case {
+    const char* card;
+    bool continues;
+  };
+  const Case cases[] = {
+      {"OBJECT  = 'a long name &'", true},
+      {"OBJECT  = 'a long name &' / comment", true},
+      {"OBJECT  = 'a long name &  '", true},  // trailing blanks are not significant
+      {"OBJECT  = 'a long name'", false},
+      {"OBJECT  = 'an & inside'", false},
+      {"OBJECT  = 'unclosed &", false},
+      {"NUMBER  = 5 / &", false},
+      {"COMMENT  text &", false},
+      {"CONTINUE  'more &'", true},
+      {"CONTINUE  'the end'", false},
+      {"CONTINUE  'it''s &' / quote doubled", true},
+      {"CONTINUE", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ct::string_continues(raw_card(c.card)), c.continues) << c.card;
+}
+
+}  // namespace

@@ -288,13 +288,21 @@ TempDir::~TempDir() {
 
 // ---- fitsverify ----------------------------------------------------------------
 
-Verification fitsverify(const std::filesystem::path& path) {
+namespace {
+
+// Runs `argv` (a full path first) and collects what it prints on standard
+// output and standard error.  `exited_ok`: it ended with status 0.
+Verification capture(const std::vector<std::string>& argv, bool& exited_ok) {
   Verification v;
+  exited_ok = false;
   int fds[2];
   if (pipe(fds) != 0) {
     v.output = "pipe failed";
     return v;
   }
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     close(fds[0]);
@@ -307,8 +315,7 @@ Verification fitsverify(const std::filesystem::path& path) {
     dup2(fds[1], STDERR_FILENO);
     close(fds[0]);
     close(fds[1]);
-    const std::string file = path.string();
-    execl("/usr/bin/fitsverify", "fitsverify", file.c_str(), static_cast<char*>(nullptr));
+    execv(args[0], args.data());
     _exit(127);
   }
   close(fds[1]);
@@ -325,10 +332,47 @@ Verification fitsverify(const std::filesystem::path& path) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  const bool exited_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  exited_ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return v;
+}
+
+// Opens the file with astropy, checks every header against the standard
+// (an error is an exception), and reads every map's data and every table
+// column.
+constexpr const char* astropy_script = R"(import sys
+from astropy.io import fits
+with fits.open(sys.argv[1], mode='readonly') as hdus:
+    hdus.verify('exception')
+    for hdu in hdus:
+        hdu.header.tostring()
+        data = hdu.data
+        if data is not None and hasattr(hdu, 'columns'):
+            for name in hdu.columns.names:
+                data[name]
+print('astropy read the file')
+)";
+
+}  // namespace
+
+Verification fitsverify(const std::filesystem::path& path) {
+  bool exited_ok = false;
+  Verification v = capture({"/usr/bin/fitsverify", path.string()}, exited_ok);
   v.clean = exited_ok &&
             v.output.find("Verification found 0 warning(s) and 0 error(s).") != std::string::npos;
   return v;
+}
+
+Verification astropy_check(const std::filesystem::path& path) {
+  bool exited_ok = false;
+  Verification v = capture({"/usr/bin/python3", "-c", astropy_script, path.string()}, exited_ok);
+  v.clean = exited_ok && v.output.find("astropy read the file") != std::string::npos;
+  return v;
+}
+
+::testing::AssertionResult read_by_astropy(const std::filesystem::path& path) {
+  const auto v = astropy_check(path);
+  if (v.clean) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "astropy " << path << ":\n" << v.output;
 }
 
 ::testing::AssertionResult verified(const std::filesystem::path& path) {

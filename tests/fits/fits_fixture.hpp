@@ -131,6 +131,11 @@ Verification fitsverify(const std::filesystem::path& path);
 
 // gtest assertion: the file passes fitsverify with no warning and no error.
 ::testing::AssertionResult verified(const std::filesystem::path& path);
+// The same with astropy: the file opens, its headers pass astropy's
+// checks and every map's data and table column can be read.
+Verification astropy_check(const std::filesystem::path& path);
+::testing::AssertionResult read_by_astropy(const std::filesystem::path& path);
+
 #define EXPECT_VERIFIED(path) EXPECT_TRUE(::fixture::verified(path))
 #define ASSERT_VERIFIED(path) ASSERT_TRUE(::fixture::verified(path))
 

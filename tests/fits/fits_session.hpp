@@ -1,7 +1,8 @@
 // A test session for the FITS library: a fresh working folder (so that
 // "fort.7" and the FITS files are the test's own), typed input served from
 // memory, the terminal output collected, stops that throw, and the FITS
-// library's global records back at their program-start values.
+// library's global records back at their program-start values, before and
+// after each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "fits/index.hpp"
+#include "fits/testing.hpp"
 #include "support/key_buffer.hpp"
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
@@ -28,19 +29,12 @@ class FitsSession : public ::testing::Test {
     support::set_stop_throws(true);
     support::strkey("");
     support::terminal::use_memory("");
-    for (int lu = fits::first_unit; lu <= fits::last_unit; ++lu) {
-      fits::fitsfacts_integer4[lu] = {};
-      fits::fitsfacts_logicals[lu] = {};
-      fits::fitsfacts_real8[lu] = {};
-      fits::fitsfacts_character[lu] = "";
-    }
-    fits::mapn = 0;
-    fits::planen = 0;
-    fits::dfile = {};
+    fits::reset_for_tests();
   }
 
   void TearDown() override {
     support::close_all_units();
+    fits::reset_for_tests();
     support::terminal::use_real();
     support::set_stop_throws(false);
     std::filesystem::current_path(home_);

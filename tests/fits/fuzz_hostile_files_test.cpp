@@ -1092,7 +1092,7 @@ TEST_F(HostileFiles, PixelWriteLengthensAFileCutInsideItsLastRecord) {
   EXPECT_EQ(fits::wrfitsrow(lu, 1, 1, row, 23), 1);
   EXPECT_EQ(fits::wrfitsrow(lu, 1, 1, row, 3), 1);  // the row the cut goes through
   EXPECT_EQ(fits::wrfitsxy(lu, 1, 1, row, 37, 1, 37, 2, 2), 1);
-  EXPECT_NE(screen().find(" ERROR:  The file on unit 13 ends before these pixels of map 1: nothing written in WRFITSROW\n"),
+  EXPECT_NE(screen().find(" ERROR:  The file ends before the data of map 1: these pixels were not written in WRFITSROW\n"),
             std::string::npos);
   (void)support::flush_unit(lu);
   EXPECT_TRUE(disk() == as_string(cut)) << difference(disk(), as_string(cut));

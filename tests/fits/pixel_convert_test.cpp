@@ -1,5 +1,6 @@
 // The pixel conversion kernels: stored big-endian bytes <-> values.
 #include "fits/pixel_convert.hpp"
+#include "fits/testing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ using fits::Scaling;
 class PixelKernels : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override { fits::use_portable_pixel_kernels(GetParam()); }
-  void TearDown() override { fits::use_portable_pixel_kernels(false); }
+  void TearDown() override { fits::reset_for_tests(); }
 };
 
 INSTANTIATE_TEST_SUITE_P(Builds, PixelKernels, ::testing::Values(true, false),

@@ -101,10 +101,6 @@ class PixelRandom : public PixelFiles, public ::testing::WithParamInterface<bool
     PixelFiles::SetUp();
     fits::use_portable_pixel_kernels(GetParam());
   }
-  void TearDown() override {
-    fits::use_portable_pixel_kernels(false);
-    PixelFiles::TearDown();
-  }
 
   // One random file, its maps' shapes, on units 11 (fast) and 12 (reference).
   std::vector<MapShape> make_files(Random& r, bool truncate) {

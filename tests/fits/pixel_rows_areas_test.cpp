@@ -427,14 +427,14 @@ TEST_F(PixelFiles, TruncatedFileReadsZerosWithAnErrorAndIsNotWritten) {
   EXPECT_EQ(output(), "");
   // row 5 is data bytes 8000-9999: the first 320 pixels are in the file
   EXPECT_EQ(fits::rdfitsrow(11, 1, 1, row, 5), 1);
-  EXPECT_EQ(output(), " ERROR:  The file on unit 11 ends within map 1: missing pixels read as zeros in RDFITSROW\n");
+  EXPECT_EQ(output(), " ERROR:  The file ends before the data of map 1: missing pixels read as zeros in RDFITSROW\n");
   for (int i = 0; i < 1000; ++i) ASSERT_EQ(row[i], i < 320 ? static_cast<float>(i + 1 + 0.5) : 0.5f) << i;
   // writes that would lengthen the file are refused
   const std::vector<float> values(1000, 2.5f);
   EXPECT_EQ(fits::wrfitsrow(11, 1, 1, values, 5), 1);
   EXPECT_EQ(fits::wrfitsxy(11, 1, 1, values, 10, 991, 10, 4, 2), 1);
-  EXPECT_EQ(output(), " ERROR:  The file on unit 11 ends before these pixels of map 1: nothing written in WRFITSROW\n"
-                      " ERROR:  The file on unit 11 ends before these pixels of map 1: nothing written in WRFITSXY\n");
+  EXPECT_EQ(output(), " ERROR:  The file ends before the data of map 1: these pixels were not written in WRFITSROW\n"
+                      " ERROR:  The file ends before the data of map 1: these pixels were not written in WRFITSXY\n");
   EXPECT_EQ(file("t.fits"), bytes);
   // a write within the file goes through
   EXPECT_EQ(fits::wrfitsrow(11, 1, 1, values, 1), 0);

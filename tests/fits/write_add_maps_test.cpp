@@ -232,8 +232,10 @@ TEST_P(NotForWriting, IsLeftUntouched) {
   type("\n\n\n");  // any waits of the index scan
   const auto r = write_open(11, "bad.fits", 2, 1, 0, 0, 10, 10, "I2 ");
   EXPECT_EQ(r.ierr, 2);
-  EXPECT_NE(screen().find(std::string(" ERROR:  ") + c.message + "; the file was not changed"),
-            std::string::npos);
+  const std::string out = screen();
+  EXPECT_NE(out.find(std::string(" ERROR:  ") + c.message + "; the file was not changed"),
+            std::string::npos)
+      << out;
   EXPECT_FALSE(support::is_connected(11));
   EXPECT_EQ(file("bad.fits"), c.bytes);
 }
@@ -247,7 +249,8 @@ INSTANTIATE_TEST_SUITE_P(
         Unusable{"header_only_forced_to_one_map",
                  fixture::as_string(fixture::file_bytes({fixture::empty_primary()})),
                  "The file holds no map"},
-        Unusable{"partial_record", small_image() + "x", "The file is not a FITS file"},
+        Unusable{"partial_record", small_image() + "x",
+                 "The file does not end with the data of its last map"},
         Unusable{"trailing_junk", small_image() + std::string(2880, 'j'),
                  "The file does not end with the data of its last map"},
         Unusable{"random_groups", random_groups(),
@@ -258,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                  "do not describe)"},
         Unusable{"header_without_end", header_without_end(), "The file has a damaged header"},
         Unusable{"image_cut_inside_its_last_record", small_image().substr(0, 2880 + 150),
-                 "The file is not a FITS file"}),
+                 "The file ends before the data of map 1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AddMaps, MapsTooLargeAreRefusedAndTheFileKept) {

@@ -172,16 +172,59 @@ TEST(Keywords, UpperCaseAndFitsCharactersOnly) {
 
 TEST(Keywords, StructuralCardsAreNotTheUsers) {
   for (const char* k : {"SIMPLE", "XTENSION", "BITPIX", "NAXIS", "NAXIS1", "NAXIS3", "NAXIS999",
-                        "PCOUNT", "GCOUNT", "END", "EXTEND", "naxis2", "bitpix  "}) {
+                        "PCOUNT", "GCOUNT", "END", "EXTEND", "naxis2", "bitpix  ", "GROUPS",
+                        "TFIELDS", "TFORM1", "TFORM999", "TBCOL12", "TDIM3", "THEAP"}) {
     EXPECT_TRUE(is_structural_keyword(k)) << k;
     EXPECT_FALSE(is_user_keyword(k)) << k;
   }
   for (const char* k : {"OBJECT", "BSCALE", "BZERO", "NAXISX", "ENDTIME", "EXTENDED", "COMMENT",
-                        "HISTORY", "CTYPE3"}) {
+                        "HISTORY", "CTYPE3", "TTYPE1", "TUNIT2", "TFORM", "TFORMAT", "TDIMX"}) {
     EXPECT_FALSE(is_structural_keyword(k)) << k;
     EXPECT_TRUE(is_user_keyword(k)) << k;
   }
   EXPECT_FALSE(is_user_keyword("BAD KEY"));
+}
+
+TEST(Keywords, StandardNumbersAreKnown) {
+  for (const char* k : {"BSCALE", "BZERO", "BLANK", "DATAMIN", "DATAMAX", "EQUINOX", "EPOCH",
+                        "MJD-OBS", "CRPIX1", "CRVAL2", "CDELT3", "CROTA2", "CRPIX1A", "CD1_1",
+                        "CD2_1B", "PC1_2", "PV2_1", "TSCAL4", "TZERO1", "TNULL2", "crval1"}) {
+    EXPECT_TRUE(is_numeric_keyword(k)) << k;
+  }
+  for (const char* k : {"OBJECT", "CTYPE1", "CUNIT1", "CRPIX", "CRPIXA", "CD1", "CD_1", "CDX_1",
+                        "PS1_0", "DATE-OBS", "TTYPE1", "CROTA1AB"}) {
+    EXPECT_FALSE(is_numeric_keyword(k)) << k;
+  }
+}
+
+TEST(Keywords, RefusalsOfUsersEdits) {
+  struct Case {
+    const char* keyword;
+    bool text_value;
+    const char* refusal;  // nullptr: allowed
+  };
+  const Case cases[] = {
+      {"OBJECT", true, nullptr},
+      {"DATAMIN", false, nullptr},  // blanked: allowed
+      {"DATAMIN", true, "The keyword DATAMIN takes a number, not a text value"},
+      {"BLANK", true, "The keyword BLANK takes a number, not a text value"},
+      {"TFORM2", false, "The keyword TFORM2 gives the header its structure and cannot be changed"},
+      {"tfields", true, "The keyword TFIELDS gives the header its structure and cannot be changed"},
+      {"CONTINUE", true,
+       "The keyword CONTINUE only carries on the text of the card before it and cannot be written "
+       "or blanked alone"},
+      {"CONTINUE", false,
+       "The keyword CONTINUE only carries on the text of the card before it and cannot be written "
+       "or blanked alone"},
+  };
+  for (const auto& c : cases) {
+    const auto why = user_card_refusal(c.keyword, c.text_value);
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(why) << c.keyword;
+    } else {
+      EXPECT_EQ(why.value_or("(allowed)"), c.refusal) << c.keyword;
+    }
+  }
 }
 
 TEST(CardTests, EndAndBlankCards) {

@@ -335,3 +335,62 @@ TEST_F(CardWriters, EveryCardKindWrittenReplacedAndBlankedTheFileStaysValid) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long string whose CONTINUE cards run from the first header record into
+// the second: OBJECT is card 35, its continuations cards 36 and 37; card 38
+// is an ordinary CONTINUE-free card, then END.
+class LongString : public CardWriters {
+ protected:
+  void SetUp() override {
+    CardWriters::SetUp();
+    Hdu h = fixture::image(16, {4, 3});
+    // SIMPLE BITPIX NAXIS NAXIS1 NAXIS2 + 29 fillers = 34 cards before OBJECT
+    for (int i = 0; i < 29; ++i) h.cards.push_back(fixture::int_card("KEY" + std::to_string(i), i));
+    h.cards.push_back(raw_card("OBJECT  = 'a long name that goes on &'"));
+    h.cards.push_back(raw_card("CONTINUE  'and on &'"));
+    h.cards.push_back(raw_card("CONTINUE  'to its end'"));
+    h.cards.push_back(raw_card("CONTINUE  'a stray card that continues nothing'"));
+    put("l.fits", fixture::file_bytes({h}));
+    original_ = file("l.fits");
+    ASSERT_EQ(original_.substr(34 * 80, 8), "OBJECT  ");
+    ASSERT_EQ(original_.substr(2880, 8), "CONTINUE");
+  }
+  // The original with cards `at`.. (numbered from 1) replaced.
+  std::string with(std::int64_t at, const std::vector<std::string>& cards) const {
+    std::string out = original_;
+    for (std::size_t i = 0; i < cards.size(); ++i)
+      out.replace(static_cast<std::size_t>(at - 1 + static_cast<std::int64_t>(i)) * 80, 80,
+                  raw_card(cards[i]));
+    return out;
+  }
+  std::string original_;
+};
+
+TEST_F(LongString, ReplacingBlanksTheContinuationAcrossRecords) {
+  open_indexed(11, "l.fits");
+  ASSERT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "M31", "C", "", 0), 0);
+  // The third CONTINUE belongs to no value ('to its end' does not go on).
+  EXPECT_EQ(file("l.fits"), with(35, {"OBJECT  = 'M31     '           / ", "", ""}));
+}
+
+TEST_F(LongString, AFailedReplacementLeavesBothRecordsAsTheyWere) {
+  open_indexed(11, "l.fits");
+  ASSERT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "", "X", "", 0), 0);
+  const std::string blanked = file("l.fits");
+  ASSERT_EQ(blanked, with(35, {"", "", ""}));
+  const int failures = fault_loop(
+      [&] {
+        support::close_unit(11);
+        put("l.fits", fixture::as_bytes(original_));
+        open_indexed(11, "l.fits");
+      },
+      [&] { return fits::wrfitsmhst(11, 1, "OBJECT", "", "X", "", 0); },
+      [&](std::int32_t ierr, int n) {
+        EXPECT_EQ(file("l.fits"), ierr == 0 ? blanked : original_) << "write " << n;
+      });
+  EXPECT_GE(failures, 2);  // one write for each of the two records
+}
+
+}  // namespace

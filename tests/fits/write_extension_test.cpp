@@ -226,3 +226,32 @@ TEST_F(ExtensionForm, StaleChecksumsAreLeftOut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plain image whose header already holds PCOUNT and GCOUNT (as some
+// writers put them after the axes): after the conversion the extension
+// holds each exactly once, right after its axes, the primary header none,
+// and the file passes fitsverify.
+TEST_F(ExtensionForm, ExistingPcountAndGcountAreNotRepeated) {
+  const Hdu img = image_with({fixture::int_card("PCOUNT", 0), fixture::int_card("GCOUNT", 1),
+                              fixture::string_card("OBJECT", "M31")});
+  const auto old_cards = fixture::header_cards(img);  // SIMPLE .. NAXIS2, PCOUNT, GCOUNT, OBJECT, END
+  ASSERT_EQ(old_cards.size(), 9u);
+  put("p.fits", fixture::file_bytes({img}));
+  ASSERT_EQ(write_open(11, "p.fits", 2, 1, 1, 0, 100, 50, "R4 ").ierr, 0);
+  support::close_unit(11);
+  const std::string after = file("p.fits");
+  EXPECT_EQ(record_text(after, 1),
+            records_text({old_cards[0], old_cards[1], "NAXIS   =                    0 / ",
+                          "EXTEND  =                    T / There are FITS extensions",
+                          old_cards[7], "END"}));
+  EXPECT_EQ(record_text(after, 2),
+            records_text({"XTENSION= 'IMAGE   '           / Image extension", old_cards[1],
+                          old_cards[2], old_cards[3], old_cards[4],
+                          "PCOUNT  =                    0 / ", "GCOUNT  =                    1 / ",
+                          old_cards[7], "END"}));
+  expect_verified("p.fits");
+}
+
+}  // namespace

@@ -1,0 +1,192 @@
+#include "fitstool/angled_cuts.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <span>
+#include <string>
+
+#include "fitstool/cut_curves.hpp"
+#include "fitstool/line_plots.hpp"
+#include "support/dialogue.hpp"
+#include "support/messages.hpp"
+#include "support/numbers.hpp"
+
+namespace fitstool {
+namespace {
+
+constexpr double infinity = std::numeric_limits<double>::infinity();
+
+// One half of a cut: its end is centre + sign * t * direction.
+struct Half {
+  float cx, cy;
+  float c, s;  // direction, already multiplied by the sign of the half
+  bool back;   // the start end: centre - t * direction
+
+  // The end at half-length t, computed as the shortening loop computes it.
+  bool end_in_map(float t, const MapExtent& map) const noexcept {
+    const float x = back ? cx - c * t : cx + c * t;
+    const float y = back ? cy - s * t : cy + s * t;
+    return in_map(x, y, map);
+  }
+};
+
+// The half-lengths t for which the end p + a t of one axis lies in 1..n+1:
+// an interval around 0 (the centre lies in the map).
+struct Bounds {
+  double low = -infinity;
+  double high = infinity;
+};
+
+void limit(Bounds& b, double p, double a, double n) {
+  if (a == 0.0) return;
+  const double to_low_edge = (1.0 - p) / a;       // p + a t = 1
+  const double to_high_edge = (n + 1.0 - p) / a;  // p + a t = n + 1
+  b.low = std::max(b.low, std::min(to_low_edge, to_high_edge));
+  b.high = std::min(b.high, std::max(to_low_edge, to_high_edge));
+}
+
+float shortened(const Half& h, float half_length, const MapExtent& map) {
+  if (h.end_in_map(half_length, map)) return half_length;
+  // Where the end leaves the map, in exact arithmetic.
+  const double sign = h.back ? -1.0 : 1.0;
+  Bounds b;
+  limit(b, h.cx, sign * h.c, map.columns);
+  limit(b, h.cy, sign * h.s, map.rows);
+
+  // t runs half_length, half_length - 1, ...; the first t in the map
+  // follows from the upper bound.  Start a few pixels before it, and
+  // further back while the 32-bit end there is still in the map.
+  const double hb = half_length;
+  const double whole = std::floor(hb);
+  double k = std::clamp(std::floor(hb - b.high) - 2.0, 0.0, whole);
+  for (double step = 2.0; k > 0.0 && h.end_in_map(static_cast<float>(hb - k), map);
+       step *= 2.0) {
+    k = std::max(0.0, k - step);
+  }
+  // Then one pixel at a time, as the loop does: exact subtraction while
+  // t >= 1, the loop's own 32-bit rounding below.
+  double t = hb - k;
+  constexpr int max_steps = 1 << 20;
+  for (int i = 0; i < max_steps; ++i) {
+    const auto tf = static_cast<float>(t);
+    if (h.end_in_map(tf, map)) return tf;
+    if (tf < b.low - 2.0) break;  // past the map: no whole number of pixels fits
+    t = t >= 1.0 ? t - 1.0 : static_cast<double>(tf - 1.0F);
+  }
+  return 0.0F;
+}
+
+}  // namespace
+
+Direction direction_of(float degrees) noexcept {
+  double r = std::fmod(static_cast<double>(degrees), 360.0);
+  if (r < 0.0) r += 360.0;
+  if (r == 0.0) return {1.0F, 0.0F};
+  if (r == 90.0) return {0.0F, 1.0F};
+  if (r == 180.0) return {-1.0F, 0.0F};
+  if (r == 270.0) return {0.0F, -1.0F};
+  const double rad = r * (std::numbers::pi / 180.0);
+  return {static_cast<float>(std::cos(rad)), static_cast<float>(std::sin(rad))};
+}
+
+bool in_map(float x, float y, const MapExtent& map) noexcept {
+  return x >= 1.0F && x < static_cast<float>(map.columns + std::int64_t{1}) && y >= 1.0F &&
+         y < static_cast<float>(map.rows + std::int64_t{1});
+}
+
+CutEnds cut_ends(float cx, float cy, float length, Direction d, const MapExtent& map) noexcept {
+  CutEnds e;
+  const float half = 0.5F * length;
+  e.back = shortened(Half{cx, cy, d.cos, d.sin, true}, half, map);
+  e.forward = shortened(Half{cx, cy, d.cos, d.sin, false}, half, map);
+  e.x1 = cx - d.cos * e.back;
+  e.y1 = cy - d.sin * e.back;
+  e.x2 = cx + d.cos * e.forward;
+  e.y2 = cy + d.sin * e.forward;
+  return e;
+}
+
+CutWindow cut_window(float x1, float y1, float x2, float y2, const MapExtent& map) noexcept {
+  CutWindow w;
+  w.last_column = std::min(support::saturate_cast<std::int32_t>(std::max(x1, x2)), map.columns);
+  w.first_column = std::max(support::saturate_cast<std::int32_t>(std::min(x1, x2)), 1);
+  w.last_row = std::min(support::saturate_cast<std::int32_t>(std::max(y1, y2)), map.rows);
+  w.first_row = std::max(support::saturate_cast<std::int32_t>(std::min(y1, y2)), 1);
+  return w;
+}
+
+namespace {
+
+std::string limit_text(std::int32_t n) { return "at least 1 and below " + std::to_string(n + std::int64_t{1}); }
+
+void ask_centre(LinePlotScratch& s, const MapExtent& map) {
+  for (;;) {
+    support::message("Enter the column and row for the center of the plot:");
+    std::array<float, 2> centre{0.0F, 0.0F};
+    support::usrinp(std::span<float>(centre), 0, "CENTER=", "(fractional values allowed)");
+    if (in_map(centre[0], centre[1], map)) {
+      s.centre_x = centre[0];
+      s.centre_y = centre[1];
+      return;
+    }
+    support::error(-1, "The center must lie in the map: column " + limit_text(map.columns) +
+                           ", row " + limit_text(map.rows));
+  }
+}
+
+void ask_parameters(LinePlotScratch& s) {
+  for (;;) {
+    std::array<float, 2> answer{0.0F, 0.0F};
+    support::usrinp(std::span<float>(answer), 0, "PARAMETERS=",
+                    "Enter the angle (degrees) and the length of the plot (pixels):");
+    if (std::isfinite(answer[0]) && std::isfinite(answer[1]) && answer[1] >= 0.0F) {
+      s.angle = answer[0];
+      s.length = answer[1];
+      return;
+    }
+    support::error(-1, "Enter an angle and a length of 0 or more");
+  }
+}
+
+}  // namespace
+
+bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map) {
+  ask_centre(s, map);
+  s.xlabel = "Pixel";
+  ask_parameters(s);
+
+  const Direction d = direction_of(s.angle);
+  const CutEnds e = cut_ends(s.centre_x, s.centre_y, s.length, d, map);
+  float length = e.back + e.forward;
+  float x2 = e.x2;
+  float y2 = e.y2;
+  // INT(length) + 1 samples: no more than a curve holds.
+  constexpr auto longest = static_cast<float>(max_cut_samples - 1);
+  if (length > longest) {
+    length = longest;
+    x2 = e.x1 + d.cos * length;
+    y2 = e.y1 + d.sin * length;
+    support::message("The cut is cut short to " + std::to_string(max_cut_samples) + " samples");
+  }
+  s.window = cut_window(e.x1, e.y1, x2, y2, map);
+  s.window_size = s.window.columns() * s.window.rows() + 1;
+
+  WorkArray<float> area(s.window_size);
+  s.samples.assign(static_cast<std::size_t>(curve_ndim), 0.0F);
+  float x1 = e.x1;
+  float y1 = e.y1;
+  const int status = linepl1_fits(area.span(), s.window.first_column, x1,
+                                  static_cast<std::int32_t>(s.window.columns()),
+                                  s.window.first_row, y1,
+                                  static_cast<std::int32_t>(s.window.rows()), s.angle, length,
+                                  s.samples, s.maps[0], s.planes[0]);
+  s.length = length;
+  if (status != 0) return false;
+  s.range = {1, support::saturate_cast<std::int32_t>(length)};
+  return s.range[1] >= 1;
+}
+
+}  // namespace fitstool

@@ -1,0 +1,400 @@
+#include "fitstool/line_plots.hpp"
+
+#include <algorithm>
+#include <span>
+#include <string>
+
+#include "fits/card_readers.hpp"
+#include "fits/index.hpp"
+#include "fits/map_info.hpp"
+#include "fits/open.hpp"
+#include "fitstool/cut_curves.hpp"
+#include "fitstool/world_coordinates.hpp"
+#include "plot/availability.hpp"
+#include "plot/devices.hpp"
+#include "plot/terminal_modes.hpp"
+#include "support/dialogue.hpp"
+#include "support/edit_forms.hpp"
+#include "support/messages.hpp"
+#include "support/terminal.hpp"
+#include "support/text_utilities.hpp"
+#include "support/value_lists.hpp"
+
+namespace fitstool {
+
+LinePlotScratch line_plot_scratch;
+
+namespace {
+
+constexpr int lu = 11;
+
+std::string i4(std::int64_t v) { return support::format_i(v, 4); }
+
+// The map as the index describes it (an empty view for a map the file
+// does not have).
+fits::MapInfo info_of(std::int32_t map) { return fits::map_info(lu, map).value_or(fits::MapInfo{}); }
+
+MapExtent extent_of(std::int32_t map) {
+  const fits::MapInfo m = info_of(map);
+  return {m.columns, m.rows};
+}
+
+std::int32_t planes_of(std::int32_t map) { return std::max(info_of(map).planes, 1); }
+
+bool holds_pixels(std::int32_t map) { return info_of(map).holds_pixels; }
+
+std::string between(std::int64_t low, std::int64_t high) {
+  return "between " + std::to_string(low) + " and " + std::to_string(high);
+}
+
+// ---------------------------------------------------------------------------
+// Command.
+
+void show_commands() {
+  using support::message;
+  message("Enter a command:");
+  message("     R = Plots one or more rows (default)");
+  message("     C = Plots one or more columns");
+  message("     A = Plots at any angle (manual input of position)");
+  if (plot::display_availability.saoimage != 0) {
+    message("    AS = Plots at any angle (SAOimage cursor input;  SAOimage already loaded");
+    message("     S = Plots at any angle (SAOimage cursor input;  need to load SAOimage");
+  }
+}
+
+bool is_command(const support::FixedText<2>& c) { return c == "R" || c == "C" || c == "A"; }
+
+// Asks until the answer is R, C or A (exact, upper case).  AS and S need
+// the image display link, which this version does not have.
+void ask_command(LinePlotScratch& s) {
+  s.command = "";
+  while (!is_command(s.command)) {
+    show_commands();
+    support::usrinp_char(std::span<char>(s.command.data(), 2), 1, "COMMAND=", " ");
+    int nchar = 0, nout = 0, nrem = 0;
+    support::alpha(std::span<char>(s.command.data(), 2), 1, 2, nchar, nout, nrem, 2);
+    if (s.command == "AS" || s.command == "S") {
+      support::error(-3, "Commands AS and S need the SAOimage display link, which this "
+                         "version of fitstool does not have");
+      s.command = "";
+    }
+  }
+}
+
+CutKind kind_of(const LinePlotScratch& s) {
+  return s.command == "C" ? CutKind::columns : CutKind::rows;
+}
+
+// ---------------------------------------------------------------------------
+// Maps and planes.
+
+// One number in low..high (mode 1: an empty answer keeps `value`).
+std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t value,
+                        std::int32_t low, std::int32_t high, std::string_view what) {
+  for (;;) {
+    std::int32_t answer = value;
+    support::usrinp(std::span<std::int32_t>(&answer, 1), 1, keyword, text);
+    if (answer >= low && answer <= high) return answer;
+    support::error(-1, std::string(what) + " must lie " + between(low, high));
+  }
+}
+
+// The maps that can be plotted: numbers within the file, maps holding
+// pixels.  Reports the first that is not.
+bool plottable(std::span<const std::int32_t> maps, std::int32_t nmaps) {
+  for (const std::int32_t m : maps) {
+    if (m < 1 || m > nmaps) {
+      support::error(-1, "Map numbers must lie " + between(1, nmaps));
+      return false;
+    }
+    if (!holds_pixels(m)) {
+      support::error(-1, "Map " + std::to_string(m) + " holds no image pixels");
+      return false;
+    }
+  }
+  return true;
+}
+
+void ask_maps(LinePlotScratch& s) {
+  const auto n = static_cast<std::size_t>(s.nmaps);
+  for (;;) {
+    std::vector<std::int32_t> list(n);
+    for (std::size_t i = 0; i < n; ++i) list[i] = static_cast<std::int32_t>(i + 1);
+    support::usrinp(std::span<std::int32_t>(list), 1, "MAPS=",
+                    "Enter the map numbers:  (default = all)");
+    list.resize(static_cast<std::size_t>(support::inel(list, s.nmaps)));
+    if (!list.empty() && plottable(list, s.nmaps)) {
+      s.maps = std::move(list);
+      return;
+    }
+    if (list.empty()) support::error(-1, "Enter at least one map number");
+  }
+}
+
+void ask_map(LinePlotScratch& s) {
+  for (;;) {
+    const std::int32_t map = ask_number("MAP=", "Enter the map number:  (default = 1)", 1, 1,
+                                        s.nmaps, "The map number");
+    if (plottable(std::span<const std::int32_t>(&map, 1), s.nmaps)) {
+      s.maps = {map};
+      return;
+    }
+  }
+}
+
+std::int32_t ask_plane(std::string_view text, std::int32_t planes) {
+  return ask_number("PLANE=", text, 1, 1, planes, "The plane number");
+}
+
+void choose_maps_and_planes(LinePlotScratch& s) {
+  constexpr std::string_view one_map_text = "Enter the plane number:  (default = 1)";
+  constexpr std::string_view several_text = "Enter the plane number:  (default =1)";
+  s.maps = {1};
+  s.planes = {1};
+  if (s.nmaps == 1) {
+    if (planes_of(1) > 1) s.planes[0] = ask_plane(one_map_text, planes_of(1));
+    return;
+  }
+  if (s.command == "A") {
+    ask_map(s);
+    if (planes_of(s.maps[0]) > 1) s.planes[0] = ask_plane(several_text, planes_of(s.maps[0]));
+    return;
+  }
+  ask_maps(s);
+  std::int32_t fewest = 9999;
+  for (const std::int32_t m : s.maps) fewest = std::min(fewest, planes_of(m));
+  if (s.maps.size() == 1) {
+    support::message("There are " + i4(planes_of(s.maps[0])) + " planes in this map");
+  } else {
+    support::terminal::write_line(" The minimum number of planes for any map ");
+    support::terminal::write_line("");
+    support::terminal::write_line("in the set is " + i4(fewest));
+  }
+  const std::int32_t plane = ask_plane(several_text, fewest);
+  s.planes.assign(s.maps.size(), plane);
+}
+
+// Prints the format and size of every selected map and keeps the size
+// every one of them has.
+void summarise(LinePlotScratch& s) {
+  support::message("Reading from the file");
+  s.extent = extent_of(s.maps[0]);
+  for (const std::int32_t m : s.maps) {
+    fits::chfitsmhv(s.map_format, lu, m, "BITPIX", "?");
+    if (s.map_format == "?") support::error(-3, "Error getting data format");
+    const MapExtent e = extent_of(m);
+    s.summary_line = "Map number " + i4(m) + " contains " + i4(e.rows) + " rows of " +
+                     i4(e.columns) + " pixels in " + std::string(s.map_format.view()) + " format";
+    support::message(s.summary_line.view());
+    s.extent.columns = std::min(s.extent.columns, e.columns);
+    s.extent.rows = std::min(s.extent.rows, e.rows);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Rows and columns.
+
+// Entries a row or column list holds: one per row or column of the map, up
+// to this many (a longer answer is refused by the prompt as too many).
+constexpr std::int32_t max_list_entries = 1 << 20;
+
+// A list of lines (rows or columns) 1..limit, an answer required.
+std::vector<std::int32_t> ask_lines(std::string_view keyword, std::string_view text,
+                                    std::int32_t limit, std::string_view what) {
+  const std::int32_t entries = std::min(limit, max_list_entries);
+  for (;;) {
+    std::vector<std::int32_t> list(static_cast<std::size_t>(entries), support::int_end_marker);
+    support::usrinp(std::span<std::int32_t>(list), 0, keyword, text);
+    list.resize(static_cast<std::size_t>(support::inel(list, entries)));
+    const bool inside = std::all_of(list.begin(), list.end(),
+                                    [&](std::int32_t v) { return v >= 1 && v <= limit; });
+    if (!list.empty() && inside) return list;
+    support::error(-1, std::string(what) + " must lie " + between(1, limit));
+  }
+}
+
+// The first and last pixel of the plotted range, within 1..limit.
+std::array<std::int32_t, 2> ask_range(std::string_view keyword, std::string_view text,
+                                      std::int32_t limit, std::string_view what) {
+  for (;;) {
+    std::array<std::int32_t, 2> range{1, limit};
+    support::usrinp(std::span<std::int32_t>(range), 1, keyword, text);
+    if (range[0] >= 1 && range[1] <= limit && range[0] <= range[1]) return range;
+    support::error(-1, std::string(what) + " must lie " + between(1, limit) +
+                           ", the second not before the first");
+  }
+}
+
+void choose_lines(LinePlotScratch& s) {
+  s.rows = {1};
+  s.columns = {1};
+  if (kind_of(s) == CutKind::rows) {
+    if (s.extent.rows >= 2) {
+      s.rows = ask_lines("ROWS=", "Enter the row numbers:", s.extent.rows, "Row numbers");
+    }
+    s.range = ask_range("COLUMNS=",
+                        "Enter the start-column and the end-column:  (default = entire range)",
+                        s.extent.columns, "The start-column and the end-column");
+  } else {
+    s.columns =
+        ask_lines("COLUMNS=", "Enter the column numbers:", s.extent.columns, "Column numbers");
+    s.range = ask_range("ROWS=", "Enter the start-row and the end-row:  (default = entire range)",
+                        s.extent.rows, "The start-row and the end-row");
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Labels.
+
+void make_labels(LinePlotScratch& s) {
+  const std::int32_t map = s.maps[0];
+  if (s.command != "A") {
+    const int axis = kind_of(s) == CutKind::rows ? 1 : 2;
+    binvalfits(lu, map, std::span<char>(s.axis_type.data(), s.axis_type.size()), s.x0, s.xn,
+               s.dx, 1, axis);
+    const auto& type = s.axis_type;
+    const bool wavelength = type == "WAVELENGTH" || type == "WAVELENGTH(A)" || type == "WAVEL(A)";
+    if (axis == 1 && wavelength) {
+      s.xlabel = "WAVELENGTH (Angstroms)";
+    } else if (axis == 1 && type == "LOG(WAVEL(A))") {
+      s.xlabel = "log(Wavelength (Angstroms))";
+    } else if (type == "SPATIAL FREQUENCY") {
+      std::string comment = fits::chfitsmhc(lu, map, axis_card("CDELT", axis), "?", 50);
+      const auto end = comment.find_last_not_of(std::string_view(" \0", 2));
+      comment.resize(end == std::string::npos ? 0 : end + 1);
+      s.step_comment = comment;
+      s.xlabel = "SPATIAL FREQUENCY (" + comment + ")";
+    } else {
+      fits::chfitsmhv(s.xlabel, lu, map, axis_card("CTYPE", axis), "?");
+    }
+  }
+  if (s.axis_type == "SPATIAL FREQUENCY") {
+    s.ylabel = "POWER";
+  } else {
+    fits::chfitsmhv(s.ylabel, lu, map, "BUNIT   ", "ADU");
+  }
+  fits::chfitsmhv(s.title, lu, map, "OBJECT  ", "UNDEF");
+  if (s.title == "UNDEF") fits::chfitsmhv(s.title, lu, map, "COMMENT ", "UNDEF");
+  if (s.title == "UNDEF" || s.title == "") fits::chfitsmhv(s.title, lu, map, "RUN     ", " ");
+}
+
+// ---------------------------------------------------------------------------
+// Plots.
+
+bool plot_lines(LinePlotScratch& s) {
+  CurveRequest r;
+  r.kind = kind_of(s);
+  r.maps = s.maps;
+  r.planes = s.planes;
+  r.lines = r.kind == CutKind::rows ? std::span<const std::int32_t>(s.rows)
+                                    : std::span<const std::int32_t>(s.columns);
+  r.first = s.range[0];
+  r.last = s.range[1];
+  r.x0 = s.x0;
+  r.dx = s.dx;
+  r.axis = r.kind == CutKind::rows ? 1 : 2;
+  r.xlabel = s.xlabel.view();
+  r.ylabel = s.ylabel.view();
+  r.title = s.title.view();
+  if (std::int64_t{r.last} - r.first + 1 > max_curve_points) {
+    support::message("Only the first " + std::to_string(max_curve_points) +
+                     " points of the range are plotted");
+  }
+  s.average = false;
+  if (curve_count(r) > 1) {
+    std::int32_t average = 0;
+    support::usrinp_logical(
+        average, 1, "PLOT_AVERAGE=",
+        r.kind == CutKind::rows
+            ? "Do you want to plot only the average of all the rows?  (default = F)"
+            : "Do you want to plot only the average of all the columns?  (default = F)");
+    s.average = average != 0;
+  }
+  r.average = s.average;
+  return linepl2_fits(r);
+}
+
+void plot_samples(LinePlotScratch& s) {
+  CurveSet set(1);
+  const auto points = static_cast<std::size_t>(s.range[1]);
+  const CurveWords w = curve_words(1);
+  set.npts.data()[0] = s.range[1];
+  set.style.data()[0] = w.style;
+  set.inc.data()[0] = w.increment;
+  set.mode.data()[0] = w.mode;
+  set.ish.data()[0] = w.symbol;
+  set.icolor.data()[0] = w.color;
+  for (std::size_t i = 0; i < points; ++i) {
+    set.x.data()[i] = static_cast<float>(i + 1) + 0.5F;
+    set.y.data()[i] = plotted_value(s.samples[i]);
+  }
+  plot_curves(set, s.xlabel.view(), s.ylabel.view(), s.title.view());
+}
+
+// One plot of the pass.  Returns false when nothing was drawn.
+bool plot_pass(LinePlotScratch& s) {
+  if (s.command == "A") {
+    if (!typed_angled_cut(s, s.extent)) return false;
+    make_labels(s);
+    plot_samples(s);
+    return true;
+  }
+  choose_lines(s);
+  make_labels(s);
+  return plot_lines(s);
+}
+
+// Every map of the file must be an image of 2 or 3 axes.
+bool axes_usable(const LinePlotScratch& s) {
+  for (std::int32_t m = 1; m <= s.nmaps && m <= fits::max_maps; ++m) {
+    const std::int32_t naxis = info_of(m).naxis;
+    if (naxis != 2 && naxis != 3) {
+      support::error(-3, "Sorry, NAXIS must be 2 or 3");
+      return false;
+    }
+  }
+  if (s.nmaps == 1 && !holds_pixels(1)) {
+    support::error(-3, "The map of the file holds no image pixels");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::int32_t linepl_fits() {
+  LinePlotScratch& s = line_plot_scratch;
+  support::message("LINEPL_FITS, Version 4U");
+  s.first_pass = true;
+  for (;;) {
+    ask_command(s);
+    if (s.first_pass) {
+      std::int32_t old = 1;
+      s.file_name = "";
+      s.open_format = "";
+      std::int32_t ierr = 0, ncols = 0, nrows = 0;
+      fits::openfits(lu, old, "FILE=", s.file_name, 1, 1, s.nmaps, s.opened_planes, ncols, nrows,
+                     s.open_format, ierr);
+      if (ierr != 0) return ierr;
+      s.first_pass = false;
+    }
+    if (!axes_usable(s)) return 2;
+    choose_maps_and_planes(s);
+    summarise(s);
+    if (plot_pass(s)) {
+      plot::tekpau(0.0F, 5.7F, 0);
+      plot::resettek();
+      plot::plot9999ques();
+    }
+    std::int32_t more = 0;
+    support::usrinp_logical(more, 1, "MORE=",
+                            "More plotting with this file and command?  (default = N)");
+    s.more = more != 0;
+    if (!s.more) {
+      fits::closefits(lu);
+      return 0;
+    }
+  }
+}
+
+}  // namespace fitstool

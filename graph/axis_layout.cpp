@@ -1,0 +1,33 @@
+#include "graph/axis_layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "support/numbers.hpp"
+#include "support/text_utilities.hpp"
+
+namespace graph::axis_layout {
+
+Label measure_label(std::string_view text) {
+  Label label;
+  label.chars.fill(' ');
+  std::copy_n(text.begin(), std::min<std::size_t>(text.size(), label_chars), label.chars.begin());
+  int nout = 0;
+  int nrem = 0;
+  support::alpha(label.chars, 1, label_chars, label.end, nout, nrem, 1);
+  support::alpha(label.chars, 1, label_chars, label.printed, nout, nrem, 3);
+  return label;
+}
+
+Heading heading(float degrees) {
+  if (std::isfinite(degrees) && std::fmod(degrees, 90.0f) == 0.0f) {
+    static constexpr Heading quarter[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};
+    const int turn = support::saturate_cast<int>(std::fmod(degrees / 90.0f, 4.0f));
+    return quarter[(turn + 4) % 4];
+  }
+  const float radians = degrees * (std::numbers::pi_v<float> / 180.0f);
+  return {std::sin(radians), std::cos(radians)};
+}
+
+}  // namespace graph::axis_layout

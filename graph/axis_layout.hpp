@@ -1,0 +1,41 @@
+// What the linear and the antilog axis share: the label as the plot text
+// it is drawn from, the axis direction, and the sides of the option words.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace graph::axis_layout {
+
+inline constexpr int label_chars = 50;
+
+// The first 50 characters of a label, blank-padded; `end` is the position
+// (from 1) of its last character that is neither NUL nor blank, `printed`
+// that count less the text control characters up to it.
+struct Label {
+  std::array<char, label_chars> chars{};
+  int end = 1;
+  int printed = 1;
+};
+Label measure_label(std::string_view text);
+
+// sin and cos of an angle in degrees; exact for whole quarter turns.
+struct Heading {
+  float sin = 0.0f;
+  float cos = 1.0f;
+};
+Heading heading(float degrees);
+
+// +1 for an option word 0 or more, else -1.
+inline float side(std::int16_t word) noexcept { return word >= 0 ? 1.0f : -1.0f; }
+
+// Colours of the axis parts.
+inline constexpr std::int32_t value_colour = 0xFFD700;  // gold
+inline constexpr std::int32_t label_colour = 0x00FF00;  // green
+inline constexpr std::int32_t line_colour = 0x0000FF;   // blue
+
+inline constexpr float label_height = 0.15f;
+inline constexpr float gap = 0.08f;
+
+}  // namespace graph::axis_layout

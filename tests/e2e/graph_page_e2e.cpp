@@ -1,0 +1,622 @@
+// Pages of the graph driver drawn by the test program xyplot_page: the
+// dialogue with its log and save file, worked pages checked in the plot
+// record file, in the PostScript rendered by Ghostscript and in the Xterm
+// stream decoded by tek2plot, and the calls the driver must refuse or
+// survive.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.hpp"
+
+namespace {
+
+const char* const gs_path = "/usr/bin/gs";
+const char* const tek2plot_path = "/usr/bin/tek2plot";
+
+e2e::RunResult draw(const std::string& page, const std::string& typed = "") {
+  e2e::RunOptions o;
+  o.program = "xyplot_page";
+  o.args = {"page.txt"};
+  o.files = {{"page.txt", page}};
+  o.input = typed;
+  o.timeout = std::chrono::milliseconds(20000);
+  return e2e::run(o);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+// The line of the program's report that starts with `key`.
+std::string reported(const e2e::RunResult& r, const std::string& key) {
+  for (const std::string& l : lines_of(r.err)) {
+    if (l.rfind(key + " ", 0) == 0) return l.substr(key.size() + 1);
+  }
+  return "<no " + key + ">";
+}
+
+// ---------------------------------------------------------------------------
+// The plot record file, decoded from its framing.
+
+struct Rec {
+  int op = 0;           // base opcode
+  int w1 = 0, w2 = 0;   // two 16-bit fields
+  std::int32_t value = 0;  // or one 32-bit value
+  int hx = 0, hy = 0;   // text and symbol header position
+  std::string text;
+};
+
+std::uint32_t be32(const std::string& b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (int k = 0; k < 4; ++k) v = (v << 8) | std::uint8_t(b[at + static_cast<std::size_t>(k)]);
+  return v;
+}
+
+int le16(const std::string& p, std::size_t at) {
+  return static_cast<std::int16_t>(std::uint16_t(std::uint8_t(p[at]) | (std::uint8_t(p[at + 1]) << 8)));
+}
+
+bool two_fields(int op) {
+  for (const int o : {2, 3, 4, 7, 8, 9, 11, 13, 18, 19}) {
+    if (op == o) return true;
+  }
+  return false;
+}
+
+std::vector<Rec> records(const std::string& bytes) {
+  std::vector<std::string> frames;
+  for (std::size_t at = 0; at + 8 <= bytes.size();) {
+    const std::uint32_t n = be32(bytes, at);
+    if (at + 8 + n > bytes.size() || be32(bytes, at + 4 + n) != n) {
+      ADD_FAILURE() << "bad frame at byte " << at;
+      break;
+    }
+    frames.push_back(bytes.substr(at + 4, n));
+    at += 8 + n;
+  }
+  std::vector<Rec> out;
+  for (std::size_t i = 0; i < frames.size(); ++i) {
+    const std::string& p = frames[i];
+    if (p.size() != 5) {
+      ADD_FAILURE() << "record " << i << " of " << p.size() << " bytes";
+      break;
+    }
+    Rec r;
+    r.op = std::uint8_t(p[0]) & 0x7F;
+    if (two_fields(r.op)) {
+      r.w1 = le16(p, 1);
+      r.w2 = le16(p, 3);
+    } else {
+      r.value = static_cast<std::int32_t>(std::uint32_t(le16(p, 1) & 0xFFFF) |
+                                          (std::uint32_t(le16(p, 3) & 0xFFFF) << 16));
+    }
+    if ((r.op == 4 || r.op == 8 || r.op == 9) && i + 1 < frames.size()) {
+      const std::string& h = frames[++i];
+      r.hx = le16(h, 2);
+      r.hy = le16(h, 4);
+      r.text = h.substr(6);
+    }
+    out.push_back(r);
+  }
+  return out;
+}
+
+constexpr int op_draw = 2, op_move = 3, op_text = 4, op_colour = 12, op_end_page = 1;
+
+std::vector<std::string> texts(const std::vector<Rec>& recs) {
+  std::vector<std::string> out;
+  for (const Rec& r : recs) {
+    if (r.op == op_text) out.push_back(r.text);
+  }
+  return out;
+}
+
+bool has_run(const std::vector<std::string>& all, const std::vector<std::string>& run) {
+  return std::search(all.begin(), all.end(), run.begin(), run.end()) != all.end();
+}
+
+// The moves and draws right after the last setting of `colour`.
+struct Point {
+  int x, y;
+  bool operator==(const Point&) const = default;
+};
+
+// Positions of pen records (moves and draws) in the blue line-and-tick
+// sections of the axes, in page order: one vector per axis drawn.
+std::vector<std::vector<Rec>> blue_sections(const std::vector<Rec>& recs) {
+  std::vector<std::vector<Rec>> out;
+  bool in_blue = false;
+  for (const Rec& r : recs) {
+    if (r.op == op_colour) {
+      in_blue = r.value == 0x0000FF;
+      if (in_blue) out.emplace_back();
+    } else if (in_blue && (r.op == op_move || r.op == op_draw)) {
+      out.back().push_back(r);
+    } else if (r.op == 19 || r.op == op_text || r.op == 6) {
+      in_blue = false;
+    }
+  }
+  return out;
+}
+
+// Ticks of an antilog axis: every tick ends with a move back to its point,
+// after the one move to the origin.
+int tick_count(const std::vector<Rec>& section) {
+  return static_cast<int>(std::count_if(section.begin(), section.end(),
+                                        [](const Rec& r) { return r.op == op_move; })) - 1;
+}
+
+// ---------------------------------------------------------------------------
+// Ghostscript: the page as a grey map at 72 dpi.
+
+struct Grey {
+  int w = 0, h = 0;
+  std::string px;
+  bool dark(int col, int row) const {
+    if (col < 0 || row < 0 || col >= w || row >= h) return false;
+    return std::uint8_t(px[static_cast<std::size_t>(row * w + col)]) < 128;
+  }
+  // Something dark within one pixel of (col, row).
+  bool dark_near(double col, double row) const {
+    const int c = static_cast<int>(std::lround(col)), r = static_cast<int>(std::lround(row));
+    for (int dr = -1; dr <= 1; ++dr) {
+      for (int dc = -1; dc <= 1; ++dc) {
+        if (dark(c + dc, r + dr)) return true;
+      }
+    }
+    return false;
+  }
+};
+
+Grey render(const std::string& postscript) {
+  e2e::RunOptions o;
+  o.program = gs_path;
+  o.files = {{"vect.rpl", postscript}};
+  o.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
+            "-sOutputFile=page.pgm", "vect.rpl"};
+  const e2e::RunResult r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string d = r.file("page.pgm");
+  Grey g;
+  std::size_t pos = 0;
+  std::vector<std::string> head;
+  while (head.size() < 3 && pos < d.size()) {
+    const std::size_t e = d.find('\n', pos);
+    if (e == std::string::npos) break;
+    const std::string l = d.substr(pos, e - pos);
+    pos = e + 1;
+    if (!l.empty() && l[0] != '#') head.push_back(l);
+  }
+  if (head.size() == 3 && head[0] == "P5" && std::sscanf(head[1].c_str(), "%d %d", &g.w, &g.h) == 2) {
+    g.px = d.substr(pos);
+  }
+  EXPECT_EQ(g.px.size(), static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h));
+  return g;
+}
+
+// Raster position of a point in nibs (1/600 inch from the device origin):
+// PostScript points (588 - 0.12 y, 0.12 x), rows counted from the top.
+struct Pixel {
+  double col, row;
+};
+Pixel pixel_of(const Grey& g, double x_nibs, double y_nibs) {
+  return {588.0 - 0.12 * y_nibs, static_cast<double>(g.h) - 0.12 * x_nibs};
+}
+
+// ---------------------------------------------------------------------------
+// tek2plot: segments of the Xterm stream in Tektronix units.
+
+struct Segment {
+  int x1, y1, x2, y2;
+  bool operator==(const Segment&) const = default;
+};
+
+std::vector<Segment> terminal_segments(const std::string& stream) {
+  // Pen 18 writes a blank line (" \n") in graphics mode, which tek2plot
+  // would read as addresses: drop those lines.
+  std::string bytes;
+  for (std::size_t i = 0; i < stream.size(); ++i) {
+    if (stream.compare(i, 2, " \n") == 0) {
+      ++i;
+      continue;
+    }
+    bytes += stream[i];
+  }
+  e2e::RunOptions o;
+  o.program = tek2plot_path;
+  o.files = {{"tek.out", bytes}};
+  o.args = {"-T", "meta", "-O", "tek.out"};
+  const e2e::RunResult r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  std::vector<Segment> out;
+  int cx = 0, cy = 0;
+  for (const std::string& l : lines_of(r.out)) {
+    std::istringstream in(l);
+    std::string op;
+    int x = 0, y = 0;
+    in >> op;
+    if ((op != "$" && op != ")") || !(in >> x >> y)) continue;
+    x /= 4;
+    y = (y - 488) / 4;  // the 3120 Tektronix rows are centred in 4096
+    if (op == ")") out.push_back({cx, cy, x, y});
+    cx = x;
+    cy = y;
+  }
+  return out;
+}
+
+bool has_segment(const std::vector<Segment>& all, Segment s) {
+  return std::find(all.begin(), all.end(), s) != all.end();
+}
+
+const std::string first_page =
+    "devs X A F\n"
+    "xlabel X\nylabel Y\ntitle Untitled\n"
+    "curve 0 0 0xFF0000 0 1\n"
+    "1 10\n2 20\n3 30\n";
+
+TEST(GraphPageE2E, WorkedPageInTheRecordFile) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw(first_page);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.out.find("DEVICES="), std::string::npos) << "the devices were named";
+  EXPECT_EQ(reported(r, "xcontrol"), "6 6 0.800000012 0.400000006");
+  EXPECT_EQ(reported(r, "ycontrol"), "5 5 10 4");
+  EXPECT_EQ(r.file("fort.7"),
+            "   0  0.400000    \n"
+            "   0   4.00000    \n"
+            "   0   4.00000    \n"
+            "   0  0.400000    \n");
+
+  const std::vector<Rec> recs = records(r.file("plot.plt"));
+  const std::vector<std::string> t = texts(recs);
+  EXPECT_TRUE(has_run(t, {"0.8", "1.2", "1.6", "2.0", "2.4", "2.8", "3.2", "X"}));
+  EXPECT_TRUE(has_run(t, {"10", "14", "18", "22", "26", "30", "Y"}));
+  // The polyline, relative to the page origin.
+  std::vector<Point> pen;
+  for (const Rec& x : recs) {
+    if (x.op == op_move || x.op == op_draw) pen.push_back({x.op == op_move ? -x.w1 - 100000 : x.w1, x.w2});
+  }
+  const std::vector<Point> polyline{{-300 - 100000, 0}, {1800, 1500}, {3300, 3000}};
+  EXPECT_NE(std::search(pen.begin(), pen.end(), polyline.begin(), polyline.end()), pen.end());
+  // The title, and the end of the page.
+  const auto title = std::find_if(recs.begin(), recs.end(),
+                                  [](const Rec& x) { return x.op == op_text && x.text == "Untitled"; });
+  ASSERT_NE(title, recs.end());
+  EXPECT_EQ(title->hx, 2382);
+  EXPECT_EQ(title->hy, 2748);
+  EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_end_page; }), 1);
+}
+
+TEST(GraphPageE2E, WorkedPageRenderedByGhostscript) {
+  E2E_REQUIRE("xyplot_page");
+  ASSERT_TRUE(std::filesystem::exists(gs_path)) << "Ghostscript is not installed";
+  const e2e::RunResult r = draw(first_page);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const Grey g = render(r.file("vect.rpl"));
+  ASSERT_GT(g.h, 0);
+  // The frame, 1.0..7.0 by 0.6..5.6 inches: each side dark along its length.
+  const auto side_dark = [&](double x1, double y1, double x2, double y2) {
+    int dark = 0;
+    const int n = 100;
+    for (int k = 0; k <= n; ++k) {
+      const double f = 0.05 + 0.9 * k / n;  // clear of the corners
+      const Pixel p = pixel_of(g, x1 + f * (x2 - x1), y1 + f * (y2 - y1));
+      dark += g.dark_near(p.col, p.row) ? 1 : 0;
+    }
+    return dark;
+  };
+  EXPECT_EQ(side_dark(600, 360, 4200, 360), 101);
+  EXPECT_EQ(side_dark(600, 3360, 4200, 3360), 101);
+  EXPECT_EQ(side_dark(600, 360, 600, 3360), 101);
+  EXPECT_EQ(side_dark(4200, 360, 4200, 3360), 101);
+  // The polyline's vertex and the middle of its two segments; an empty
+  // point of the frame beside them.
+  for (const auto& [x, y] : {std::pair{2400.0, 1860.0}, {1650.0, 1110.0}, {3150.0, 2610.0}}) {
+    const Pixel p = pixel_of(g, x, y);
+    EXPECT_TRUE(g.dark_near(p.col, p.row)) << x << " " << y;
+  }
+  const Pixel empty = pixel_of(g, 3150.0, 1110.0);
+  EXPECT_FALSE(g.dark_near(empty.col, empty.row));
+}
+
+TEST(GraphPageE2E, WorkedPageOnTheXterm) {
+  E2E_REQUIRE("xyplot_page");
+  ASSERT_TRUE(std::filesystem::exists(tek2plot_path)) << "tek2plot is not installed";
+  const e2e::RunResult r = draw(first_page);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<Segment> s = terminal_segments(r.out);
+  EXPECT_TRUE(has_segment(s, {204, 81, 545, 422})) << s.size();
+  EXPECT_TRUE(has_segment(s, {545, 422, 886, 763}));
+}
+
+// Automatic linear scales: first value and value per interval written back.
+TEST(GraphPageE2E, AutomaticLinearScales) {
+  E2E_REQUIRE("xyplot_page");
+  struct Case {
+    std::string points;
+    std::string x, y;
+  };
+  const Case cases[] = {
+      {"1234 -3.2\n5678 47.5\n", "6 6 1200 800", "5 5 -20 20"},
+      {"0.001 -0.5\n0.0072 -0.2\n", "6 6 0 0.00200000009", "5 5 -0.560000002 0.0799999982"},
+      {"1 5\n2 5\n3 5\n", "6 6 0.800000012 0.400000006", "5 5 0 4"},
+  };
+  for (const Case& c : cases) {
+    const e2e::RunResult r = draw("devs F\ncurve 0 0 1 0 1\n" + c.points);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_EQ(reported(r, "xcontrol"), c.x) << c.points;
+    EXPECT_EQ(reported(r, "ycontrol"), c.y) << c.points;
+  }
+  const e2e::RunResult r = draw("devs F\ncurve 0 0 1 0 1\n0.001 1\n0.0072 2\n");
+  EXPECT_TRUE(has_run(texts(records(r.file("plot.plt"))),
+                      {"0.000", "0.002", "0.004", "0.006", "0.008", "0.010", "0.012"}));
+}
+
+TEST(GraphPageE2E, PowerOfTenFactors) {
+  E2E_REQUIRE("xyplot_page");
+  {
+    const e2e::RunResult r = draw("devs F\nxlabel X\ncurve 0 0 1 0 1\n0 1\n120000 2\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_TRUE(has_run(texts(records(r.file("plot.plt"))),
+                        {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0", "1.2", "X", " / 10", "5"}));
+    EXPECT_EQ(lines_of(r.file("fort.7")).at(0), "   4   20000.0    ");
+  }
+  {
+    const e2e::RunResult r = draw("devs F\nxlabel X\ncurve 0 0 1 0 1\n0.001 1\n0.002 2\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_TRUE(has_run(texts(records(r.file("plot.plt"))),
+                        {"1.0", "1.2", "1.4", "1.6", "1.8", "2.0", "2.2", "X", " * 10", "3"}));
+    EXPECT_EQ(lines_of(r.file("fort.7")).at(0), "  -4  0.200000E-03");
+  }
+}
+
+TEST(GraphPageE2E, AntilogAxesAutomatic) {
+  E2E_REQUIRE("xyplot_page");
+  // 3..700 on X, 0.02..35 on Y; all but 35 are tick values.
+  std::string points;
+  for (const auto& [x, y] : {std::pair{3.0f, 0.02f}, {30.0f, 0.5f}, {700.0f, 35.0f}}) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%.9g %.9g\n", std::log10(x), std::log10(y));
+    points += line;
+  }
+  const e2e::RunResult r = draw("devs F\nxcontrol -1 0 0 0\nycontrol -1 0 0 0\n"
+                                "curve 0 0 1 0 1\n" + points);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<Rec> recs = records(r.file("plot.plt"));
+  const std::vector<std::string> t = texts(recs);
+  EXPECT_TRUE(has_run(t, {"10", "0", "10", "1", "10", "2", "10", "3"}));
+  EXPECT_TRUE(has_run(t, {"10", "-2", "10", "-1", "10", "0", "10", "1"}));
+  const auto sections = blue_sections(recs);
+  ASSERT_GE(sections.size(), 2u);
+  EXPECT_EQ(tick_count(sections[0]), 28);
+  EXPECT_EQ(tick_count(sections[1]), 38);
+  // Each point lies at its value's tick.
+  std::vector<Point> drawn;
+  for (std::size_t i = 0; i + 1 < recs.size(); ++i) {
+    if (recs[i].op == op_colour && recs[i].value == 1) {
+      for (std::size_t k = i + 1; k < recs.size() && (recs[k].op == op_move || recs[k].op == op_draw); ++k) {
+        drawn.push_back({recs[k].w1, recs[k].w2});
+      }
+    }
+  }
+  ASSERT_EQ(drawn.size(), 3u);
+  const auto on_tick = [](const std::vector<Rec>& section, int at, bool x) {
+    return std::any_of(section.begin(), section.end(), [&](const Rec& q) {
+      return std::abs((x ? q.w1 : q.w2) - at) <= 1;
+    });
+  };
+  for (std::size_t k = 0; k < drawn.size(); ++k) {
+    EXPECT_TRUE(on_tick(sections[0], drawn[k].x, true)) << k;
+    if (k < 2) {
+      EXPECT_TRUE(on_tick(sections[1], drawn[k].y, false)) << k;
+    }
+  }
+}
+
+TEST(GraphPageE2E, SecondCallDrawsTheScaleOfTheFirst) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw("calls 2\n" + first_page);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<std::string> log = lines_of(r.file("fort.7"));
+  ASSERT_EQ(log.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 4),
+            std::vector<std::string>(log.begin() + 4, log.end()));
+  EXPECT_EQ(reported(r, "xcontrol"), "6 6 0.800000012 0.400000006");
+}
+
+// ---------------------------------------------------------------------------
+// The dialogue.
+
+TEST(GraphPageE2E, DialogueLogAndSaveFile) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw(
+      "prompt 1\ndevs F\ntitle Untitled\nxlabel X\nylabel Y\n"
+      "curve 3 0 0xFF0000 0 1\n1 10\n2 20\n3 30\n"
+      "curve 0 0 0xFF0000 0 1\n1 1\n",
+      "\ny\nb\nB\n0.4\n0\n0.5\n\n0\n\n\n0.3\nAxis x\n\nMy title\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string menu =
+      " Enter the X scale mode:\n"
+      "      A = Linear automatic (default)\n"
+      "      B = Linear manual\n"
+      "      C = Antilog automatic\n"
+      "      D = Antilog manual\n";
+  const std::string devices =
+      " Enter the plot devices:\n"
+      "      G   = Graphics terminal (VT100/Retrographics and Visual 550)\n"
+      "      G1  = Graphics terminal (GraphOn)\n"
+      "      G2  = Graphics terminal (Codonics)\n"
+      "      G3  = Graphics terminal (Micro-term)\n"
+      "      G4  = Graphics terminal emulator (Versaterm-Pro)\n"
+      "      X   = Xterm (default)\n"
+      "      XG  = Xgterm\n"
+      "      S   = SAOimage (Enhanced version)\n"
+      "     -S   = SAOimage, no erasure of screen\n"
+      "      F   = File\n"
+      "  \n";
+  EXPECT_EQ(r.file("fort.7"),
+            " Do you wish to invert the X axis?  (default = N)\n"
+            " INVERT=\n"
+            " F\n"
+            " Do you wish to invert the Y axis?  (default = N)\n"
+            " INVERT=y\n" +
+                menu + " X_SCALE_MODE=b\n" + menu +
+                " X_SCALE_MODE=B\n"
+                " Enter the lowest labeled physical value for the X axis:\n"
+                " X_LOWEST_VALUE=0.4\n"
+                " Enter the X physical value/interval:\n"
+                " DELTA_X=0\n"
+                " ERROR:  A value/interval of 0 gives no axis;  try again\n"
+                " Enter the X physical value/interval:\n"
+                " DELTA_X=0.5\n"
+                " Enter the number of X intervals (coded):  (default = 6.0)\n"
+                " X_INTERVALS=\n"
+                "   6.00000      \n"
+                " Enter the X axis length:  (default = 6.0)\n"
+                " X_AXIS_LENGTH=0\n"
+                " ERROR:  An axis length of 0 gives no axis;  try again\n"
+                " Enter the X axis length:  (default = 6.0)\n"
+                " X_AXIS_LENGTH=\n"
+                "   6.00000      \n"
+                " Enter the Y scale mode:\n"
+                "      A = Linear automatic (default)\n"
+                "      B = Linear manual\n"
+                "      C = Antilog automatic\n"
+                "      D = Antilog manual\n"
+                " Y_SCALE_MODE=\n"
+                " A\n"
+                " Enter the symbol heights:  (defaults = values in call)\n"
+                " SYMBOL_HEIGHT=0.3\n"
+                " Enter the label for the X axis:  (default = X AXIS)\n"
+                " X_LABEL=Axis x\n"
+                " Enter the label for the Y axis:  (default = Y AXIS)\n"
+                " Y_LABEL=\n"
+                " Y AXIS                                            \n"
+                " Enter the title:  (default = blank)\n"
+                " TITLE=My title\n" +
+                devices +
+                " DEVICES=F\n"
+                "   0  0.500000    \n"
+                "   0   8.00000    \n"
+                "   0   8.00000    \n"
+                "   0  0.500000    \n");
+  EXPECT_EQ(r.file("fort.49"),
+            " INVERT=\n F\n INVERT=y\n X_SCALE_MODE=b\n X_SCALE_MODE=B\n X_LOWEST_VALUE=0.4\n"
+            " DELTA_X=0\n DELTA_X=0.5\n X_INTERVALS=\n   6.00000      \n X_AXIS_LENGTH=0\n"
+            " X_AXIS_LENGTH=\n   6.00000      \n Y_SCALE_MODE=\n A\n SYMBOL_HEIGHT=0.3\n"
+            " X_LABEL=Axis x\n Y_LABEL=\n Y AXIS                                            \n"
+            " TITLE=My title\n DEVICES=F\n");
+  EXPECT_EQ(reported(r, "xcontrol"), "6 6 0.400000006 0.5");
+  EXPECT_EQ(reported(r, "invert"), "0 1");
+  const std::vector<std::string> t = texts(records(r.file("plot.plt")));
+  EXPECT_NE(std::find(t.begin(), t.end(), "Axis x"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "Y AXIS"), t.end());
+  EXPECT_NE(std::find(t.begin(), t.end(), "My title"), t.end());
+}
+
+TEST(GraphPageE2E, UndrawableAntilogAnswersAreAskedAgain) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw("prompt 1\ndevs F\ncurve 0 0 1 0 1\n0 0.1\n1 1\n",
+                                "\n\nA\nD\n45.5\n-2.5\n0.1\n3.2\n\n\n\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string log = r.file("fort.7");
+  EXPECT_NE(log.find(" Y_LOWEST_VALUE=45.5\n ERROR:  "), std::string::npos) << log;
+  EXPECT_NE(log.find(" Y_DECADES=0.1\n ERROR:  "), std::string::npos) << log;
+  std::istringstream words(reported(r, "ycontrol"));
+  float length = 0, decades = 0;
+  words >> length >> decades;
+  EXPECT_EQ(length, 5.0f);
+  EXPECT_EQ(decades, 3.2f);
+}
+
+// ---------------------------------------------------------------------------
+// Calls the driver must refuse or survive (also run under the sanitizers).
+
+TEST(GraphPageE2E, PointsBeyondTheColumnAreRefused) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw("ndim 6\ndevs\ncurve 0 0 1 0 1\n1 1\n2 2\n3 3\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  XYPLOT: curve 1 has more points than NDIM - 4;  nothing is drawn"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("DEVICES="), std::string::npos);
+  EXPECT_FALSE(r.files.count("plot.plt") != 0 && !records(r.file("plot.plt")).empty());
+}
+
+TEST(GraphPageE2E, ErrorBarsWithoutExtentsColumnDrawNoBars) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw(
+      "devs F\ncurve 0 0 1 0 1\n1 10\n2 20\n3 30\ncurve 997 0 1 0 1\n1 10\n2 20\n3 30\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" ERROR:  "), std::string::npos) << r.out;
+  EXPECT_EQ(reported(r, "xcontrol"), "6 6 0.800000012 0.400000006");
+  const std::vector<Rec> recs = records(r.file("plot.plt"));
+  EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_end_page; }), 1);
+}
+
+TEST(GraphPageE2E, UndrawnErrorBarsKeepTheirExtentsOutOfThePage) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw(
+      "devs F\ncurve 0 0 1 0 1\n1 10\n2 20\n3 30\n"
+      "curve 997 0 0 0 1\n1 10\n2 20\n3 30\n"
+      "curve 0 0 0x123456 0 1\n1000 1000\n2000 2000\n3000 3000\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(reported(r, "xcontrol"), "6 6 0.800000012 0.400000006");
+  EXPECT_EQ(reported(r, "ycontrol"), "5 5 10 4");
+  const std::vector<Rec> recs = records(r.file("plot.plt"));
+  EXPECT_EQ(std::count_if(recs.begin(), recs.end(),
+                          [](const Rec& x) { return x.op == op_colour && x.value == 0x123456; }),
+            0);
+}
+
+// Control words a caller may leave that give no drawable axis: the page
+// still ends, at once.
+TEST(GraphPageE2E, UndrawableControlWordsOfTheCaller) {
+  E2E_REQUIRE("xyplot_page");
+  for (const std::string words : {"nan 6 0 1", "5 1e30 0 1", "6 6 0 1e-45", "6 100 45.5 0",
+                                  "6 -5 2.5 0", "inf inf inf inf", "6 0.01 0 1"}) {
+    const e2e::RunResult r = draw("devs F\nxcontrol " + words + "\nycontrol " + words +
+                                  "\ncurve 0 0 1 0 1\n1 10\n2 20\ncurve 999 0 1 0 1\n1 1\n2 2\n");
+    ASSERT_TRUE(r.exited_with(0)) << words << r.describe();
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_end_page; }),
+              1)
+        << words;
+  }
+}
+
+TEST(GraphPageE2E, DataBeyondThirtyTwoBitSpansAndNonFiniteValues) {
+  E2E_REQUIRE("xyplot_page");
+  const std::string pages[] = {
+      "devs F\ncurve 0 0 1 0 1\n-3e38 1\n3e38 2\n",
+      "devs F\ncurve 0 0 1 0 1\n1 10\nnan 20\n3 inf\n4 40\n-inf 5\n* 7\n",
+      "devs F\ncurve 999 0 1 0 1\n1 10\nnan 20\n3 inf\n4 40\n",
+      "devs F\ncurve 997 100 1 0 1\n1 10\n2 nan\n3 30\ncurve 0 0 1 0 1\n0 1\ninf 1\n0 nan\n",
+  };
+  for (const std::string& page : pages) {
+    const e2e::RunResult r = draw(page);
+    ASSERT_TRUE(r.exited_with(0)) << page << r.describe();
+    for (const char* key : {"xcontrol", "ycontrol"}) {
+      std::istringstream words(reported(r, key));
+      for (float v = 0; words >> v;) EXPECT_TRUE(std::isfinite(v)) << page << key;
+    }
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_end_page; }),
+              1)
+        << page;
+  }
+}
+
+}  // namespace

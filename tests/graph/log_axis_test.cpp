@@ -1,0 +1,210 @@
+#include "graph/log_axis.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "draw_fixture.hpp"
+#include "graph/scaling.hpp"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using graph::AxisOptions;
+
+struct CodeRow {
+  float x;
+  float mode0, mode1, mode2;  // mode 2 NaN: not used
+};
+
+TEST(AlogCode, TableOfCodes) {
+  const float unused = std::numeric_limits<float>::quiet_NaN();
+  // Three rows sit on a digit boundary: 10^2.69897 comes out just above 5
+  // (mode 2 raises it to 6), 10^0.69897 of the negative ones just below 5
+  // (mode 1 truncates it to 4).
+  const CodeRow rows[] = {
+      {2.69897f, 2.5f, 2.5f, 2.6f},     {2.8f, 2.631f, 2.6f, 2.7f},
+      {2.99f, 2.977f, 2.9f, 3.0f},      {2.0f, 2.1f, 2.1f, 2.1f},
+      {0.0f, 0.1f, 0.1f, 0.1f},         {-1.30103f, -2.5f, -2.4f, unused},
+      {-2.0f, -2.1f, -2.1f, unused},    {-0.30103f, -1.5f, -1.4f, unused},
+  };
+  for (const auto& r : rows) {
+    EXPECT_NEAR(graph::alogcode(r.x, 0), r.mode0, 0.0005f) << r.x;
+    EXPECT_FLOAT_EQ(graph::alogcode(r.x, 1), r.mode1) << r.x;
+    if (!std::isnan(r.mode2)) {
+      EXPECT_FLOAT_EQ(graph::alogcode(r.x, 2), r.mode2) << r.x;
+    }
+  }
+}
+
+TEST(AlogCode, DecodeAndDecadeCodes) {
+  const std::pair<float, float> decoded[] = {{2.5f, 2.69897f},  {-2.5f, -1.30103f},
+                                             {3.0f, 3.0f},      {3.1f, 3.0f},
+                                             {2.25f, 2.39794f}, {-0.5f, 0.69897f},
+                                             {-1.5f, -0.30103f}, {0.0f, 0.0f}};
+  for (const auto& [c, log] : decoded) EXPECT_NEAR(graph::alogdecode(c), log, 2e-6f) << c;
+  EXPECT_FLOAT_EQ(graph::alogdeccode(0.0f, 3.0f, 2), 3.1f);
+  EXPECT_FLOAT_EQ(graph::alogdeccode(2.3f, 1.5f, 2), 1.7f);
+  EXPECT_FLOAT_EQ(graph::alogdeccode(-1.3f, 2.0f, 1), 2.5f);
+}
+
+// The automatic antilog scale of the driver: scale_axis over logarithms,
+// then the two codes.
+std::pair<float, float> automatic_codes(std::vector<float> logs, float intervals, int axis_flag) {
+  const int ndim = static_cast<int>(logs.size()) + 4;
+  std::vector<float> column(static_cast<std::size_t>(ndim), 0.0f);
+  std::copy(logs.begin(), logs.end(), column.begin());
+  const std::vector<std::int32_t> npts{static_cast<std::int32_t>(logs.size())}, mode{0}, ish{0},
+      icolor{1};
+  graph::scale_axis(column, ndim, 1, npts, intervals, 1, mode, ish, icolor, axis_flag);
+  const float first = column[static_cast<std::size_t>(ndim) - 2];
+  const float step = column[static_cast<std::size_t>(ndim) - 1];
+  return {graph::alogcode(first, 1), graph::alogdeccode(first, intervals * step, 2)};
+}
+
+TEST(AlogCode, AutomaticAxesOfTheExamples) {
+  auto [lowest, decades] = automatic_codes({std::log10(3.0f), std::log10(700.0f)}, 6, 0);
+  EXPECT_FLOAT_EQ(lowest, 0.1f);
+  EXPECT_FLOAT_EQ(decades, 3.1f);
+  std::tie(lowest, decades) = automatic_codes({std::log10(0.02f), std::log10(35.0f)}, 5, 1);
+  EXPECT_FLOAT_EQ(lowest, -3.3f);
+  EXPECT_FLOAT_EQ(decades, 4.4f);
+  EXPECT_NEAR(std::pow(10.0f, graph::alogdecode(lowest)), 0.003f, 1e-7f);
+}
+
+class LogAxis : public graph_test::DrawTest {
+ protected:
+  // The texts written, without positions.
+  static Lines texts(const Lines& lines) {
+    Lines out;
+    for (const auto& l : lines)
+      if (l[0] == 'T') out.push_back(l.substr(l.find('\'')));
+    return out;
+  }
+  static int count_ticks(const Lines& lines) {
+    // every tick is drawn out and the pen moved back to the axis
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(),
+                                          [](const std::string& l) { return l[0] == 'M'; })) -
+           1;
+  }
+};
+
+TEST_F(LogAxis, PowersOfTenOnTheXAxisFrom1To1000) {
+  graph::alogaxis(0, 0, "X", 6, 0, 0.1f, 3.1f, AxisOptions{1, -1, 0, 1, 0});
+  const Lines lines = drawn();
+  EXPECT_EQ(texts(lines), (Lines{"'10'", "'0'", "'10'", "'1'", "'10'", "'2'", "'10'", "'3'",
+                                 "'X'"}));
+  // the number 10 at height 0.12, the exponent at 0.7 of it; the first
+  // centred on the origin (2 characters)
+  // 0.18 / 1.5 = 0.12 inch high, b = (0.3 - 2) * 0.5 * 0.836 * 0.18, dN = -0.26
+  EXPECT_EQ(lines[1], "T -77 -156 72 0 '10'");
+  EXPECT_EQ(lines[2], "T 56 -108 50 0 '0'");
+  EXPECT_EQ(count_ticks(lines), 28);
+  // decade ticks of 0.12 inch at 1, 10, 100, 1000 (2 inches apart)
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "D 1200 72"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "D 3600 72"), lines.end());
+  EXPECT_EQ(lines.back(), "M 3600 0");  // the last tick at the full length: no tail
+}
+
+TEST_F(LogAxis, PlainNumbersOnTheYAxisShrinkToFitBetweenNineAndTen) {
+  graph::alogaxis(0, 0, "Y", 5, 90, 0.1f, 3.1f, AxisOptions{-1, 1, 1, 1, 0});
+  const Lines lines = drawn();
+  const Lines values = texts(lines);
+  ASSERT_EQ(values.size(), 29u);
+  EXPECT_EQ(values[0], "'1'");
+  EXPECT_EQ(values[8], "'9'");
+  EXPECT_EQ(values[9], "'10'");
+  EXPECT_EQ(values[27], "'1000'");
+  // 0.12 * 0.99^50 = 0.0726 inch: 44 units
+  EXPECT_EQ(lines[1].substr(0, 2), "T ");
+  EXPECT_NE(lines[1].find(" 44 0 '1'"), std::string::npos) << lines[1];
+  EXPECT_EQ(count_ticks(lines), 28);
+}
+
+TEST_F(LogAxis, PlainNumbersOnASixInchXAxisOverTwoDecades) {
+  graph::alogaxis(0, 0, "X", 6, 0, 0.1f, 2.1f, AxisOptions{1, -1, 0, 1, 0});
+  const Lines lines = drawn();
+  Lines expected;
+  for (int decade = 1; decade <= 10; decade *= 10)
+    for (int digit = 1; digit <= 9; ++digit) expected.push_back("'" + std::to_string(digit * decade) + "'");
+  expected.push_back("'100'");
+  expected.push_back("'X'");
+  EXPECT_EQ(texts(lines), expected);
+  // height 0.096 inch; 2 at 3 log10 2 = 0.903 inch, centred on its tick:
+  // b = (0.3 - 1) * 0.5 * 0.836 * 0.096, dN = -(0.048 + 0.08) - 0.048
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "T 525 -106 58 0 '2'"), lines.end());
+  // digit ticks of 0.06 inch, decade ticks of 0.12
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "D 542 36"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "D 1800 72"), lines.end());
+}
+
+TEST_F(LogAxis, YAxisFrom0p003To40) {
+  graph::alogaxis(0, 0, "Y", 5, 90, -3.3f, 4.4f, AxisOptions{-1, 1, 1, 1, 0});
+  const Lines lines = drawn();
+  const Lines values = texts(lines);
+  // powers: the value form does not fit (L + D > 4 is false, but D - L > 5)
+  EXPECT_EQ(values, (Lines{"'10'", "'-2'", "'10'", "'-1'", "'10'", "'0'", "'10'", "'1'", "'Y'"}));
+  EXPECT_EQ(count_ticks(lines), 38);  // 3..9 e-3, 1..9 e-2, e-1, e0, 10..40
+}
+
+TEST_F(LogAxis, LowestValueAboveItsDecadeStartsAtTheFirstTick) {
+  graph::alogaxis(0, 0, " ", 6, 0, 2.5f, 3.2f, AxisOptions{1, -1, 0, 0, 0});
+  const Lines lines = drawn();
+  // no tick at 100; 500 at the origin, the line from there
+  EXPECT_EQ(lines[0], "C 0000ff");
+  EXPECT_EQ(lines[1], "M 0 0");
+  EXPECT_EQ(lines[2], "D 0 36");
+  EXPECT_EQ(lines[3], "M 0 0");
+}
+
+TEST_F(LogAxis, LowestValueBetweenDigitsDrawsTheLineToTheFirstTick) {
+  // 2.25 stands for 250: the first tick (300) lies beyond the origin
+  graph::alogaxis(0, 0, " ", 6, 0, 2.25f, 3.2f, AxisOptions{1, -1, 0, 0, 0});
+  const Lines lines = drawn();
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[1], "M 0 0");
+  EXPECT_EQ(lines[2].substr(0, 2), "D ");
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 2), " 0");  // along the axis first
+  EXPECT_NE(lines[2], "D 0 0");
+}
+
+TEST_F(LogAxis, AnnotationOffDrawsOnlyLineAndTicks) {
+  graph::alogaxis(0, 0, " ", 6, 0, 0.1f, 2.1f, AxisOptions{1, -1, 0, 0, 0});
+  const Lines lines = drawn();
+  for (const auto& l : lines) EXPECT_TRUE(l[0] == 'M' || l[0] == 'D' || l == "C 0000ff") << l;
+  EXPECT_EQ(lines[0], "C 0000ff");
+}
+
+TEST_F(LogAxis, InvertedAxisStartsAtTheFarEnd) {
+  graph::alogaxis(0, 0, " ", 6, 0, 0.1f, 2.1f, AxisOptions{1, -1, 0, 0, 1});
+  const Lines lines = drawn();
+  EXPECT_EQ(lines[1], "M 3600 0");
+  EXPECT_EQ(lines[2], "D 3600 72");
+  EXPECT_EQ(lines[lines.size() - 1], "M 0 0");
+}
+
+TEST_F(LogAxis, CodesWithoutASoundAxisDrawTheLineAlone) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<float, float> cases[] = {
+      {2.5f, 0.2f},  // decades below the lowest digit: no span
+      {0.1f, 0.0f}, {nan, 2.1f}, {0.1f, inf}, {60.1f, 2.1f}, {-60.1f, 2.1f},
+      {0.1f, 1.0e9f}, {0.1f, -3.0f}};
+  for (const auto& [lowest, decades] : cases) {
+    graph::alogaxis(0, 0, "X", 6, 0, lowest, decades, AxisOptions{1, -1, 0, 1, 0});
+    EXPECT_EQ(drawn(), (Lines{"C 0000ff", "M 0 0", "D 3600 0"})) << lowest << " " << decades;
+  }
+}
+
+TEST_F(LogAxis, ManyDecadesEndWithAFiniteWalk) {
+  graph::alogaxis(0, 0, " ", 6, 0, -37.1f, 75.1f, AxisOptions{1, -1, 0, 0, 0});
+  const Lines lines = drawn();
+  EXPECT_GT(lines.size(), 100u);
+  EXPECT_LT(lines.size(), 4000u);
+}
+
+}  // namespace
