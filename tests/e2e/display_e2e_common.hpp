@@ -58,4 +58,24 @@ inline std::string size_menu_text() {
   return s + "  \n";
 }
 
+// What the stand-in records for saostart and saofirst on the 512 x 512
+// frame (configuration 1): frame select, the empty frame's WCS text, the
+// erase and the erase of the graphics.
+inline const std::string frame_reset_record =
+    "frame select\n"
+    "wcs          \\n1. 0. 0. -1.    1.5   512.5   1. 200. 1\\n\\0\n"
+    "erase frame, configuration 1\n"
+    "graphics 10  256      201     1.000     1.000     1.000     1.000     0.000 \n";
+
+// The block packets of an image of 100 rows whose first row shows at frame
+// row 305 of a 512-column frame (16 rows a packet, from the bottom up).
+inline const std::string blocks_of_100_rows_at_305 =
+    "pixels rows 290-305\n"
+    "pixels rows 274-289\n"
+    "pixels rows 258-273\n"
+    "pixels rows 242-257\n"
+    "pixels rows 226-241\n"
+    "pixels rows 210-225\n"
+    "pixels rows 206-209\n";
+
 }  // namespace display_e2e

@@ -114,18 +114,9 @@ TEST(DisplayTest, ShowsTheImageAndSwitchesColourTablesUntilQ) {
   std::string sawtooth;
   for (int i = 0; i < 200; ++i) sawtooth += " " + std::to_string((i % 20) * 255 / 19);
   EXPECT_EQ(r.file("display.record"),
-            "frame select\n"
-            "wcs          \\n1. 0. 0. -1.    1.5   512.5   1. 200. 1\\n\\0\n"
-            "erase frame, configuration 1\n"
-            "graphics 10  256      201     1.000     1.000     1.000     1.000     0.000 \n"
-            "wcs img.fits\\n1. 0. 0. -1.  -204.5   306.5  0.14976E+05  0.10051E+07 1\\n\\0\n"
-            "pixels rows 290-305\n"
-            "pixels rows 274-289\n"
-            "pixels rows 258-273\n"
-            "pixels rows 242-257\n"
-            "pixels rows 226-241\n"
-            "pixels rows 210-225\n"
-            "pixels rows 206-209\n"
+            display_e2e::frame_reset_record +
+            "wcs img.fits\\n1. 0. 0. -1.  -204.5   306.5  0.14976E+05  0.10051E+07 1\\n\\0\n" +
+            display_e2e::blocks_of_100_rows_at_305 +
             "colour table 2304\n"
             "colour table 2560\n"
             "colour table 2816\n"

@@ -66,17 +66,7 @@ TEST(DisplayLink, AnImageIsLoadedAndTheCursorRead) {
 
   const std::string wcs = "wcs ramp\\n1. 0. 0. -1.  -204.5   306.5  0.50302E+03  0.10060E+06 1\\n\\0\n";
   EXPECT_EQ(r.file("display.record"),
-            "frame select\n"
-            "wcs          \\n1. 0. 0. -1.    1.5   512.5   1. 200. 1\\n\\0\n"
-            "erase frame, configuration 1\n" +
-                graphics_erase + wcs +
-                "pixels rows 290-305\n"
-                "pixels rows 274-289\n"
-                "pixels rows 258-273\n"
-                "pixels rows 242-257\n"
-                "pixels rows 226-241\n"
-                "pixels rows 210-225\n"
-                "pixels rows 206-209\n"
+            display_e2e::frame_reset_record + wcs + display_e2e::blocks_of_100_rows_at_305 +
                 "colour table 2304\n" +
                 grey_table() +
                 wcs +
