@@ -200,7 +200,7 @@ std::int32_t pick_centre(LinePlotScratch& s, const MapExtent& map) {
 // The cut through the centre: angle and length asked, the ends shortened
 // into the map, the cut drawn on display map `display_map` (0: not drawn),
 // the window sampled into column 1 of Y.
-bool sample_cut(LinePlotScratch& s, const MapExtent& map, std::int32_t display_map) {
+bool cut_through_centre(LinePlotScratch& s, const MapExtent& map, std::int32_t display_map) {
   s.xlabel = "Pixel";
   ask_parameters(s);
 
@@ -243,12 +243,12 @@ bool sample_cut(LinePlotScratch& s, const MapExtent& map, std::int32_t display_m
 
 bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map) {
   ask_centre(s, map);
-  return sample_cut(s, map, 0);
+  return cut_through_centre(s, map, 0);
 }
 
 bool cursor_angled_cut(LinePlotScratch& s, const MapExtent& map) {
   const std::int32_t display_map = pick_centre(s, map);
-  return display_map != 0 && sample_cut(s, map, display_map);
+  return display_map != 0 && cut_through_centre(s, map, display_map);
 }
 
 }  // namespace fitstool
