@@ -8,10 +8,14 @@
 #include <span>
 #include <string>
 
+#include "display/cursor_and_graphics.hpp"
+#include "display/state.hpp"
+#include "fits/index.hpp"
 #include "fitstool/cut_curves.hpp"
 #include "fitstool/line_plots.hpp"
 #include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
+#include "support/edit_forms.hpp"
 #include "support/messages.hpp"
 #include "support/numbers.hpp"
 
@@ -157,8 +161,50 @@ void ask_parameters(LinePlotScratch& s) {
 
 }  // namespace
 
-bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map) {
-  ask_centre(s, map);
+namespace {
+
+// Return on the display's cursor: the key that picks a centre.
+constexpr std::int32_t return_key = 13;
+
+// Reads the display's cursor until Return is pressed on a display map that
+// shows this file; the centre of the pixel under it becomes the centre.
+// Returns the display map, or 0 when the display gives no reply.
+std::int32_t pick_centre(LinePlotScratch& s, const MapExtent& map) {
+  for (;;) {
+    support::message("Be sure SAOimage has focus, position the cursor, and then press <CR>");
+    display::CursorRead cursor;
+    display::sao_curn(cursor, 1);
+    if (cursor.key == display::end_key) {
+      support::error(-1, "SAOimage gave no cursor reply: the cut is abandoned");
+      return 0;
+    }
+    if (cursor.key != return_key) {
+      support::bell();
+      support::message("You must press the <CR>!");
+      continue;
+    }
+    const float cx = static_cast<float>(support::saturate_cast<std::int32_t>(cursor.px)) + 0.5F;
+    const float cy = static_cast<float>(support::saturate_cast<std::int32_t>(cursor.py)) + 0.5F;
+    const bool this_file =
+        display::is_display_map(cursor.map) &&
+        display::ch_tvfacts.names[static_cast<std::size_t>(cursor.map - 1)] ==
+            fits::dfile.name.view();
+    if (!this_file || !in_map(cx, cy, map)) {
+      support::message("Try again");
+      continue;
+    }
+    s.centre_x = cx;
+    s.centre_y = cy;
+    support::message("The coordinates in the map are:  X = " + support::format_f(cx, 7, 1) +
+                     ", Y = " + support::format_f(cy, 7, 1));
+    return cursor.map;
+  }
+}
+
+// The cut through the centre: angle and length asked, the ends shortened
+// into the map, the cut drawn on display map `display_map` (0: not drawn),
+// the window sampled into column 1 of Y.
+bool cut_through_centre(LinePlotScratch& s, const MapExtent& map, std::int32_t display_map) {
   s.xlabel = "Pixel";
   ask_parameters(s);
 
@@ -175,6 +221,10 @@ bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map) {
     y2 = e.y1 + d.sin * length;
     support::message("The cut is cut short to " + std::to_string(max_cut_samples) + " samples");
   }
+  if (display_map != 0) {
+    display::sao_draw(1, 768, 204, s.centre_x, s.centre_y, display_map, e.back, 0.0F, s.angle, {},
+                      0);
+  }
   s.window = cut_window(e.x1, e.y1, x2, y2, map);
   s.window_size = s.window.columns() * s.window.rows() + 1;
 
@@ -190,6 +240,18 @@ bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map) {
   if (status != 0) return false;
   s.range = {1, support::saturate_cast<std::int32_t>(length)};
   return s.range[1] >= 1;
+}
+
+}  // namespace
+
+bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map) {
+  ask_centre(s, map);
+  return cut_through_centre(s, map, 0);
+}
+
+bool cursor_angled_cut(LinePlotScratch& s, const MapExtent& map) {
+  const std::int32_t display_map = pick_centre(s, map);
+  return display_map != 0 && cut_through_centre(s, map, display_map);
 }
 
 }  // namespace fitstool

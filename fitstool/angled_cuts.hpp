@@ -1,6 +1,7 @@
 // Cuts at an angle through a centre: the geometry every angled cut shares
 // (sine and cosine in degrees, the ends of the cut in the map, the window
-// of the map that holds it) and the typed-centre command A.
+// of the map that holds it), the typed-centre command A and the commands AS
+// and S, whose centre is picked with the image display's cursor.
 //
 // Positions are in the map's own pixel coordinates: pixel (n, m) covers x
 // from n to n + 1 and y from m to m + 1, and a position lies in the pixel
@@ -69,5 +70,12 @@ inline constexpr std::int32_t max_cut_samples = 5795;
 // range to 1 and the number of samples.  Returns false (after a message)
 // when the window could not be read.
 bool typed_angled_cut(LinePlotScratch& s, const MapExtent& map);
+
+// Commands AS and S: the centre is the centre of the pixel picked with the
+// image display's cursor (Return on a display map showing this file), then
+// as command A; the cut is also drawn on the display.  Returns false (after
+// a message) when the display gives no reply (the cut is abandoned) or the
+// window could not be read.
+bool cursor_angled_cut(LinePlotScratch& s, const MapExtent& map);
 
 }  // namespace fitstool

@@ -4,11 +4,16 @@
 #include <span>
 #include <string>
 
+#include "display/cursor_and_graphics.hpp"
+#include "display/frame.hpp"
+#include "display/state.hpp"
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
 #include "fits/open.hpp"
+#include "fitstool/angled_cuts.hpp"
 #include "fitstool/cut_curves.hpp"
+#include "fitstool/section_loader.hpp"
 #include "fitstool/world_coordinates.hpp"
 #include "plot/availability.hpp"
 #include "plot/devices.hpp"
@@ -65,10 +70,18 @@ void show_commands() {
   }
 }
 
-bool is_command(const support::FixedText<2>& c) { return c == "R" || c == "C" || c == "A"; }
+bool is_command(const support::FixedText<2>& c) {
+  return c == "R" || c == "C" || c == "A" || c == "AS" || c == "S";
+}
 
-// Asks until the answer is R, C or A (exact, upper case).  AS and S need
-// the image display link, which this version does not have.
+// The cuts at an angle: typed centre (A) or picked on the display (AS, S).
+bool angled(const LinePlotScratch& s) {
+  return s.command == "A" || s.command == "AS" || s.command == "S";
+}
+
+// Asks until the answer is R, C, A, AS or S (exact, upper case).  AS picks
+// the centre on the map an earlier S of this call loaded: before that no
+// display map shows the file.
 void ask_command(LinePlotScratch& s) {
   s.command = support::ask_until(
       [] {
@@ -79,11 +92,10 @@ void ask_command(LinePlotScratch& s) {
         support::alpha(std::span<char>(command.data(), 2), 1, 2, nchar, nout, nrem, 2);
         return command;
       },
-      [](const support::FixedText<2>& command) {
-        if (command == "AS" || command == "S") {
-          support::error(-3,
-                         "Commands AS and S need the SAOimage display link, which this "
-                         "version of fitstool does not have");
+      [&s](const support::FixedText<2>& command) {
+        if (command == "AS" && !s.display_loaded) {
+          support::error(-1, "Command AS needs the map loaded on SAOimage: use S first");
+          return false;
         }
         return is_command(command);
       });
@@ -166,7 +178,7 @@ void choose_maps_and_planes(LinePlotScratch& s) {
     if (planes_of(1) > 1) s.planes[0] = ask_plane(one_map_text, planes_of(1));
     return;
   }
-  if (s.command == "A") {
+  if (angled(s)) {
     ask_map(s);
     if (planes_of(s.maps[0]) > 1) s.planes[0] = ask_plane(several_text, planes_of(s.maps[0]));
     return;
@@ -265,7 +277,7 @@ void choose_lines(LinePlotScratch& s) {
 
 void make_labels(LinePlotScratch& s) {
   const std::int32_t map = s.maps[0];
-  if (s.command != "A") {
+  if (!angled(s)) {
     const int axis = kind_of(s) == CutKind::rows ? 1 : 2;
     binvalfits(lu, map, std::span<char>(s.axis_type.data(), s.axis_type.size()), s.x0, s.xn, s.dx,
                1, axis);
@@ -343,9 +355,32 @@ void plot_samples(LinePlotScratch& s) {
 }
 
 // One plot of the pass.  Returns false when nothing was drawn.
+// Command S: the display started and reset, and the chosen map and plane
+// loaded as display map 1.
+void load_display(LinePlotScratch& s) {
+  display::saofacts_integer2.current_map = 1;
+  display::saostart();
+  display::saofirst();
+  const std::int32_t map = fits::mapn, plane = fits::planen;
+  fits::mapn = s.maps[0];
+  fits::planen = s.planes[0];
+  saodels(lu, 1, 0);
+  fits::mapn = map;
+  fits::planen = plane;
+  s.display_loaded = true;
+}
+
 bool plot_pass(LinePlotScratch& s) {
-  if (s.command == "A") {
-    if (!typed_angled_cut(s, s.extent)) return false;
+  if (angled(s)) {
+    bool cut = false;
+    if (s.command == "A") {
+      cut = typed_angled_cut(s, s.extent);
+    } else {
+      if (s.command == "S") load_display(s);
+      cut = cursor_angled_cut(s, s.extent);
+      s.cut_drawn = cut;
+    }
+    if (!cut) return false;
     make_labels(s);
     plot_samples(s);
     return true;
@@ -377,6 +412,8 @@ std::int32_t linepl_fits() {
   LinePlotScratch& s = line_plot_scratch;
   support::message("LINEPL_FITS, Version 4U");
   s.first_pass = true;
+  s.display_loaded = false;
+  s.cut_drawn = false;
   for (;;) {
     ask_command(s);
     if (s.first_pass) {
@@ -401,6 +438,10 @@ std::int32_t linepl_fits() {
     support::usrinp_logical(more, 1,
                             "MORE=", "More plotting with this file and command?  (default = N)");
     s.more = more != 0;
+    if (s.cut_drawn) {  // the cut drawn on the display goes with its pass
+      display::sao_erase_cursor(0);
+      s.cut_drawn = false;
+    }
     if (!s.more) {
       fits::closefits(lu);
       return 0;

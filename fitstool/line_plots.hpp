@@ -55,6 +55,8 @@ struct LinePlotScratch {
   bool first_pass = true;  // the file is still to be opened
   bool more = false;       // the answer to "MORE="
   bool average = false;    // the answer to "PLOT_AVERAGE="
+  bool display_loaded = false;  // an S of this call has loaded the image display
+  bool cut_drawn = false;       // the pass drew its cut on the image display
 };
 
 // Named global record of the operation.

@@ -8,6 +8,7 @@
 #include "fits/open.hpp"
 #include "fitstool/arithmetic.hpp"
 #include "fitstool/crop.hpp"
+#include "fitstool/display_test.hpp"
 #include "fitstool/header_tests.hpp"
 #include "fitstool/line_plots.hpp"
 #include "fitstool/map_copy.hpp"
@@ -39,13 +40,6 @@ bool changes_file(std::int32_t itest) {
 // unit alone.
 bool owns_units(std::int32_t itest) {
   return itest == 2 || itest == 4 || (itest >= 7 && itest <= 11);
-}
-
-// The operations that later versions of the program add: said plainly,
-// and the program stops (status 1: the request was not carried out).
-[[noreturn]] void not_available(std::int32_t itest) {
-  support::fatal("Test " + std::to_string(itest) +
-                 " is not available yet in this version of fitstool");
 }
 
 // Opens the file of a file test on the file unit.  Stops the program when
@@ -132,6 +126,10 @@ void run_test(std::int32_t itest) {
     case 1: done = read_row_test(lu); break;
     case 2: done = linepl_fits() == 0; break;
     case 3: done = read_area_test(lu); break;
+    case 4:
+      fits_to_sao();  // returns only when the map's data format is unknown
+      done = false;
+      break;
     case 5: done = write_row_test(lu); break;
     case 6: done = write_area_test(lu); break;
     case 7: done = rotate_fits_simple(); break;
@@ -145,9 +143,7 @@ void run_test(std::int32_t itest) {
     case 15: done = write_scaling_cards(lu); break;
     case 16: done = blank_card(lu); break;
     case 17: support::stop_program(support::exit_normal);
-    default:
-      if (owns_units(itest)) not_available(itest);
-      break;
+    default: break;
   }
   if (!owns_units(itest)) fits::closefits(lu);
   support::stop_program(done ? support::exit_normal : support::exit_fatal);

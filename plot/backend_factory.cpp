@@ -13,6 +13,7 @@ namespace plot {
 std::unique_ptr<Backend> make_family_backend(FamilyTag<DeviceFamily::tektronix>);
 std::unique_ptr<Backend> make_family_backend(FamilyTag<DeviceFamily::record_file>);
 std::unique_ptr<Backend> make_family_backend(FamilyTag<DeviceFamily::postscript>);
+std::unique_ptr<Backend> make_family_backend(FamilyTag<DeviceFamily::saoimage>);
 
 namespace {
 

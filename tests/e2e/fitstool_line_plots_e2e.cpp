@@ -396,14 +396,8 @@ TEST(FitstoolLinePlots, CommandsAskedAgainAndAMapOfOneAxisRefused) {
   s.start();
   s.command("");
   s.command("r");
-  s.command("S");
-  s.d.error(
-      "Commands AS and S need the SAOimage display link, which this version of fitstool "
-      "does not have");
-  s.command("AS");
-  s.d.error(
-      "Commands AS and S need the SAOimage display link, which this version of fitstool "
-      "does not have");
+  s.command("AS");  // no S has loaded the display yet
+  s.d.error("Command AS needs the map loaded on SAOimage: use S first");
   s.command("R");
   s.ask("Enter the filename:  (<CR> for default)", "FILE=", "n.fits");
   s.d.line("There are   2 maps in the file");

@@ -113,36 +113,6 @@ TEST(FitstoolStartup, AMapOfFourAxesStopsTheEditsButNotTheListing) {
   EXPECT_EQ(r.file("c.fits"), bytes);
 }
 
-// Tests 2, 4, 8 and 9 come with later versions: each says so and stops
-// (status 1) without touching a file.  Tests 2 and 4 read the device
-// availability file first, and report its absence.
-TEST(FitstoolStartup, TestsOfLaterVersionsSayTheyAreNotAvailable) {
-  E2E_REQUIRE("fitstool");
-  const std::string devices = "! devices of this site\nSAOimage\nTektronix 4010\n";
-  const std::string bytes = small_image();
-  struct Case {
-    int test;
-    bool availability_file;
-  };
-  const Case cases[] = {{4, false}, {4, true}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.test);
-    std::map<std::string, std::string> files{{"a.fits", bytes}};
-    if (c.availability_file) files["display-plotting_availability.dat"] = devices;
-    Dialogue d;
-    d.menu();
-    d.itest(c.test);
-    if (c.test == 4 && !c.availability_file) {
-      d.error("display-plotting_availability.dat was not found");
-      d.line("Prompts will include all supported devices");
-    }
-    d.fatal("Test " + std::to_string(c.test) + " is not available yet in this version of fitstool");
-    const auto r = run_expecting(files, std::to_string(c.test) + "\na.fits\n", 1, d);
-    for (const auto& [name, content] : files) EXPECT_EQ(r.file(name), content) << name;
-    EXPECT_EQ(other_files(r).size(), files.size());
-  }
-}
-
 // A test number that is not a number is refused and asked again.
 TEST(FitstoolStartup, AnUnreadableTestNumberIsAskedAgain) {
   E2E_REQUIRE("fitstool");

@@ -140,6 +140,97 @@ int ms_until(Clock::time_point t) {
   return static_cast<int>(std::clamp<long long>(d, 0, 1000));
 }
 
+// The program run beside the one under test.
+class CompanionRun {
+ public:
+  CompanionRun(const Companion& c, const std::string& dir, char* const* envp) : c_(c) {
+    const std::string path = program_path(c.program);
+    std::vector<std::string> args{path};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Fd out_write, err_write;
+    make_pipe(out_, out_write);
+    make_pipe(err_, err_write);
+    pid_ = ::fork();
+    if (pid_ < 0) fail("fork");
+    if (pid_ == 0) {
+      ::setpgid(0, 0);
+      const int null = ::open("/dev/null", O_RDONLY);
+      ::dup2(null, 0);
+      ::dup2(out_write.get(), 1);
+      ::dup2(err_write.get(), 2);
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      ::execve(path.c_str(), argv.data(), envp);
+      ::_exit(127);
+    }
+    out_write.reset();
+    err_write.reset();
+    set_nonblocking(out_.get());
+    set_nonblocking(err_.get());
+  }
+  CompanionRun(const CompanionRun&) = delete;
+  CompanionRun& operator=(const CompanionRun&) = delete;
+  ~CompanionRun() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+
+  // Waits for the ready line; false (with the reason in `why`) when it does
+  // not come in time or the companion ends first.
+  bool wait_ready(std::string& why) {
+    const Clock::time_point deadline = Clock::now() + c_.timeout;
+    while (out_text_.find(c_.ready_line) == std::string::npos) {
+      if (Clock::now() >= deadline) {
+        why = "the program beside never got ready";
+        return false;
+      }
+      pollfd p{out_.get(), POLLIN, 0};
+      ::poll(&p, 1, ms_until(deadline));
+      if (!drain(out_.get(), out_text_) && out_text_.find(c_.ready_line) == std::string::npos) {
+        why = "the program beside ended before it was ready";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // Stops it (SIGTERM, then SIGKILL after the timeout) and keeps its output.
+  void stop(RunResult& r) {
+    int status = 0;
+    ::kill(pid_, SIGTERM);
+    const Clock::time_point deadline = Clock::now() + c_.timeout;
+    for (;;) {
+      drain(out_.get(), out_text_);
+      drain(err_.get(), r.beside_err);
+      const pid_t w = ::waitpid(pid_, &status, WNOHANG);
+      if (w == pid_) break;
+      if (Clock::now() >= deadline) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &status, 0);
+        break;
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    ended_ = true;
+    drain(out_.get(), out_text_);
+    drain(err_.get(), r.beside_err);
+    r.beside_out = out_text_;
+    r.beside_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  const Companion& c_;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  Fd out_, err_;
+  std::string out_text_;
+};
+
 }  // namespace
 
 std::string program_path(const std::string& name) {
@@ -180,6 +271,10 @@ std::string RunResult::describe() const {
   s << "\n--- stdout ---\n" << visible(out) << "\n--- stderr ---\n" << visible(err)
     << "\n--- files:";
   for (const auto& [name, bytes] : files) s << " " << name << "(" << bytes.size() << ")";
+  if (!beside_out.empty() || !beside_err.empty()) {
+    s << "\n--- beside (status " << beside_status << ") ---\n"
+      << visible(beside_out) << visible(beside_err);
+  }
   s << "\n--- folder: " << dir.string() << "\n";
   return s.str();
 }
@@ -192,7 +287,10 @@ RunResult::RunResult(RunResult&& o) noexcept
       timed_out(o.timed_out),
       script_error(std::move(o.script_error)),
       files(std::move(o.files)),
-      dir(std::exchange(o.dir, {})) {}
+      dir(std::exchange(o.dir, {})),
+      beside_out(std::move(o.beside_out)),
+      beside_err(std::move(o.beside_err)),
+      beside_status(o.beside_status) {}
 
 RunResult& RunResult::operator=(RunResult&& o) noexcept {
   if (this != &o) {
@@ -205,6 +303,9 @@ RunResult& RunResult::operator=(RunResult&& o) noexcept {
     script_error = std::move(o.script_error);
     files = std::move(o.files);
     dir = std::exchange(o.dir, {});
+    beside_out = std::move(o.beside_out);
+    beside_err = std::move(o.beside_err);
+    beside_status = o.beside_status;
   }
   return *this;
 }
@@ -239,6 +340,18 @@ RunResult run(const RunOptions& o) {
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
   const std::string dir = r.dir.string();
+
+  std::optional<CompanionRun> companion;
+  if (o.beside) {
+    companion.emplace(*o.beside, dir, envp.data());
+    std::string why;
+    if (!companion->wait_ready(why)) {
+      companion->stop(r);
+      r.script_error = why;
+      r.files = collect_files(r.dir);
+      return r;
+    }
+  }
 
   Fd in_read, in_write, out_read, out_write, err_read, err_write, exec_read, exec_write;
   Fd master, slave;
@@ -453,6 +566,7 @@ RunResult run(const RunOptions& o) {
     r.signal = WTERMSIG(status);
     r.exit_status = -1;
   }
+  if (companion) companion->stop(r);
   r.files = collect_files(r.dir);
   return r;
 }

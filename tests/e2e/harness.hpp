@@ -37,6 +37,13 @@
 // its process group) and `timed_out` is set, so a hung program fails its
 // test instead of hanging it.
 //
+// A program can run beside the one under test (`beside`, for instance the
+// stand-in image display): it starts first, in the same folder with the
+// same environment (so its HOME is the folder too), and the run waits until
+// it prints its ready line; once the program under test has ended it is
+// stopped with SIGTERM (SIGKILL after its own timeout) and its output and
+// status are kept, before the folder's files are collected.
+//
 // The folder is removed when the RunResult is destroyed, unless the
 // environment variable E2E_KEEP is set (its path is then printed).
 #pragma once
@@ -45,6 +52,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +66,13 @@ struct Step {
   int signal = 0;      // sent to the program once the step is met (0: none)
 };
 
+struct Companion {
+  std::string program;                       // name in the build's bin/, or a path with '/'
+  std::vector<std::string> args;
+  std::string ready_line = "ready";          // awaited on its standard output
+  std::chrono::milliseconds timeout{5000};   // to get ready, and to stop
+};
+
 struct RunOptions {
   std::string program;                       // name in the build's bin/, or a path with '/'
   std::vector<std::string> args;             // command-line arguments
@@ -67,6 +82,7 @@ struct RunOptions {
   bool use_terminal = false;                 // pseudo-terminal instead of pipes
   std::map<std::string, std::string> env;    // added to (or replacing in) the environment
   std::chrono::milliseconds timeout{30000};  // the whole run
+  std::optional<Companion> beside;           // a program run beside it
 };
 
 struct RunResult {
@@ -78,6 +94,9 @@ struct RunResult {
   std::string script_error;                  // empty, or which script step failed
   std::map<std::string, std::string> files;  // every regular file left (relative path -> bytes)
   std::filesystem::path dir;                 // the temporary folder
+  std::string beside_out;                    // the companion's standard output
+  std::string beside_err;                    // and standard error
+  int beside_status = -1;                    // its exit status (-1: killed or not run)
 
   // True when the program exited with `status` by itself.
   bool exited_with(int status) const {

@@ -143,6 +143,8 @@ TEST_F(KeyInputTest, WhereOnDevicesWithoutACursor) {
     std::int32_t code;
     std::int32_t key;
   };
+  // 13 and -13 read the display's cursor (display_graphics_test.cpp); with
+  // no display open they give the end key and leave the position alone.
   const Case cases[] = {{2, 0},         {8, end_key},   {-8, end_key},  {12, end_key},
                         {-12, end_key}, {13, end_key},  {-13, end_key}, {0, end_key},
                         {5, end_key}};

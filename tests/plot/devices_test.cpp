@@ -2,6 +2,8 @@
 // opening and the end of a plot.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -365,9 +367,16 @@ TEST_F(Opening, InteractiveOpeningSendsSetUpOnlyWhenAsked) {
   EXPECT_EQ(tap.records.size(), 3u);
 }
 
-TEST_F(Opening, AMissingBackEndIsReported) {
+TEST_F(Opening, AnUnreachableDisplayIsReported) {
+  // HOME without the display's pipes: S is reported and still registered.
+  const std::string home = std::getenv("HOME") ? std::getenv("HOME") : "";
+  ::setenv("HOME", std::filesystem::current_path().c_str(), 1);
+  ::testing::internal::CaptureStderr();
   choose("S");
-  EXPECT_EQ(terminal(), " ERROR:  SAOimage plot device is not available\n");
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ::setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(terminal(), " ERROR:  The SAOimage display cannot be reached: nothing is drawn on it\n");
+  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "(si_open_namedpipe_) can't open named pipes\n");
   EXPECT_EQ(plot::plot_devices.count, 1);
 }
 

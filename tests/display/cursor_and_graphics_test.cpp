@@ -1,0 +1,218 @@
+// The display cursor and the graphics commands.
+#include "display/cursor_and_graphics.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "display/packets.hpp"
+#include "display/state.hpp"
+#include "tests/display/display_fixture.hpp"
+
+namespace {
+
+using display::saofacts_integer2;
+using display::saofacts_integer4;
+using display_testing::cursor_reply;
+using display_testing::Packet;
+using namespace std::string_literals;
+
+class Cursor : public display_testing::DisplayLink {
+ protected:
+  void SetUp() override {
+    DisplayLink::SetUp();
+    saofacts_integer4.configuration = 1;
+    saofacts_integer2.frame_width = 512;
+    saofacts_integer2.frame_height = 512;
+    open_display();
+  }
+  // Display map k at frame column x0, bottom frame row y1, nx by ny.
+  static void place(int k, int x0, int y1, int nx, int ny, int xorg = 0, int yorg = 0) {
+    const auto i = static_cast<std::size_t>(k - 1);
+    saofacts_integer2.x0[i] = static_cast<std::int16_t>(x0);
+    saofacts_integer2.y1[i] = static_cast<std::int16_t>(y1);
+    saofacts_integer2.nx[i] = static_cast<std::int16_t>(nx);
+    saofacts_integer2.ny[i] = static_cast<std::int16_t>(ny);
+    saofacts_integer4.xorg[i][0] = xorg;
+    saofacts_integer4.yorg[i][0] = yorg;
+  }
+};
+
+TEST_F(Cursor, AKeyOnAMapGivesItsPixelPosition) {
+  place(1, 206, 305, 100, 100, 10, 20);
+  saofacts_integer2.current_map = 1;
+  reply(cursor_reply(7.0f, 8.0f, "q", 3.7f, -4.2f, 250.5f, 300.25f));
+  display::CursorRead c;
+  display::sao_curn(c, 1);
+  EXPECT_EQ(c.key, 'q');
+  EXPECT_EQ(c.map, 1);
+  EXPECT_EQ(c.ix, 3);
+  EXPECT_EQ(c.iy, -4);
+  EXPECT_FLOAT_EQ(c.fx, 250.5f);
+  EXPECT_FLOAT_EQ(c.fy, 300.25f);
+  EXPECT_FLOAT_EQ(c.px, 250.5f - 206.0f + 10.0f);
+  EXPECT_FLOAT_EQ(c.py, 305.0f - 300.25f + 1.0f + 20.0f);
+  EXPECT_EQ(screen(), "");
+
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0].header, display::frame_select_header());
+  EXPECT_EQ(p[0].body, std::string(6, '\0'));
+  EXPECT_EQ(p[1].header, display::cursor_request_header());
+  EXPECT_EQ(p[1].body, "");
+}
+
+TEST_F(Cursor, OverlappingMapsGiveTheHigherNumberUpToTheCurrentMap) {
+  place(1, 0, 511, 512, 512);
+  place(2, 100, 300, 50, 50);
+  place(3, 100, 300, 50, 50);
+  saofacts_integer2.current_map = 2;  // map 3 is not looked at
+  reply(cursor_reply(0, 0, "\\015", 0, 0, 120.0f, 280.0f));
+  display::CursorRead c;
+  display::sao_curn(c, 1);
+  EXPECT_EQ(c.key, 13);
+  EXPECT_EQ(c.map, 2);
+  EXPECT_FLOAT_EQ(c.px, 20.0f);
+  EXPECT_FLOAT_EQ(c.py, 21.0f);
+
+  reply(cursor_reply(0, 0, "\\015", 0, 0, 99.0f, 280.0f));
+  display::sao_curn(c, 1);
+  EXPECT_EQ(c.map, 1);
+}
+
+TEST_F(Cursor, OutsideEveryMapIsReportedOnlyWhenAsked) {
+  place(1, 206, 305, 100, 100);
+  saofacts_integer2.current_map = 1;
+  reply(cursor_reply(1.5f, 2.5f, "x", 0, 0, 10.0f, 10.0f));
+  display::CursorRead c;
+  display::sao_curn(c, 1);
+  EXPECT_EQ(c.key, 'x');
+  EXPECT_EQ(c.map, 0);
+  EXPECT_FLOAT_EQ(c.px, 1.5f);  // the reply's first values
+  EXPECT_FLOAT_EQ(c.py, 2.5f);
+  EXPECT_EQ(screen(), " Cursor not in a map\n");
+  EXPECT_NE(file("fort.7").find(" Cursor not in a map\n"), std::string::npos);
+
+  reply(cursor_reply(1.5f, 2.5f, "x", 0, 0, 10.0f, 10.0f));
+  display::sao_curn(c, 0);
+  EXPECT_EQ(screen(), "");
+}
+
+TEST_F(Cursor, RepliesWithoutAFramePositionAreInNoMap) {
+  place(1, 0, 511, 512, 512);
+  saofacts_integer2.current_map = 1;
+  reply("     1.500      1.500 wcs \\015\n");  // DS9's reply
+  display::CursorRead c;
+  display::sao_curn(c, 0);
+  EXPECT_EQ(c.key, 13);
+  EXPECT_EQ(c.map, 0);
+  EXPECT_FLOAT_EQ(c.fx, 0.0f);
+  EXPECT_FLOAT_EQ(c.fy, 0.0f);
+}
+
+TEST_F(Cursor, ABadKeyIsReportedAndGivesKey0) {
+  place(1, 0, 511, 512, 512);
+  saofacts_integer2.current_map = 1;
+  reply(cursor_reply(0, 0, "\x07", 0, 0, 5.0f, 5.0f));
+  display::CursorRead c;
+  c.key = 'q';
+  display::sao_curn(c, 0);
+  EXPECT_EQ(c.key, 0);
+  EXPECT_EQ(c.map, 1);
+  EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
+}
+
+TEST_F(Cursor, ADisplayThatHasGoneGivesTheEndKeyAndNoStaleBytes) {
+  place(1, 0, 511, 512, 512);
+  saofacts_integer2.current_map = 1;
+  reply(cursor_reply(0, 0, "q", 0, 0, 100.0f, 100.0f));
+  display::CursorRead c;
+  display::sao_curn(c, 0);
+  ASSERT_EQ(c.key, 'q');
+  ASSERT_EQ(c.map, 1);
+
+  hang_up();
+  ::testing::internal::CaptureStderr();
+  display::sao_curn(c, 1);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(c.key, display::end_key);
+  EXPECT_EQ(c.map, 0);
+  EXPECT_FLOAT_EQ(c.fx, 100.0f);  // positions unchanged
+  EXPECT_FLOAT_EQ(c.px, 100.0f);
+  EXPECT_NE(err.find("(si_read) can't read"), std::string::npos);
+  EXPECT_EQ(screen(), "");
+
+  display::si_close_namedpipe();  // no pipes at all: the same at once
+  display::sao_curn(c, 0);
+  EXPECT_EQ(c.key, display::end_key);
+}
+
+class Graphics : public Cursor {};
+
+TEST_F(Graphics, CommandTextsAndThe1280Code) {
+  const std::array<float, 3> extra = {1.5f, -2.0f, 1000.125f};
+  display::sao_draw(1, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 3.0f, 0.0f, extra, 0);
+  display::sao_draw(1, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, -1);
+  display::sao_draw(2, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, 3);
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[0].header, display::graphics_header(67));
+  EXPECT_EQ(p[0].body, " 1 1024        5    10.000    20.000     3.000     3.000     0.000 ");
+  EXPECT_EQ(p[1].body, " 1 1280        5    10.000    20.000     3.000     4.000     0.000 ");
+  EXPECT_EQ(p[2].header, display::graphics_header(97));
+  EXPECT_EQ(p[2].body,
+            " 2 1024        5    10.000    20.000     3.000     4.000     0.000     1.500    -2.000"
+            "  1000.125 ");
+}
+
+TEST_F(Graphics, PointsMoveFromTheirMapToTheCurrentOne) {
+  place(1, 10, 400, 100, 100, 1, 2);
+  place(2, 200, 300, 50, 50, 5, 7);
+  saofacts_integer2.current_map = 1;
+  display::sao_draw(3, 512, 0, 4.0f, 6.0f, 2, 0, 0, 0, {}, 0);  // from map 2
+  display::sao_draw(3, 512, 0, 4.0f, 6.0f, 1, 0, 0, 0, {}, 0);  // the current map: unchanged
+  display::sao_draw(3, 512, 0, 4.0f, 6.0f, 0, 0, 0, 0, {}, 0);  // the erase's map 0: unchanged
+  display::sao_vect(1, 0xFF0000, 4.0f, 6.0f, 5.0f, 7.0f, 2);
+  display::sao_draw(3, 512, 0, 4.0f, 6.0f, 17, 0, 0, 0, {}, 0);  // refused
+  display::sao_vect(1, 0, 4.0f, 6.0f, 5.0f, 7.0f, -1);           // refused
+  const std::string shown = screen();
+  EXPECT_NE(shown.find(" ERROR:  Display map 17 does not exist (maps are 1 to 16)"), std::string::npos);
+  EXPECT_NE(shown.find(" ERROR:  Display map -1 does not exist"), std::string::npos);
+
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 4u);
+  // X' = 4 - 5 + 1 + 200 - 10 = 190; Y' = 6 - 7 + 2 - 300 + 400 = 101.
+  EXPECT_EQ(p[0].body.substr(17, 20), "  190.000   101.000 ");
+  EXPECT_EQ(p[1].body.substr(17, 20), "    4.000     6.000 ");
+  EXPECT_EQ(p[2].body.substr(17, 20), "    4.000     6.000 ");
+  EXPECT_EQ(p[3].header, display::graphics_header(67));
+  EXPECT_EQ(p[3].body, " 1   0  16711680   190.000   101.000   191.000   102.000       0.0 ");
+}
+
+TEST_F(Graphics, EraseShowVectorsAndCaption) {
+  display::sao_erase_cursor(0);
+  display::sao_erase_cursor(7);  // repeats the last kind
+  display::sao_erase_cursor(1);
+  display::sao_display_vect();
+  place(1, 206, 305, 100, 100);
+  saofacts_integer2.current_map = 1;
+  display::ch_tvfacts.names[0] = std::string(50, 'n');
+  display::saofacts_real4.low[0] = 1.0f;
+  display::saofacts_real4.high[0] = 200.0f;
+  display::saocaption();
+
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 5u);
+  EXPECT_EQ(p[0].body, " 0  256      201     1.000     1.000     1.000     1.000     0.000 ");
+  EXPECT_EQ(p[1].body, p[0].body);
+  EXPECT_EQ(p[2].body, "10  256      201     1.000     1.000     1.000     1.000     0.000 ");
+  EXPECT_EQ(p[3].header, display::graphics_header(67));
+  EXPECT_EQ(p[3].body, " 5   0        0        1.0     0.000       1.0   511.000       0.0 ");
+  EXPECT_EQ(p[4].header, display::image_wcs_header(40, 1));
+  EXPECT_EQ(p[4].body, std::string(40, 'n') +
+                           "\n1. 0. 0. -1.  -204.5   306.5  0.10000E+01  0.20000E+03 1\n\0"s);
+}
+
+}  // namespace

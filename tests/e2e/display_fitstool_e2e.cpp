@@ -1,0 +1,237 @@
+// fitstool test 4, the image display test, run beside the stand-in display:
+// the dialogue, the log and save file, and what the display received.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/fitstool_e2e_common.hpp"
+#include "tests/e2e/display_e2e_common.hpp"
+#include "tests/e2e/harness.hpp"
+#include "tests/fits/fits_fixture.hpp"
+
+namespace {
+
+using display_e2e::Frame;
+using fitstool_e2e::Dialogue;
+
+
+// A 32-bit integer image whose pixel (c, r) holds c + 10000 r.
+std::string ramp_image(int columns, int rows) {
+  fixture::Hdu h = fixture::image(32, {columns, rows});
+  std::vector<double> v;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) v.push_back(c + 10000.0 * r);
+  }
+  h.data = fixture::encode(32, v);
+  return fixture::as_string(fixture::file_bytes({h}));
+}
+
+// The display level of v in block mode, as the display link computes it.
+int level(float v, float zmin, float zmax) {
+  const float step = (zmax - zmin) / 199.0f;
+  const float q = (v - zmin) / step;
+  return static_cast<int>(std::clamp(std::round(q), 0.0f, 200.0f));
+}
+
+e2e::RunResult run_test4(std::map<std::string, std::string> files, const std::string& input) {
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.files = std::move(files);
+  o.input = input;
+  o.beside = e2e::Companion{"display_standin", {}};
+  o.timeout = std::chrono::seconds(30);
+  return e2e::run(o);
+}
+
+
+const std::vector<std::string> command_menu = {
+    "Enter a command:  (default = K)",
+    "   J = Loads a high contrast spectrum lookup table",
+    "   K = Loads a spectrum lookup table including white",
+    "   Q = Quits",
+    "   W = Loads a black and white triangle look-up table",
+    "   X = Loads a black and white sawtooth look-up table",
+};
+
+// Menu, test 4, the availability file's absence and the file question.
+void start(Dialogue& d, const std::string& file) {
+  d.menu();
+  d.itest(4);
+  d.error("display-plotting_availability.dat was not found");
+  d.line("Prompts will include all supported devices");
+  d.ask("Open the FITS file (include extension)", "INPUT_FILENAME=", file);
+}
+
+void describe_map(Dialogue& d, int rows, int columns, const std::string& code) {
+  d.line("Reading from the file");
+  d.line(Dialogue::i4(rows) + " rows of " + Dialogue::i4(columns) + " pixels in " + code +
+         " format");
+}
+
+void scaling(Dialogue& d) {
+  d.line("A value of BZERO =    0.0000000000000000     will be used");
+  d.line("A value of BSCALE =     1.000000000000000     will be used");
+}
+
+void frame_buffer(Dialogue& d) {
+  for (const auto& l : display_e2e::size_menu) d.line(l);
+  d.ask_default(" ", "FRAME_BUFFER=", "          1");
+}
+
+void command(Dialogue& d, const std::string& answer) {
+  for (const auto& l : command_menu) d.line(l);
+  if (answer.empty()) {
+    d.ask_default(" ", "COMMAND=", " K");
+  } else {
+    d.ask(" ", "COMMAND=", answer);
+  }
+}
+
+const std::string range_text = "Enter the minimum and maximum for the display (default = values in file)";
+
+TEST(DisplayTest, ShowsTheImageAndSwitchesColourTablesUntilQ) {
+  E2E_REQUIRE("fitstool");
+  e2e::RunResult r =
+      run_test4({{"img.fits", ramp_image(100, 100)}}, "4\nimg.fits\n\n\nJ\n\nW\nX\nj\nQ\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+
+  Dialogue d;
+  start(d, "img.fits");
+  d.line("There is one map in the file");
+  describe_map(d, 100, 100, "I4 ");
+  d.line("There is 1 plane in this map");
+  scaling(d);
+  frame_buffer(d);
+  d.ask_default(range_text, "MINIMUM_MAXIMUM=", "   10001.0      \n  0.100010E+07  ");
+  for (const std::string a : {"J", "", "W", "X", "j", "Q"}) command(d, a);
+  fitstool_e2e::expect_dialogue(r, d);
+
+  std::string sawtooth;
+  for (int i = 0; i < 200; ++i) sawtooth += " " + std::to_string((i % 20) * 255 / 19);
+  EXPECT_EQ(r.file("display.record"),
+            display_e2e::frame_reset_record +
+            "wcs img.fits\\n1. 0. 0. -1.  -204.5   306.5  0.14976E+05  0.10051E+07 1\\n\\0\n" +
+            display_e2e::blocks_of_100_rows_at_305 +
+            "colour table 2304\n"
+            "colour table 2560\n"
+            "colour table 2816\n"
+            "lookup table\n"
+            "  red" + sawtooth + "\n  green" + sawtooth + "\n  blue" + sawtooth + "\n"
+            "faults: 0\n");
+  // Corner 206, 305: pixel (c, r) at frame column 205 + c, row 306 - r.
+  const Frame frame(r.file("display.frame.pgm"));
+  ASSERT_EQ(frame.width, 512);
+  EXPECT_EQ(frame.at(206, 305), 0);
+  EXPECT_EQ(frame.at(305, 206), 199);
+  EXPECT_EQ(frame.at(206 + 40, 305 - 60), level(41.0f + 610000.0f, 10001.0f, 1000100.0f));
+  EXPECT_EQ(frame.at(205, 305), 0);
+  EXPECT_EQ(frame.at(306, 206), 0);
+}
+
+struct Sampling {
+  int columns, rows;
+  int nb, nxd, nyd, corner_x, corner_y;
+};
+
+TEST(DisplayTest, LargeMapsAreSampledToFitTheFrame) {
+  E2E_REQUIRE("fitstool");
+  const Sampling cases[] = {
+      {2048, 1000, 4, 512, 250, 0, 380},
+      {513, 513, 2, 256, 256, 128, 383},
+      {5000, 3, 10, 500, 1, 6, 255},  // rows longer than 4096 values
+  };
+  for (const Sampling& c : cases) {
+    SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
+    e2e::RunResult r = run_test4({{"big.fits", ramp_image(c.columns, c.rows)}},
+                                 "4\nbig.fits\n\n\nQ\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    const std::string record = r.file("display.record");
+    EXPECT_NE(record.find("faults: 0\n"), std::string::npos) << record;
+    const Frame frame(r.file("display.frame.pgm"));
+    ASSERT_EQ(frame.width, 512);
+    // The display image holds file pixel (1 + (j - 1) nb, 1 + (i - 1) nb)
+    // at (j, i); its range is that of the samples.
+    const float zmin = 1.0f + 10000.0f;
+    const float zmax = static_cast<float>(1 + (c.nxd - 1) * c.nb) + 10000.0f * static_cast<float>(1 + (c.nyd - 1) * c.nb);
+    const auto file_pixel = [&](int j, int i) {
+      return static_cast<float>(1 + (j - 1) * c.nb) + 10000.0f * static_cast<float>(1 + (i - 1) * c.nb);
+    };
+    for (const auto& [j, i] : {std::pair{1, 1}, std::pair{2, 1}, std::pair{c.nxd, c.nyd},
+                               std::pair{c.nxd / 2, (c.nyd + 1) / 2}}) {
+      EXPECT_EQ(frame.at(c.corner_x + j - 1, c.corner_y - (i - 1)), level(file_pixel(j, i), zmin, zmax))
+          << j << ", " << i;
+    }
+    EXPECT_EQ(frame.at(c.corner_x + c.nxd, c.corner_y), c.corner_x + c.nxd < 512 ? 0 : -1);
+  }
+}
+
+TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  // Two maps, the second of 3 planes with a NaN pixel.
+  fixture::Hdu first = fixture::image(16, {4, 4}, false);
+  fixture::Hdu second = fixture::image(-32, {4, 2, 3}, false);
+  std::vector<double> v(24, 5.0);
+  v[8] = std::nan("");
+  v[9] = 7.0;
+  v[10] = -1.0;
+  second.data = fixture::encode(-32, v);
+  const std::string file = fixture::as_string(fixture::file_bytes({fixture::empty_primary(), first, second}));
+  e2e::RunResult r = run_test4({{"two.fits", file}},
+                               "4\nmissing.fits\ntwo.fits\n3\n2\n0\n2\n0\n3\n7 7\n\nQ\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+
+  Dialogue d;
+  start(d, "missing.fits");
+  d.error("Cannot open missing.fits: No such file or directory");
+  d.ask("Open the FITS file (include extension)", "INPUT_FILENAME=", "two.fits");
+  d.line("There are   2 maps in the file");
+  d.ask("Enter the map number:  (default = 1)", "MAP=", "3");
+  d.error("The map number must be from 1 to 2");
+  d.ask("Enter the map number:  (default = 1)", "MAP=", "2");
+  describe_map(d, 2, 4, "R4 ");
+  d.line("There are    3 planes in this map");
+  d.ask("Enter the plane number:  (default = 1)", "PLANE=", "0");
+  d.error("The plane number must be from 1 to 3");
+  d.ask("Enter the plane number:  (default = 1)", "PLANE=", "2");
+  scaling(d);
+  for (const auto& l : display_e2e::size_menu) d.line(l);
+  d.ask(" ", "FRAME_BUFFER=", "0");
+  d.error("The frame buffer size must be one of 1 to 13");
+  d.ask(" ", "FRAME_BUFFER=", "3");
+  d.ask(range_text, "MINIMUM_MAXIMUM=", "7 7");
+  d.error("The minimum and the maximum must differ and be finite");
+  // The default range: the plane's finite values, -1 to 7 (the NaN pixel
+  // left out).
+  d.ask_default(range_text, "MINIMUM_MAXIMUM=", "  -1.00000      \n   7.00000      ");
+  command(d, "Q");
+  fitstool_e2e::expect_dialogue(r, d);
+
+  const Frame frame(r.file("display.frame.pgm"));
+  ASSERT_EQ(frame.width, 1024);
+  // 4 x 2 centred in 1024 x 1024: corner (510, 512); plane 2 is values
+  // 8..15: NaN, 7, -1, 5, ...
+  EXPECT_EQ(frame.at(510, 512), 0);    // NaN: level 0
+  EXPECT_EQ(frame.at(511, 512), 199);  // 7
+  EXPECT_EQ(frame.at(512, 512), 0);    // -1
+  EXPECT_EQ(frame.at(513, 512), level(5.0f, -1.0f, 7.0f));
+}
+
+TEST(DisplayTest, NoDisplayNeverHangsTheTest) {
+  E2E_REQUIRE("fitstool");
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.files = {{"img.fits", ramp_image(10, 10)}};
+  o.input = "4\nimg.fits\n\n\nJ\nQ\n";
+  o.timeout = std::chrono::seconds(10);
+  e2e::RunResult r = e2e::run(o);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "(si_open_namedpipe_) can't open named pipes\n");
+  EXPECT_NE(r.err.find("(si_write_) can't write\n"), std::string::npos);
+}
+
+}  // namespace

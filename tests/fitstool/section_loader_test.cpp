@@ -1,0 +1,206 @@
+// The display section loader against a fake display: the dialogue, the
+// placement and scaling it records, and the packets it sends.
+#include "fitstool/section_loader.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/cursor_and_graphics.hpp"
+#include "display/packets.hpp"
+#include "display/state.hpp"
+#include "fits/index.hpp"
+#include "tests/display/fake_display.hpp"
+#include "tests/fits/fits_fixture.hpp"
+#include "tests/fits/fits_session.hpp"
+
+namespace {
+
+using display::saofacts_integer2;
+using display::saofacts_integer4;
+using display_testing::Packet;
+using namespace std::string_literals;
+
+TEST(SectionLevel, RangeZeroTo199) {
+  const float step = 1.0f;  // range 0 to 199
+  struct Case {
+    float v;
+    int level;
+  } cases[] = {{0.0f, 2},     {0.999f, 2}, {1.0f, 3},   {197.0f, 199},
+               {198.0f, 200}, {1.0e30f, 200}, {-0.5f, 1}, {-1.0e30f, 1},
+               {std::numeric_limits<float>::infinity(), 200},
+               {std::numeric_limits<float>::quiet_NaN(), 0}};
+  for (const Case& c : cases) EXPECT_EQ(fitstool::section_level(c.v, 0.0f, step), c.level) << c.v;
+}
+
+class SectionLoader : public fits_testing::FitsSession {
+ protected:
+  void SetUp() override {
+    FitsSession::SetUp();
+    std::signal(SIGPIPE, SIG_IGN);
+    if (const char* h = std::getenv("HOME")) saved_home_ = h;
+    ::setenv("HOME", dir_.c_str(), 1);
+    display::testing::reset_state();
+    display::testing::reset_cursor_state();
+    saofacts_integer4.configuration = 1;
+    saofacts_integer2.frame_width = 512;
+    saofacts_integer2.frame_height = 512;
+    saofacts_integer2.current_map = 1;
+    display_ = std::make_unique<display_testing::FakeDisplay>(dir_);
+    display_->listen();
+    ASSERT_EQ(display::si_open_namedpipe(), 0);
+    display_->start_reading();
+  }
+  void TearDown() override {
+    display_.reset();
+    display::testing::reset_state();
+    ::setenv("HOME", saved_home_.c_str(), 1);
+    FitsSession::TearDown();
+  }
+
+  // A 32-bit real map whose pixel (c, r) is c + 1000 r, on unit 11 as the
+  // file "sect.fits", map 1, plane 1.
+  void open_ramp(int columns, int rows) {
+    fixture::Hdu h = fixture::image(-32, {columns, rows});
+    std::vector<double> v;
+    for (int r = 1; r <= rows; ++r)
+      for (int c = 1; c <= columns; ++c) v.push_back(c + 1000.0 * r);
+    h.data = fixture::encode(-32, v);
+    put("sect.fits", fixture::file_bytes({h}));
+    connect(11, "sect.fits");
+    fits::get_fits_info(11);
+    fits::mapn = 1;
+    fits::planen = 1;
+    fits::dfile.name = "sect.fits";
+    screen();
+  }
+
+  std::vector<Packet> packets() { return display_->packets(); }
+
+  std::unique_ptr<display_testing::FakeDisplay> display_;
+
+ private:
+  std::string saved_home_;
+};
+
+const std::string boundaries_prompt =
+    " Enter start-column end-column start-row end-row:  (default = entire map)\n BOUNDARIES=";
+const std::string corner_prompt =
+    " The upper left corner of the frame buffer is (0, 0)\n"
+    " Enter the starting location of the lower left corner\n"
+    " of the map boundary in the frame buffer:)\n"
+    " (default = map centered in frame buffer)\n LOWER_LEFT=";
+const std::string range_prompt =
+    " Enter the minimum and maximum intensities:\n (default = values in chosen region)\n"
+    " MINIMUM_MAXIMUM=";
+
+TEST_F(SectionLoader, TheWholeMapCentredAndScaledToItsRange) {
+  open_ramp(100, 50);
+  type("\n\n\n");
+  fitstool::saodels(11, 1, 0);
+  const std::string shown = screen();
+  EXPECT_EQ(shown.find("changed"), std::string::npos) << shown;
+  EXPECT_EQ(shown.substr(0, boundaries_prompt.size()), boundaries_prompt);
+  EXPECT_EQ(saofacts_integer2.x0[0], 206);
+  EXPECT_EQ(saofacts_integer2.y1[0], 280);
+  EXPECT_EQ(saofacts_integer2.nx[0], 100);
+  EXPECT_EQ(saofacts_integer2.ny[0], 50);
+  EXPECT_EQ(saofacts_integer4.xorg[0][0], 1);
+  EXPECT_EQ(saofacts_integer4.yorg[0][0], 1);
+  EXPECT_EQ(display::ch_tvfacts.names[0], "sect.fits");
+  const float step = (50100.0f - 1001.0f) / 199.0f;
+  EXPECT_FLOAT_EQ(display::saofacts_real4.step[0], step);
+
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 5u);  // WCS, then 16, 16, 16 and 2 rows
+  EXPECT_EQ(p[0].header, display::image_wcs_header(9, 1));
+  EXPECT_EQ(p[0].body.size(), 68u);
+  EXPECT_EQ(p[0].body.substr(0, 30), "sect.fits\n1. 0. 0. -1.  -204.5");
+  EXPECT_EQ(p[0].body.substr(30, 8), "   281.5");
+  EXPECT_EQ(p[1].header, display::pixel_block_header(16 * 512, 280 - 15));
+  EXPECT_EQ(p[4].header, display::pixel_block_header(2 * 512, 280 - 49));
+  // The block's last frame row is image row 1: pixel (1, 1) at column 206.
+  const std::string& first = p[1].body;
+  EXPECT_EQ(first[15 * 512 + 205], 0);
+  EXPECT_EQ(static_cast<unsigned char>(first[15 * 512 + 206]), 2);  // the minimum
+  EXPECT_EQ(static_cast<unsigned char>(first[15 * 512 + 206 + 1]),
+            fitstool::section_level(1002.0f + 1000.0f * 0.0f, 1001.0f, step));
+  EXPECT_EQ(static_cast<unsigned char>(p[4].body[206 + 99]), 200);  // the maximum
+}
+
+TEST_F(SectionLoader, BoundsClippedEmptySetsAndOversizeSectionsAskAgain) {
+  open_ramp(600, 20);
+  // 50 40 1 10: empty; the whole map: 600 columns do not fit; 0 120 1 10:
+  // clipped to columns 1-120 (changed), placed at -5 -5 (moved to 0, 9).
+  type("50 40 1 10\n\n\n0 120 1 10\n-5 -5\n\n");
+  fitstool::saodels(11, 1, 2);
+  const std::string shown = screen();
+  const std::string changed = " Boundary parameter was changed\n";
+  EXPECT_NE(shown.find(boundaries_prompt + changed + corner_prompt), std::string::npos) << shown;
+  EXPECT_NE(shown.find(boundaries_prompt + " You can not display an empty set;  try again\n" +
+                       boundaries_prompt),
+            std::string::npos)
+      << shown;
+  // The default corner, centred, echoed: (-44, 265).
+  EXPECT_NE(shown.find(corner_prompt + "        -44\n        265\n"
+                                       " Starting location in frame was changed\n"
+                                       " Buffer not wide enough for image;  try again\n" +
+                       boundaries_prompt),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find(corner_prompt + " Starting location in frame was changed\n" + range_prompt),
+            std::string::npos)
+      << shown;
+  EXPECT_EQ(saofacts_integer2.x0[0], 0);
+  EXPECT_EQ(saofacts_integer2.y1[0], 9);
+  EXPECT_EQ(saofacts_integer2.nx[0], 120);
+  EXPECT_EQ(saofacts_integer2.ny[0], 10);
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 1u);  // mode 2: the WCS text only
+}
+
+TEST_F(SectionLoader, EqualLimitsAreAskedAgainAndRowsGoOneAPacket) {
+  open_ramp(30, 40);
+  type("\n\n5 5\n0 199\n");
+  fitstool::saodels(11, 1, 1);
+  const std::string shown = screen();
+  EXPECT_NE(shown.find(range_prompt + " ERROR:  The minimum and the maximum must differ and be finite\n" +
+                       range_prompt),
+            std::string::npos)
+      << shown;
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 41u);
+  // Corner (241, 275): the lowest image row first.
+  EXPECT_EQ(p[1].header, display::pixel_row_header(30, 241, 275));
+  EXPECT_EQ(p[40].header, display::pixel_row_header(30, 241, 275 - 39));
+  EXPECT_EQ(p[1].body, std::string(30, '\xC8'));  // all far above 199
+}
+
+TEST_F(SectionLoader, FortyRowsGoInThreeBlocks) {
+  open_ramp(10, 40);
+  type("\n\n0 199\n");
+  fitstool::saodels(11, 1, 0);
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[1].body.size(), 16u * 512u);
+  EXPECT_EQ(p[2].body.size(), 16u * 512u);
+  EXPECT_EQ(p[3].body.size(), 8u * 512u);
+  const std::int32_t y1 = saofacts_integer2.y1[0];
+  EXPECT_EQ(p[1].header, display::pixel_block_header(16 * 512, y1 - 15));
+}
+
+TEST_F(SectionLoader, NoFrameNoSection) {
+  open_ramp(10, 10);
+  saofacts_integer2.frame_width = 0;
+  fitstool::saodels(11, 1, 0);
+  EXPECT_EQ(screen(), " ERROR:  The display frame is not set up: no section can be shown\n");
+  EXPECT_TRUE(packets().empty());
+}
+
+}  // namespace
