@@ -210,7 +210,8 @@ TEST(ColplotCursor, CommandsOnAnXterm) {
   EXPECT_TRUE(near(boxed[1], page_point(3, 30, box[0].x, sx, box[0].y, sy)))
       << boxed[1].x << " " << boxed[1].y;
   const std::vector<std::string> t = texts(pages[1]);
-  EXPECT_TRUE(has_run(t, {"1.253", "1.586", "1.919", "2.252", "2.585", "2.918", "3.251", "X Label"}));
+  EXPECT_TRUE(
+      has_run(t, {"1.253", "1.586", "1.919", "2.252", "2.585", "2.918", "3.251", "X Label"}));
   EXPECT_TRUE(has_run(t, {"12.027", "16.836", "21.646", "26.455", "31.265", "36.074", "Y Label",
                           "Untitled"}));
   // O: the first page again.
@@ -258,7 +259,9 @@ TEST(ColplotCursor, CommandsOnAOneWindowTerminal) {
   ASSERT_EQ(limits.size(), 2u) << log;
   EXPECT_LT(limits[0].x, 2.0);
   EXPECT_GT(limits[1].x, 3.0);
-  const std::size_t steps_at = log.find('\n', log.find(" X=", log.find(two_pairs) + two_pairs.size() + 3)) + 1;
+  // The steps are the next two lines after the second limit.
+  const std::size_t second = log.find(" X=", log.find(two_pairs) + two_pairs.size() + 3);
+  const std::size_t steps_at = log.find('\n', second) + 1;
   double sx = 0, sy = 0;
   ASSERT_EQ(std::sscanf(log.c_str() + steps_at, " 0 %lf\n 0 %lf", &sx, &sy), 2) << log;
   const std::vector<Point> ranged = markers(pages[1]);

@@ -121,7 +121,9 @@ TEST(CursorLoopE2E, EndOfInputEndsTheLoopAndTheProgramGoesOn) {
   };
   const Case cases[] = {
       {"at a key", "X\nZ", "0"},
-      {"inside C", "X\nC" + crosshair_report(' ', 300, 200) + crosshair_report(' ', 400, 200) + "\x20\x21", "2"},
+      {"inside C",
+       "X\nC" + crosshair_report(' ', 300, 200) + crosshair_report(' ', 400, 200) + "\x20\x21",
+       "2"},
       {"inside B", "X\nB" + crosshair_report(' ', 205, 150), "0"},
       {"inside R", "X\nR", "0"},
   };
