@@ -152,7 +152,8 @@ TEST(CursorLoopE2E, CoordinatesStopAtAThousandPairs) {
   // sends a line after each report.
   std::string typed = "G\nC";
   for (int i = 0; i < 1001; ++i) typed += crosshair_report(' ', 300 + i % 400, 200) + "\n";
-  typed += crosshair_report('-', 0, 0) + "\n" + crosshair_report(' ', 900, 500) + "\n" + crosshair_report('q', 0, 0) + "\nq";
+  typed += crosshair_report('-', 0, 0) + "\n" + crosshair_report(' ', 900, 500) + "\n" +
+           crosshair_report('q', 0, 0) + "\nq";
   const e2e::RunResult r = draw(two_curves, typed);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string limit = " No more than 1000 pairs can be kept; type Q to end\n";
@@ -233,7 +234,8 @@ TEST(CursorLoopE2E, LogarithmsOfZerosAndNegativesAreLeftOut) {
 TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
   E2E_REQUIRE("xyplot_page");
   const e2e::RunResult r =
-      draw(two_curves, "X\nB" + crosshair_report(' ', 400, 150) + crosshair_report(' ', 400, 560) + "q");
+      draw(two_curves,
+           "X\nB" + crosshair_report(' ', 400, 150) + crosshair_report(' ', 400, 560) + "q");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_TRUE(
       has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
@@ -246,7 +248,8 @@ TEST(CursorLoopE2E, RedrawnPagesRenderedByGhostscript) {
   if (!std::filesystem::exists("/usr/bin/gs")) GTEST_SKIP() << "Ghostscript is not installed";
   // B, then O: three pages in the print file, each rendered.
   const e2e::RunResult r =
-      draw(two_curves, "X A\nB" + crosshair_report(' ', 205, 150) + crosshair_report(' ', 750, 560) + "Oq");
+      draw(two_curves,
+           "X A\nB" + crosshair_report(' ', 205, 150) + crosshair_report(' ', 750, 560) + "Oq");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string ps = r.file("vect.rpl");
   std::size_t pages = 0;
