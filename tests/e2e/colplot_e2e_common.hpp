@@ -237,17 +237,9 @@ struct Raster {
   }
 };
 
-inline Raster render(const std::string& postscript) {
-  e2e::RunOptions o;
-  o.program = ghostscript;
-  o.files = {{"vect.rpl", postscript}};
-  o.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
-            "-sOutputFile=page.pgm", "vect.rpl"};
-  const e2e::RunResult r = e2e::run(o);
-  EXPECT_TRUE(r.exited_with(0)) << r.describe();
-  const std::string pgm = r.file("page.pgm");
-  // The header: "P5", width, height, largest value, each perhaps after a
-  // comment line; one byte of white space before the pixels.
+// A PGM file ("P5", width, height, largest value, each perhaps after a
+// comment line; one byte of white space before the pixels).
+inline Raster read_pgm(const std::string& pgm) {
   std::vector<long> fields;
   std::size_t at = 2;
   while (pgm.rfind("P5", 0) == 0 && fields.size() < 3 && at < pgm.size()) {
@@ -270,6 +262,29 @@ inline Raster render(const std::string& postscript) {
   }
   EXPECT_EQ(g.px.size(), static_cast<std::size_t>(g.w) * static_cast<std::size_t>(g.h));
   return g;
+}
+
+// Every page of a PostScript file, rendered.
+inline std::vector<Raster> render_pages(const std::string& postscript) {
+  e2e::RunOptions o;
+  o.program = ghostscript;
+  o.files = {{"vect.rpl", postscript}};
+  o.args = {"-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=pgmraw", "-r72",
+            "-sOutputFile=page%d.pgm", "vect.rpl"};
+  const e2e::RunResult r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  std::vector<Raster> pages;
+  for (int k = 1; r.files.count("page" + std::to_string(k) + ".pgm") != 0; ++k) {
+    pages.push_back(read_pgm(r.file("page" + std::to_string(k) + ".pgm")));
+  }
+  return pages;
+}
+
+// The first page.
+inline Raster render(const std::string& postscript) {
+  std::vector<Raster> pages = render_pages(postscript);
+  EXPECT_FALSE(pages.empty());
+  return pages.empty() ? Raster{} : pages.front();
 }
 
 }  // namespace colplot_e2e

@@ -14,10 +14,12 @@
 
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/plot_records.hpp"
+#include "tests/e2e/terminal_streams.hpp"
 
 namespace {
 
 using namespace e2e_plot;
+using e2e_terminal::crosshair_report;
 
 // Two curves; the automatic scales put X 1..4 on 1 + 0.5 per inch and Y
 // 5..40 on 0 + 8 per inch.
@@ -25,16 +27,6 @@ const std::string two_curves =
     "inter 1\nxlabel X\nylabel Y\ntitle T\n"
     "curve 0 0 0xFF0000 0 1\n1 10\n2 20\n3 30\n4 40\n"
     "curve 0 0 0xFF0000 0 1\n1 5\n2 5\n3 5\n";
-
-// A crosshair report at terminal point (ix, iy): the key, HiX, LoX, HiY,
-// LoY.  An Xterm sends each address byte as 0x20 | five bits; other
-// terminals send LoX as 0x40 | bits and LoY as 0x60 | bits.
-std::string report(char key, int ix, int iy, bool xterm_form = true) {
-  const char lo_x = static_cast<char>((xterm_form ? 0x20 : 0x40) | (ix & 31));
-  const char lo_y = static_cast<char>((xterm_form ? 0x20 : 0x60) | (iy & 31));
-  return {key, static_cast<char>(0x20 | (ix >> 5)), lo_x, static_cast<char>(0x20 | (iy >> 5)),
-          lo_y};
-}
 
 int count_op(const std::vector<Rec>& recs, int op) {
   return static_cast<int>(
@@ -59,12 +51,12 @@ TEST(CursorLoopE2E, CommandsThroughAPseudoTerminal) {
       {"DEVICES=", "X F\n"},
       {"", "Z"},  // unbound: pen 18 only
       {"", "C"},
-      {"\x1b\x1a", report(' ', 300, 200)},
-      {"\x1b\x1a", report('\r', 500, 400, false)},
-      {"\x1b\x1a", report('q', 0, 0)},
+      {"\x1b\x1a", crosshair_report(' ', 300, 200)},
+      {"\x1b\x1a", crosshair_report('\r', 500, 400, false)},
+      {"\x1b\x1a", crosshair_report('q', 0, 0)},
       {"Coordinates request canceled", "B"},
-      {"\x1b\x1a", report(' ', 205, 150)},
-      {"\x1b\x1a", report(' ', 750, 560) + "q"},
+      {"\x1b\x1a", crosshair_report(' ', 205, 150)},
+      {"\x1b\x1a", crosshair_report(' ', 750, 560) + "q"},
   };
   const e2e::RunResult r = e2e::run(o);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
@@ -129,8 +121,10 @@ TEST(CursorLoopE2E, EndOfInputEndsTheLoopAndTheProgramGoesOn) {
   };
   const Case cases[] = {
       {"at a key", "X\nZ", "0"},
-      {"inside C", "X\nC" + report(' ', 300, 200) + report(' ', 400, 200) + "\x20\x21", "2"},
-      {"inside B", "X\nB" + report(' ', 205, 150), "0"},
+      {"inside C",
+       "X\nC" + crosshair_report(' ', 300, 200) + crosshair_report(' ', 400, 200) + "\x20\x21",
+       "2"},
+      {"inside B", "X\nB" + crosshair_report(' ', 205, 150), "0"},
       {"inside R", "X\nR", "0"},
   };
   for (const Case& c : cases) {
@@ -157,8 +151,9 @@ TEST(CursorLoopE2E, CoordinatesStopAtAThousandPairs) {
   // On a one-window terminal (no pause to bring a window forward); it
   // sends a line after each report.
   std::string typed = "G\nC";
-  for (int i = 0; i < 1001; ++i) typed += report(' ', 300 + i % 400, 200) + "\n";
-  typed += report('-', 0, 0) + "\n" + report(' ', 900, 500) + "\n" + report('q', 0, 0) + "\nq";
+  for (int i = 0; i < 1001; ++i) typed += crosshair_report(' ', 300 + i % 400, 200) + "\n";
+  typed += crosshair_report('-', 0, 0) + "\n" + crosshair_report(' ', 900, 500) + "\n" +
+           crosshair_report('q', 0, 0) + "\nq";
   // A thousand pauses of the terminal's text switch: seconds of CPU time.
   const e2e::RunResult r = draw(two_curves, typed, std::chrono::seconds(180));
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
@@ -240,7 +235,8 @@ TEST(CursorLoopE2E, LogarithmsOfZerosAndNegativesAreLeftOut) {
 TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
   E2E_REQUIRE("xyplot_page");
   const e2e::RunResult r =
-      draw(two_curves, "X\nB" + report(' ', 400, 150) + report(' ', 400, 560) + "q");
+      draw(two_curves,
+           "X\nB" + crosshair_report(' ', 400, 150) + crosshair_report(' ', 400, 560) + "q");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_TRUE(
       has(r.out, " The box has no width or height: the plot is drawn again with its scale\n"));
@@ -253,7 +249,8 @@ TEST(CursorLoopE2E, RedrawnPagesRenderedByGhostscript) {
   if (!std::filesystem::exists("/usr/bin/gs")) GTEST_SKIP() << "Ghostscript is not installed";
   // B, then O: three pages in the print file, each rendered.
   const e2e::RunResult r =
-      draw(two_curves, "X A\nB" + report(' ', 205, 150) + report(' ', 750, 560) + "Oq");
+      draw(two_curves,
+           "X A\nB" + crosshair_report(' ', 205, 150) + crosshair_report(' ', 750, 560) + "Oq");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::string ps = r.file("vect.rpl");
   std::size_t pages = 0;

@@ -16,13 +16,16 @@
 
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/plot_records.hpp"
+#include "tests/e2e/terminal_streams.hpp"
 
 namespace {
 
 using namespace e2e_plot;
+using e2e_terminal::Segment;
+using e2e_terminal::terminal_segments;
+using e2e_terminal::tek2plot_path;
 
 const char* const gs_path = "/usr/bin/gs";
-const char* const tek2plot_path = "/usr/bin/tek2plot";
 
 bool has_run(const std::vector<std::string>& all, const std::vector<std::string>& run) {
   return std::search(all.begin(), all.end(), run.begin(), run.end()) != all.end();
@@ -114,48 +117,6 @@ struct Pixel {
 };
 Pixel pixel_of(const Grey& g, double x_nibs, double y_nibs) {
   return {588.0 - 0.12 * y_nibs, static_cast<double>(g.h) - 0.12 * x_nibs};
-}
-
-// ---------------------------------------------------------------------------
-// tek2plot: segments of the Xterm stream in Tektronix units.
-
-struct Segment {
-  int x1, y1, x2, y2;
-  bool operator==(const Segment&) const = default;
-};
-
-std::vector<Segment> terminal_segments(const std::string& stream) {
-  // Pen 18 writes a blank line (" \n") in graphics mode, which tek2plot
-  // would read as addresses: drop those lines.
-  std::string bytes;
-  for (std::size_t i = 0; i < stream.size(); ++i) {
-    if (stream.compare(i, 2, " \n") == 0) {
-      ++i;
-      continue;
-    }
-    bytes += stream[i];
-  }
-  e2e::RunOptions o;
-  o.program = tek2plot_path;
-  o.files = {{"tek.out", bytes}};
-  o.args = {"-T", "meta", "-O", "tek.out"};
-  const e2e::RunResult r = e2e::run(o);
-  EXPECT_TRUE(r.exited_with(0)) << r.describe();
-  std::vector<Segment> out;
-  int cx = 0, cy = 0;
-  for (const std::string& l : lines_of(r.out)) {
-    std::istringstream in(l);
-    std::string op;
-    int x = 0, y = 0;
-    in >> op;
-    if ((op != "$" && op != ")") || !(in >> x >> y)) continue;
-    x /= 4;
-    y = (y - 488) / 4;  // the 3120 Tektronix rows are centred in 4096
-    if (op == ")") out.push_back({cx, cy, x, y});
-    cx = x;
-    cy = y;
-  }
-  return out;
 }
 
 bool has_segment(const std::vector<Segment>& all, Segment s) {
