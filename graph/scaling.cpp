@@ -81,19 +81,59 @@ Scale<Real> round_scale(Real smallest, Real largest, Real intervals) {
   const Real o = smallest < Real{0} ? Real(-0.99) : Real(0.01);
   const Real reach = intervals + Real(0.01);
 
-  Real step{};
-  Real first{};
+  // The whole intervals left above the data are shared, the lower half going
+  // below; a first value that has left the sign of the data becomes 0.
+  const auto settle = [&](Real first, Real step) {
+    first = first - step * std::trunc((intervals + (first - largest) / step) * Real(0.5));
+    if ((smallest / p) * (first / p) <= Real{0}) first = Real{0};
+    return Scale<Real>{first, step};
+  };
+  const auto covers = [&](const Scale<Real>& sc) {
+    return sc.first <= smallest && sc.first + intervals * sc.step >= largest;
+  };
+
+  // The two roundings of each step.  The slack lets a candidate through
+  // whose last interval ends just short of the largest value, and the
+  // rounding offsets can put the first value just above the smallest: such
+  // a candidate is passed over for the next one.
+  const std::size_t start = i;
   for (;; ++i) {
-    step = Real(step_table[i]) * p;
-    first = step * std::trunc(smallest / step + o);
-    if (first + reach * step >= largest) break;
+    const Real step = Real(step_table[i]) * p;
+    Real first = step * std::trunc(smallest / step + o);
+    if (first + reach * step >= largest) {
+      const Scale<Real> sc = settle(first, step);
+      if (covers(sc)) return sc;
+    }
     first = std::trunc(smallest / p + o) * p;
-    if (first + reach * step >= largest) break;
-    if (i + 1 == step_table.size()) break;  // the largest step has to do
+    if (first + reach * step >= largest) {
+      const Scale<Real> sc = settle(first, step);
+      if (covers(sc)) return sc;
+    }
+    if (i + 1 == step_table.size()) break;
   }
-  first = first - step * std::trunc((intervals + (first - largest) / step) * Real(0.5));
-  if ((smallest / p) * (first / p) <= Real{0}) first = Real{0};
-  return {first, step};
+  // No rounding of the table's steps holds the data (a count near 1, or
+  // values the arithmetic cannot place finely): the first value rounded
+  // down to a whole power, and the steps of the table and their tenfold
+  // multiples until the axis reaches the largest value.
+  Real first = std::floor(smallest / p) * p;
+  if (first > smallest) first -= p;
+  Real decade = p;
+  std::size_t e = start;
+  if (e >= 5) {  // 10 and 20 are 1 and 2 of the next decade
+    decade *= Real{10};
+    e -= 5;
+  }
+  for (;;) {
+    const Real step = Real(step_table[e]) * decade;
+    if (!std::isfinite(step)) break;
+    const Scale<Real> sc = settle(first, step);
+    if (covers(sc)) return sc;
+    if (++e == 5) {
+      e = 0;
+      decade *= Real{10};
+    }
+  }
+  return settle(first, Real(step_table.back()) * p);
 }
 
 }  // namespace

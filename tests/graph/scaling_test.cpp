@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "support/value_lists.hpp"
@@ -231,3 +232,79 @@ TEST(Nhint, CeilingForBothSigns) {
 }
 
 }  // namespace
+
+// 228005 .. 232005 on five intervals: the step 800 from 228000 ends the
+// axis at 232000, short of the top value; the scale must reach it.
+TEST(ScaleAxis, TopValueWithinTheSlackStillGetsOnTheAxis) {
+  Axis axis(8);
+  axis.curve({228005, 229005, 230005, 231005, 232005});
+  const auto [first, step] = axis.scale(5, 1);
+  EXPECT_LE(first, 228005.0f);
+  EXPECT_GE(first + 5.0f * step, 232005.0f) << first << " " << step;
+}
+
+// The rounding as first written, which trusts its 0.01 interval slack and
+// its rounding offsets: wherever its scale holds the data, the driver's must
+// be the same.
+std::pair<float, float> slack_trusting_scale(float smallest, float largest, float intervals) {
+  const float table[] = {1, 2, 4, 5, 8, 10, 20};
+  float s = (largest - smallest) / intervals;
+  if (s <= 0.0f) s = std::fabs((smallest + smallest) / intervals) + 1.0f;
+  const float p = std::pow(10.0f, static_cast<float>(static_cast<int>(std::log10(s) + 1000.0f) - 1000));
+  const float n = s / p - 0.01f;
+  int i = 0;
+  while (i < 6 && table[i] < n) ++i;
+  const float o = smallest < 0.0f ? -0.99f : 0.01f;
+  float first = 0.0f;
+  float step = 0.0f;
+  for (; i < 7; ++i) {
+    step = table[i] * p;
+    first = step * std::trunc(smallest / step + o);
+    if (first + (intervals + 0.01f) * step >= largest) break;
+    first = std::trunc(smallest / p + o) * p;
+    if (first + (intervals + 0.01f) * step >= largest) break;
+  }
+  first = first - step * std::trunc((intervals + (first - largest) / step) * 0.5f);
+  if ((smallest / p) * (first / p) <= 0.0f) first = 0.0f;
+  return {first, step};
+}
+
+// Is the step one of 1, 2, 4, 5, 8 times a power of ten?
+bool table_step(float step) {
+  const double decade = std::pow(10.0, std::floor(std::log10(static_cast<double>(step)) + 1e-6));
+  const double entry = static_cast<double>(step) / decade;
+  for (const double t : {1.0, 2.0, 4.0, 5.0, 8.0, 10.0})
+    if (std::fabs(entry - t) < 1e-4 * t) return true;
+  return false;
+}
+
+TEST(ScaleAxis, SeededRangesAllGetOnTheAxis) {
+  std::mt19937 random(20261212);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int mended = 0;
+  for (int trial = 0; trial < 200000; ++trial) {
+    // Magnitudes 1e-6 .. 1e6, either sign, spans from 1e-4 of the magnitude
+    // to 100 times it, and point values taken as the floats they become.
+    const double magnitude = std::pow(10.0, -6.0 + 12.0 * unit(random));
+    const double low = (unit(random) < 0.5 ? -1.0 : 1.0) * magnitude * unit(random);
+    const double span = magnitude * std::pow(10.0, -4.0 + 6.0 * unit(random));
+    const auto smallest = static_cast<float>(low);
+    const auto largest = static_cast<float>(low + span);
+    const auto intervals = static_cast<float>(1 + trial % 10);
+    Axis axis(5);
+    axis.curve({largest, smallest, 0.5f * (smallest + largest)});
+    const auto [first, step] = axis.scale(intervals, trial % 2);
+    ASSERT_LE(first, smallest) << smallest << " .. " << largest << " on " << intervals;
+    ASSERT_GE(first + intervals * step, largest)
+        << smallest << " .. " << largest << " on " << intervals << ": " << first << ", " << step;
+    ASSERT_TRUE(table_step(step)) << step;
+    const auto [old_first, old_step] = slack_trusting_scale(smallest, largest, intervals);
+    if (old_first <= smallest && old_first + intervals * old_step >= largest) {
+      ASSERT_EQ(first, old_first) << smallest << " .. " << largest << " on " << intervals;
+      ASSERT_EQ(step, old_step) << smallest << " .. " << largest << " on " << intervals;
+    } else {
+      ++mended;
+    }
+  }
+  EXPECT_GT(mended, 0);  // the sweep does reach the ranges the slack lets slip
+}
