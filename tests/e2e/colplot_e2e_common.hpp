@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/device_menu.hpp"
 #include "tests/e2e/harness.hpp"
 
 namespace colplot_e2e {
@@ -86,20 +87,7 @@ inline const std::string setup_question =
 inline const std::string no_availability_file =
     " ERROR:  display-plotting_availability.dat was not found\n"
     " Prompts will include all supported devices\n";
-inline const std::string device_question =
-    " Enter the plot devices:\n"
-    "      G   = Graphics terminal (VT100/Retrographics and Visual 550)\n"
-    "      G1  = Graphics terminal (GraphOn)\n"
-    "      G2  = Graphics terminal (Codonics)\n"
-    "      G3  = Graphics terminal (Micro-term)\n"
-    "      G4  = Graphics terminal emulator (Versaterm-Pro)\n"
-    "      X   = Xterm (default)\n"
-    "      XG  = Xgterm\n"
-    "      S   = SAOimage (Enhanced version)\n"
-    "     -S   = SAOimage, no erasure of screen\n"
-    "      F   = File\n"
-    "  \n"
-    " DEVICES=";
+inline const std::string device_question = e2e::device_menu_text() + " DEVICES=";
 
 // A header line as it is echoed: 132 characters.
 inline std::string echoed(const std::string& header) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/device_menu.hpp"
 #include "tests/e2e/fitstool_e2e_common.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/fits/fits_fixture.hpp"
@@ -22,19 +23,7 @@ namespace {
 using namespace fitstool_e2e;
 using namespace fixture;
 
-const std::vector<std::string> device_lines = {
-    "Enter the plot devices:",
-    "     G   = Graphics terminal (VT100/Retrographics and Visual 550)",
-    "     G1  = Graphics terminal (GraphOn)",
-    "     G2  = Graphics terminal (Codonics)",
-    "     G3  = Graphics terminal (Micro-term)",
-    "     G4  = Graphics terminal emulator (Versaterm-Pro)",
-    "     X   = Xterm (default)",
-    "     XG  = Xgterm",
-    "     S   = SAOimage (Enhanced version)",
-    "    -S   = SAOimage, no erasure of screen",
-    "     F   = File",
-};
+const std::vector<std::string>& device_lines = e2e::device_menu_lines;
 
 // Text mode at the end of every plot (Tektronix alpha mode at 0.0, 5.7).
 const std::string alpha_mode =

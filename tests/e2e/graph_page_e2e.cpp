@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/device_menu.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/e2e/plot_records.hpp"
 #include "tests/e2e/terminal_streams.hpp"
@@ -316,19 +317,7 @@ TEST(GraphPageE2E, DialogueLogAndSaveFile) {
       "      B = Linear manual\n"
       "      C = Antilog automatic\n"
       "      D = Antilog manual\n";
-  const std::string devices =
-      " Enter the plot devices:\n"
-      "      G   = Graphics terminal (VT100/Retrographics and Visual 550)\n"
-      "      G1  = Graphics terminal (GraphOn)\n"
-      "      G2  = Graphics terminal (Codonics)\n"
-      "      G3  = Graphics terminal (Micro-term)\n"
-      "      G4  = Graphics terminal emulator (Versaterm-Pro)\n"
-      "      X   = Xterm (default)\n"
-      "      XG  = Xgterm\n"
-      "      S   = SAOimage (Enhanced version)\n"
-      "     -S   = SAOimage, no erasure of screen\n"
-      "      F   = File\n"
-      "  \n";
+  const std::string devices = e2e::device_menu_text();
   EXPECT_EQ(r.file("fort.7"),
             " Do you wish to invert the X axis?  (default = N)\n"
             " INVERT=\n"
