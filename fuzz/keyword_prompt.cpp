@@ -255,7 +255,14 @@ Folders folders;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "fuzz-prompt-XXXXXX").string();
+  // In memory where the system has a memory file system: a file rewritten
+  // from its start on a disk file system is flushed at each close, which
+  // would cost a millisecond an input.
+  std::error_code ec;
+  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
+                                         ? std::filesystem::path("/dev/shm")
+                                         : std::filesystem::temp_directory_path();
+  std::string pattern = (base / "fuzz-prompt-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) std::abort();
   folders.scratch = pattern;
   folders.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
