@@ -76,3 +76,20 @@ edit += [form(0, 11, 0, -2**63), form(0, 5, 0, 123456), form(0, 0, 0, 42),
          form(1, 200, 150, 0.1, wide=True), form(2, 11, 2**31 - 1, 3.5, raw=True),
          form(4, 0, -3, 12345.0)]
 write("edit_forms", edit)
+
+
+def reader(plan, sizes, interruptions, text):
+    return (struct.pack("<I", plan) + struct.pack("<I", sizes) + bytes([interruptions]) + text)
+
+
+write("terminal_reader", [
+    reader(0, 0, 0, b"one\ntwo\r\nthree"),
+    reader(0, 0x11111111, 0xFF, b"ab\r\ncd\r\n\r\n"),
+    reader(0b0101, 0x31323132, 0x55, b"kline\nkline\r\n"),
+    reader(0xFFFFFFFF, 0x21212121, 0xAA, b"qwerty\x1b[A\r\n"),
+    reader(0b1100, 0x00000002, 0x01, b"\r\n\n\r\r\nx\ry"),
+    reader(0x0F0F0F0F, 0x87654321, 0x0F, b"line one\nabcdline two\r\nlast\r"),
+    reader(0, 0x1F1F1F1F, 0x00, b"\0\0\n\xff\xfe\n"),
+    reader(1, 0x00000001, 0x80, b"\n"),
+    reader(0, 0, 0, b""),
+])
