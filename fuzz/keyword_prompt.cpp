@@ -67,13 +67,11 @@ struct GuardedArea {
   std::vector<std::byte> bytes;
 };
 
-// The first typed line as the prompt sees it: up to the line feed, a CR
-// before it dropped, at most 80 characters.
+// The first typed line as the prompt sees it: up to the line feed (or the
+// end of input), a CR at its end dropped, at most 80 characters.
 std::string first_line(std::string_view typed) {
   std::string line(typed.substr(0, typed.find('\n')));
-  if (typed.find('\n') != std::string_view::npos && !line.empty() && line.back() == '\r') {
-    line.pop_back();
-  }
+  if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > 80) line.resize(80);
   return line;
 }
