@@ -61,10 +61,14 @@ void use_real();
 // signal handler: an implementation does only async-signal-safe work.
 class TtyControl {
  public:
-  virtual ~TtyControl() = default;
   virtual bool is_tty(int fd) noexcept = 0;
   virtual bool get_attributes(int fd, termios& attributes) noexcept = 0;
   virtual bool set_attributes(int fd, int when, const termios& attributes) noexcept = 0;
+
+ protected:
+  // Never deleted through this type: the system's control is a plain
+  // global with nothing to destroy at exit (raw mode may be restored then).
+  ~TtyControl() = default;
 };
 // Tests: `control` in place of the system's (nullptr: the system's again).
 // With one in place, input_is_tty asks it also while input comes from

@@ -15,7 +15,7 @@ class FakeTty final : public support::terminal::TtyControl {
     attributes.c_lflag = ICANON | ECHO | ISIG;
     support::terminal::use_tty_control(this);
   }
-  ~FakeTty() override { support::terminal::use_tty_control(nullptr); }
+  ~FakeTty() { support::terminal::use_tty_control(nullptr); }
   FakeTty(const FakeTty&) = delete;
   FakeTty& operator=(const FakeTty&) = delete;
 
