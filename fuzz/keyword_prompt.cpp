@@ -16,6 +16,7 @@
 // area.  End of input stops through support::StopRequested (stops throw in
 // test mode) and never ends the process.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -260,11 +262,25 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
                                          ? std::filesystem::path("/dev/shm")
                                          : std::filesystem::temp_directory_path();
-  std::string pattern = (base / "fuzz-prompt-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  folders.scratch = pattern;
+  // The folder is named by the process, so that one left by a run that
+  // ended without its exit handlers (libFuzzer stops that way) is known
+  // and removed by the next run.
+  const std::string stem = "fuzz-prompt-";
+  for (const auto& entry : std::filesystem::directory_iterator(base, ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(stem, 0) != 0) continue;
+    char* end = nullptr;
+    const long pid = std::strtol(name.c_str() + stem.size(), &end, 10);
+    if (*end != '\0' || pid <= 0) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+      std::filesystem::remove_all(entry.path(), ec);
+    }
+  }
+  folders.scratch = base / (stem + std::to_string(::getpid()));
+  std::filesystem::remove_all(folders.scratch, ec);
+  if (!std::filesystem::create_directory(folders.scratch, ec)) std::abort();
   folders.home = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  folders.work = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  folders.work = ::open(folders.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folders.home < 0 || folders.work < 0) std::abort();
   std::atexit([] {
     std::error_code ignored;
