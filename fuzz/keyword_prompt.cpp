@@ -3,7 +3,8 @@
 // log switch, a do-loop around it) and supplies the typed lines.
 //
 // Input: six control bytes, then the preset text up to the first NUL (when
-// presets are on), then the typed bytes.
+// presets are on), then the typed bytes (1024 bytes after the control
+// bytes count).
 //   [0] what is called (below)     [1] mode - 1 (-1 .. 6)
 //   [2] element count - 2          [3] element length (text, logical, any)
 //   [4] area size in bytes         [5] flags: 1 preset entry "(V=...)",
@@ -46,6 +47,9 @@
 
 namespace {
 
+// Bytes after the control bytes that count: a dozen questions' worth.  More
+// would only repeat the question, at the cost of a log line each.
+constexpr std::size_t max_payload = 1024;
 constexpr std::size_t guard = 16;
 constexpr std::byte guard_byte{0xA5};
 constexpr std::byte fill_byte{0x3C};
@@ -291,6 +295,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) return 0;
+  size = std::min<std::size_t>(size, 6 + max_payload);
   if (folders.work < 0) LLVMFuzzerInitialize(nullptr, nullptr);
   if (::fchdir(folders.work) != 0) std::abort();
   support::reset_for_tests();

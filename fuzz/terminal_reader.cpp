@@ -6,7 +6,8 @@
 // Input: [0..3] the plan (bit i: the i-th read is a key, else a line;
 // cycled), [4..7] the chunk sizes (a nibble each, cycled; 0 is a whole
 // read buffer), [8] the interruptions (bit i: before chunk i mod 8; odd
-// chunks get EAGAIN, even ones EINTR), then the bytes typed.
+// chunks get EAGAIN, even ones EINTR), then the bytes typed (the first
+// 1024 count).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -21,6 +22,10 @@
 #include "support/testing.hpp"
 
 namespace {
+
+// Bytes typed that count: enough for lines longer than a read chunk of a
+// small source and for every kind of split, while keeping each input fast.
+constexpr std::size_t max_typed = 1024;
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -121,6 +126,7 @@ std::uint32_t word(const std::uint8_t* p) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 9) return 0;
+  size = std::min<std::size_t>(size, 9 + max_typed);
   const std::uint32_t plan = word(data);
   const std::string_view bytes(reinterpret_cast<const char*>(data + 9), size - 9);
 
