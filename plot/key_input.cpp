@@ -4,13 +4,9 @@
 #include <optional>
 #include <string>
 
-#include <termios.h>
-#include <unistd.h>
-
 #include "plot/backend.hpp"
 #include "plot/devices.hpp"
 #include "plot/tek_driver.hpp"
-#include "support/stop.hpp"
 #include "support/terminal.hpp"
 
 namespace plot {
@@ -18,43 +14,28 @@ namespace plot {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Raw mode.  The attributes read before raw mode was set are kept here; the
-// signal handler restores them, so everything it reads is set before the
-// handler can see raw_on set.
+// Raw mode itself is the terminal's (support::terminal); here are the
+// signal handlers that restore it when Ctrl-C, SIGTERM or SIGHUP end the
+// program while a key is awaited.
 
-struct RawState {
-  termios saved{};   // standard input's attributes before raw mode
-  termios raw{};     // the same with raw mode
-  volatile std::sig_atomic_t raw_on = 0;
-  bool handlers_installed = false;
-  bool cleanup_registered = false;
+struct HandlerState {
+  bool installed = false;
   struct sigaction previous[3]{};
 };
 
-RawState& raw_state() {
-  static RawState s;
+HandlerState& handler_state() {
+  static HandlerState s;
   return s;
 }
 
 constexpr int restored_signals[3] = {SIGINT, SIGTERM, SIGHUP};
 
-void restore_terminal() noexcept {
-  RawState& s = raw_state();
-  if (s.raw_on != 0) {
-    ::tcsetattr(0, TCSADRAIN, &s.saved);
-    s.raw_on = 0;
-  }
-}
-
 // The terminal back as it was, then the signal's previous disposition, and
 // the signal again: the program ends (or goes on) as it would have without
 // raw mode.  Only async-signal-safe calls.
 void on_signal(int sig) {
-  RawState& s = raw_state();
-  if (s.raw_on != 0) {
-    ::tcsetattr(0, TCSANOW, &s.saved);
-    s.raw_on = 0;
-  }
+  support::terminal::leave_raw_mode_in_signal();
+  HandlerState& s = handler_state();
   for (int i = 0; i < 3; ++i) {
     if (restored_signals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);
   }
@@ -62,25 +43,21 @@ void on_signal(int sig) {
 }
 
 void install_handlers() {
-  RawState& s = raw_state();
-  if (!s.cleanup_registered) {
-    support::register_cleanup([] { restore_terminal(); });
-    s.cleanup_registered = true;
-  }
-  if (s.handlers_installed) return;
+  HandlerState& s = handler_state();
+  if (s.installed) return;
   struct sigaction sa {};
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
   for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
-  s.handlers_installed = true;
+  s.installed = true;
 }
 
 void remove_handlers() {
-  RawState& s = raw_state();
-  if (!s.handlers_installed) return;
+  HandlerState& s = handler_state();
+  if (!s.installed) return;
   for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
-  s.handlers_installed = false;
+  s.installed = false;
 }
 
 // Raw mode for the lifetime of the guard: undone also when a stop unwinds.
@@ -108,31 +85,19 @@ DisplayPosition display_position;
 
 }  // namespace
 
-bool raw_mode_active() noexcept { return raw_state().raw_on != 0; }
+bool raw_mode_active() noexcept { return support::terminal::raw_mode_on(); }
 
 void sys_keyset(std::int32_t flag) {
-  RawState& s = raw_state();
   if (flag != 0) {
-    if (s.raw_on != 0) return;  // already raw: the saved copy stays the original
+    if (support::terminal::raw_mode_on()) return;
     if (!support::terminal::input_is_tty()) return;
-    termios t{};
-    if (::tcgetattr(0, &t) != 0) return;  // never apply attributes that were not read
-    s.saved = t;
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-    t.c_cc[VMIN] = 1;
-    t.c_cc[VTIME] = 0;
-    s.raw = t;
     install_handlers();
-    if (::tcsetattr(0, TCSADRAIN, &s.raw) == 0) {
-      s.raw_on = 1;
-    } else {
-      remove_handlers();
-    }
+    if (!support::terminal::enter_raw_mode()) remove_handlers();
     // What the program wrote before the key appears once keys are read
     // raw, so a key typed in answer to it is never echoed.
     support::terminal::flush();
   } else {
-    restore_terminal();
+    support::terminal::leave_raw_mode();
     remove_handlers();
   }
 }
@@ -224,6 +189,9 @@ void display_cursor_inches(std::int32_t column, std::int32_t row, float scale, f
   y = static_cast<float>(row) / (display_units_per_inch * scale);
 }
 
-void reset_key_input_for_tests() { display_position = DisplayPosition{}; }
+void reset_key_input_for_tests() {
+  remove_handlers();
+  display_position = DisplayPosition{};
+}
 
 }  // namespace plot

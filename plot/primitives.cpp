@@ -1,5 +1,6 @@
 #include "plot/primitives.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -196,7 +197,11 @@ std::string number_text(double value, int ndec) {
     const double av = std::fabs(value);
     const bool fixed =
         av < 10010000.0 && (av >= static_cast<double>(0.0009999f) || value == 0.0);
-    field = fixed ? support::format_f(value, 11, ndec) : support::format_e(value, 11, ndec + 2);
+    // More decimals than the field holds give its asterisks either way; the
+    // count is bounded first so that ndec + 2 cannot overflow.
+    const int decimals = std::min(ndec, 11);
+    field = fixed ? support::format_f(value, 11, decimals)
+                  : support::format_e(value, 11, decimals + 2);
   }
   const auto first = field.find_first_not_of(' ');
   std::string text = first == std::string::npos ? std::string() : field.substr(first);

@@ -301,8 +301,9 @@ bool store_answer(const Question& q, std::size_t n, const std::vector<double>& v
   const auto area = q.value_area();
   switch (q.type) {
     case ValueType::text: {
+      // (An empty area may have no address at all: copy_n copies nothing.)
       const std::size_t copied = std::min(n, area.size());
-      std::memcpy(area.data(), bkey.data(), copied);
+      std::copy_n(reinterpret_cast<const std::byte*>(bkey.data()), copied, area.begin());
       std::fill(area.begin() + static_cast<std::ptrdiff_t>(copied), area.end(), std::byte{0});
       return true;
     }

@@ -50,13 +50,14 @@ Digits scientific(double a, int precision) {
 // place value is at least 10^-decimals (by_decimals) or the first `count`
 // significant digits.  The result has exactly the kept digits (one more
 // after a carry, with exp raised by one); it is empty when a rounds to 0.
+// The callers bound `count` by the field width, so the work is too.
 Digits round_value(double a, bool by_decimals, int count) {
   int precision = 24;
   for (;;) {
     Digits s = scientific(a, precision);
-    const int keep = by_decimals ? s.exp + count : count;
+    const long long keep = by_decimals ? static_cast<long long>(s.exp) + count : count;
     if (keep + 2 > precision && precision < exact_precision) {
-      precision = std::min(keep + 24, exact_precision);
+      precision = static_cast<int>(std::min<long long>(keep + 24, exact_precision));
       continue;
     }
     if (keep < 0) return {{}, s.exp};
@@ -121,6 +122,8 @@ std::string format_f(double value, int width, int decimals) {
   if (width <= 0) return {};
   if (!std::isfinite(value)) return not_finite(value, width);
   decimals = std::max(decimals, 0);
+  // The decimals and their point alone are wider than the field.
+  if (decimals > 0 && decimals >= width) return stars(width);
   // The digits of the nearest multiple of 10^-decimals.
   std::string n = "0";
   if (value != 0.0) {
@@ -140,6 +143,8 @@ std::string format_e(double value, int width, int decimals) {
   if (width <= 0) return {};
   if (!std::isfinite(value)) return not_finite(value, width);
   if (decimals <= 0) return stars(width);
+  // ".", the digits and a four-character exponent are wider than the field.
+  if (decimals > width - 5) return stars(width);
   Digits r;
   if (value == 0.0) {
     r.digits.assign(static_cast<std::size_t>(decimals), '0');
@@ -166,6 +171,8 @@ std::string format_g(double value, int width, int digits) {
   if (width <= 0) return {};
   if (!std::isfinite(value)) return not_finite(value, width);
   if (digits <= 0) return stars(width);
+  // Either form needs the digits, a point and four more characters.
+  if (digits > width - 5) return stars(width);
   int k = 0;
   if (value != 0.0) k = round_value(std::fabs(value), false, digits).exp;
   if (k < 0 || k > digits) return format_e(value, width, digits);

@@ -4,10 +4,13 @@
 #include "support/terminal.hpp"
 
 #include "support/start_state.hpp"
+#include "support/stop.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include <poll.h>
 #include <unistd.h>
@@ -19,7 +22,8 @@ constexpr std::size_t read_chunk = 4096;
 constexpr std::size_t flush_threshold = 1 << 16;
 
 struct State {
-  bool memory = false;
+  bool memory = false;       // input from `in` alone, output collected
+  ByteSource source;         // input from here (output collected) when set
   std::string out;           // pending standard output
   std::string in;            // bytes read but not yet consumed
   std::size_t in_pos = 0;    // first unconsumed byte of `in`
@@ -50,7 +54,7 @@ void write_all(int fd, const char* p, std::size_t n) noexcept {
 bool fill() {
   State& s = state();
   if (s.in_pos < s.in.size()) return true;
-  if (s.at_end || s.memory) {
+  if (s.at_end || (s.memory && !s.source)) {
     s.at_end = true;
     return false;
   }
@@ -58,9 +62,10 @@ bool fill() {
   s.in_pos = 0;
   char buf[read_chunk];
   for (;;) {
-    const ssize_t k = ::read(0, buf, sizeof buf);
+    const ssize_t k = s.source ? s.source(buf, sizeof buf) : ::read(0, buf, sizeof buf);
     if (k < 0 && errno == EINTR) continue;
     if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      if (s.source) continue;
       // Standard input was left non-blocking: wait for it instead.
       pollfd p{0, POLLIN, 0};
       if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
@@ -81,6 +86,34 @@ bool line_buffered() {
   static const bool tty = ::isatty(1) == 1;
   return tty;
 }
+
+// --- the terminal's attributes --------------------------------------------
+
+class SystemTty final : public TtyControl {
+ public:
+  bool is_tty(int fd) noexcept override { return ::isatty(fd) == 1; }
+  bool get_attributes(int fd, termios& attributes) noexcept override {
+    return ::tcgetattr(fd, &attributes) == 0;
+  }
+  bool set_attributes(int fd, int when, const termios& attributes) noexcept override {
+    return ::tcsetattr(fd, when, &attributes) == 0;
+  }
+};
+
+SystemTty system_tty;
+TtyControl* tty_override = nullptr;
+
+TtyControl& tty() noexcept { return tty_override != nullptr ? *tty_override : system_tty; }
+
+// Raw mode: the attributes read before it was set.  A signal handler may
+// restore them, so they are in place before raw_on is set.
+struct RawState {
+  termios saved{};
+  volatile std::sig_atomic_t raw_on = 0;
+  int cleanup = 0;  // the stop clean-up's handle, 0 when none
+};
+
+RawState raw_state;
 
 }  // namespace
 
@@ -155,8 +188,8 @@ int read_byte() {
 }
 
 bool input_is_tty() {
-  if (state().memory) return false;
-  return ::isatty(0) == 1;
+  if (state().memory && tty_override == nullptr) return false;
+  return tty().is_tty(0);
 }
 
 std::uint64_t reads() noexcept { return state().reads; }
@@ -165,11 +198,21 @@ void use_memory(std::string input) {
   State& s = state();
   flush();
   s.memory = true;
+  s.source = nullptr;
   s.in = std::move(input);
   s.in_pos = 0;
   s.at_end = false;
   s.out.clear();
   s.memory_output.clear();
+}
+
+void use_byte_source(ByteSource source) {
+  if (!source) {
+    use_real();
+    return;
+  }
+  use_memory("");
+  state().source = std::move(source);
 }
 
 std::string take_output() {
@@ -184,17 +227,68 @@ void use_real() {
   State& s = state();
   flush();
   s.memory = false;
+  s.source = nullptr;
   s.in.clear();
   s.in_pos = 0;
   s.at_end = false;
   s.memory_output.clear();
 }
 
+void use_tty_control(TtyControl* control) noexcept {
+  // Raw mode set through another control is not this one's to restore.
+  raw_state.raw_on = 0;
+  tty_override = control;
+}
+
+bool enter_raw_mode() {
+  RawState& r = raw_state;
+  if (r.raw_on != 0) return true;  // the kept attributes stay the original ones
+  if (!input_is_tty()) return false;
+  termios t{};
+  if (!tty().get_attributes(0, t)) return false;  // never apply what was not read
+  r.saved = t;
+  t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  if (r.cleanup == 0) r.cleanup = register_cleanup([] { leave_raw_mode(); });
+  if (!tty().set_attributes(0, TCSADRAIN, t)) {
+    leave_raw_mode();  // nothing was applied: only the clean-up goes
+    return false;
+  }
+  r.raw_on = 1;
+  return true;
+}
+
+void leave_raw_mode() noexcept {
+  RawState& r = raw_state;
+  if (r.raw_on != 0) {
+    (void)tty().set_attributes(0, TCSADRAIN, r.saved);
+    r.raw_on = 0;
+  }
+  if (r.cleanup != 0) {
+    unregister_cleanup(r.cleanup);
+    r.cleanup = 0;
+  }
+}
+
+void leave_raw_mode_in_signal() noexcept {
+  RawState& r = raw_state;
+  if (r.raw_on != 0) {
+    (void)tty().set_attributes(0, TCSANOW, r.saved);
+    r.raw_on = 0;
+  }
+}
+
+bool raw_mode_on() noexcept { return raw_state.raw_on != 0; }
+
 }  // namespace support::terminal
 
 namespace support {
 
 void start_state::reset_terminal() {
+  terminal::leave_raw_mode();
+  terminal::raw_state = terminal::RawState{};
+  terminal::tty_override = nullptr;
   terminal::use_real();
   terminal::state() = terminal::State{};
 }

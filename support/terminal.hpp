@@ -4,10 +4,15 @@
 // sees the bytes in program order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include <sys/types.h>
+#include <termios.h>
 
 namespace support::terminal {
 
@@ -34,9 +39,52 @@ std::uint64_t reads() noexcept;
 // Tests: serve input from `input` and collect output in memory instead of
 // the real standard input and output.
 void use_memory(std::string input);
+// Where the reader takes its bytes when not from memory: read(2) on
+// standard input unless a test puts another source in place.  A source
+// answers as read(2) does: the count of bytes placed in `buffer` (at most
+// `size`), 0 at end of input, or -1 with errno set (EINTR is retried; so is
+// EAGAIN, after waiting for standard input when it is the real one).
+using ByteSource = std::function<ssize_t(char* buffer, std::size_t size)>;
+// Tests: take input from `source` (empty: standard input again) and
+// collect the output in memory.
+void use_byte_source(ByteSource source);
 // Output collected since use_memory (or since the last take), then cleared.
 std::string take_output();
 // Back to the real standard input and output.
 void use_real();
+
+// --- the terminal's attributes and raw mode -------------------------------
+
+// What raw mode needs of the system: whether a descriptor is a terminal,
+// and reading and setting its attributes (true on success).  The system's
+// calls unless a test puts another in place.  Every call may come from a
+// signal handler: an implementation does only async-signal-safe work.
+class TtyControl {
+ public:
+  virtual bool is_tty(int fd) noexcept = 0;
+  virtual bool get_attributes(int fd, termios& attributes) noexcept = 0;
+  virtual bool set_attributes(int fd, int when, const termios& attributes) noexcept = 0;
+
+ protected:
+  // Never deleted through this type: the system's control is a plain
+  // global with nothing to destroy at exit (raw mode may be restored then).
+  ~TtyControl() = default;
+};
+// Tests: `control` in place of the system's (nullptr: the system's again).
+// With one in place, input_is_tty asks it also while input comes from
+// memory or a byte source.
+void use_tty_control(TtyControl* control) noexcept;
+
+// Raw mode of standard input: no line editing and no echo, each byte
+// delivered as it is typed.  Sets it when input is a terminal whose
+// attributes could be read, keeping them; true when raw mode is on.  While
+// it is on, a stop clean-up restores the kept attributes, so every way out
+// of the program leaves the terminal as it found it.
+bool enter_raw_mode();
+// The kept attributes back (when raw mode is on).
+void leave_raw_mode() noexcept;
+bool raw_mode_on() noexcept;
+// As leave_raw_mode, from a signal handler (async-signal-safe).
+void leave_raw_mode_in_signal() noexcept;
 
 }  // namespace support::terminal

@@ -77,11 +77,16 @@ void words_to_elements(std::span<char> area, int nelem, int len, int& nchar, int
   const std::string source(area.begin(), area.end());
   std::fill(area.begin(), area.end(), blank);
   const auto element = static_cast<std::size_t>(len);
+  // An area shorter than NELEM x LEN holds only the elements that begin
+  // inside it; the words beyond them are dropped.
+  const std::size_t elements = (area.size() + element - 1) / element;
+  if (words.size() > elements) words.resize(elements);
   for (std::size_t k = 0; k < words.size(); ++k) {
     const std::size_t at = k * element;
     // Each element holds the first LEN characters of its word; only the
     // last word may run on into the elements after it.
-    const std::size_t room = k + 1 < words.size() ? element : area.size() - at;
+    const std::size_t room =
+        k + 1 < words.size() ? std::min(element, area.size() - at) : area.size() - at;
     const std::size_t n = std::min(words[k].size, room);
     std::copy_n(source.begin() + static_cast<std::ptrdiff_t>(words[k].start), n,
                 area.begin() + static_cast<std::ptrdiff_t>(at));

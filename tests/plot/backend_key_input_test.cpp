@@ -11,7 +11,9 @@
 #include "plot/key_input.hpp"
 #include "plot/tek_driver.hpp"
 #include "plot_fixture.hpp"
+#include "support/stop.hpp"
 #include "support/terminal.hpp"
+#include "tests/support/fake_tty.hpp"
 
 namespace plot {
 namespace {
@@ -64,6 +66,48 @@ TEST_F(KeyInputTest, RawModeIsNotSetWithoutATerminal) {
   std::int32_t key = 0;
   sys_keyin(key);
   EXPECT_EQ(key, -1);
+}
+
+// On a terminal (in memory), raw mode is on exactly while keys are read and
+// the terminal is as it was after every read: a key, the end of input, an
+// incomplete crosshair report, a stop; a set that fails still reads.
+TEST_F(KeyInputTest, RawModeOnlyWhileKeysAreReadAndAlwaysRestored) {
+  support_testing::FakeTty tty;
+  std::string raw_at_reads;
+  std::string bytes = "q\x1b" "AB";
+  support::terminal::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
+    raw_at_reads += tty.raw() ? 'r' : '-';
+    if (bytes.empty()) return 0;
+    buffer[0] = bytes[0];
+    bytes.erase(0, 1);
+    return 1;
+  });
+  std::int32_t key = 0;
+  keyboard(key);
+  EXPECT_EQ(key, 'q');
+  EXPECT_TRUE(tty.as_found());
+  select_first("X", 10001);
+  std::int32_t ix = 0, iy = 0;
+  crosshair(ix, iy, key);  // ESC, A, B and then the end: incomplete
+  EXPECT_EQ(key, end_key);
+  EXPECT_TRUE(tty.as_found());
+  keyboard(key);
+  EXPECT_EQ(key, end_key);
+  EXPECT_TRUE(tty.as_found());
+  EXPECT_EQ(raw_at_reads, "rrrrr");
+  EXPECT_FALSE(raw_mode_active());
+
+  sys_keyset(1);  // left on by a caller: the stop restores it
+  EXPECT_TRUE(tty.raw());
+  EXPECT_THROW(support::stop_program(support::exit_normal), support::StopRequested);
+  EXPECT_TRUE(tty.as_found());
+
+  tty.fail_set = true;
+  input("k");
+  keyboard(key);
+  EXPECT_EQ(key, 'k');
+  EXPECT_FALSE(raw_mode_active());
+  EXPECT_TRUE(tty.as_found());
 }
 
 TEST_F(KeyInputTest, CrosshairReportInItsOrder) {

@@ -220,6 +220,10 @@ TEST(NumberText, FormsOfTheValue) {
       {99999999999.0, -1, "***********"}, {2147483647.5, 0, "***********"},
       {std::numeric_limits<double>::quiet_NaN(), -1, "***********"},
       {-std::numeric_limits<double>::infinity(), -3, "*********"},
+      // More decimals than the field holds: its asterisks, at any count.
+      {0.5, 11, "***********"}, {1.0e20, 9, "***********"},
+      {1.0e20, std::numeric_limits<int>::max(), "***********"},
+      {0.5, std::numeric_limits<int>::max(), "***********"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(plot::number_text(c.value, c.ndec), c.text) << c.value << " ndec " << c.ndec;

@@ -394,6 +394,18 @@ TEST_F(Prompt, TextAnswerIsCutToTheArea) {
   EXPECT_EQ(std::string(text.data(), 6), "ABCDEz");
 }
 
+// An empty text area (which may have no address) takes nothing, typed or
+// preset, and the answer counts as cut.
+TEST_F(Prompt, EmptyTextAreaTakesNothing) {
+  type("abc\n");
+  support::usrinp_char(1, "A", 8, 0, "T=", "t", std::span<char>());
+  EXPECT_TRUE(support::last_answer_cut());
+  support::strkey("(T=xyz)");
+  support::usrinp_char(std::span<char>(), 0, "T=", "t");
+  EXPECT_TRUE(support::last_answer_cut());
+  EXPECT_NE(screen().find(" t"), std::string::npos);
+}
+
 TEST_F(Prompt, TextDefaultIsEchoedWhole) {
   std::array<char, 6> text{'f', '.', 'f', 'i', ' ', ' '};
   type("\n");

@@ -135,6 +135,27 @@ TEST(EditForms, HugeFixedPointIsExact) {
   EXPECT_EQ(format_f(1e300, 302, 1), std::string(302, '*'));
 }
 
+// A count of decimals or digits wider than the field can only give its
+// asterisks, at the cost of the field, whatever the count (it once grew a
+// buffer of the count's size, or overflowed at the largest counts).
+TEST(EditForms, CountsWiderThanTheFieldGiveAsterisks) {
+  constexpr int huge = std::numeric_limits<int>::max();
+  for (const int count : {11, 12, 1000, 100000000, huge - 2, huge - 1, huge}) {
+    for (const double v : {0.0, -1.5, 123.456, 1e300, 4.9e-324}) {
+      EXPECT_EQ(format_f(v, 11, count), std::string(11, '*')) << v << " " << count;
+      EXPECT_EQ(format_e(v, 11, count), std::string(11, '*')) << v << " " << count;
+      EXPECT_EQ(format_g(v, 11, count), std::string(11, '*')) << v << " " << count;
+    }
+  }
+  // Just inside the field the digits are still written.
+  EXPECT_EQ(format_f(0.25, 11, 10), ".2500000000");
+  EXPECT_EQ(format_e(0.25, 11, 6), ".250000E+00");
+  EXPECT_EQ(format_g(0.25, 11, 6), ".250000    ");
+  EXPECT_EQ(format_f(0.25, 11, 11), std::string(11, '*'));
+  EXPECT_EQ(format_e(0.25, 11, 7), std::string(11, '*'));
+  EXPECT_EQ(format_g(0.25, 11, 7), std::string(11, '*'));
+}
+
 // The echo of a 32-bit default: a blank, G13.6 and two blanks.
 TEST(EditForms, DefaultEchoOfOne) {
   EXPECT_EQ(" " + format_g(1.0f, 13, 6) + "  ", "   1.00000      ");

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "support/byte_order.hpp"
@@ -15,6 +17,7 @@
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
+#include "tests/support/fake_tty.hpp"
 #include "tests/support/test_session.hpp"
 
 namespace {
@@ -56,6 +59,42 @@ TEST_F(ResetForTests, EveryGlobalBackAtProgramStart) {
   support::terminal::use_memory("");
   EXPECT_THROW(support::error(-4, "stops"), support::StopRequested);
   EXPECT_FALSE(cleaned);
+}
+
+// The log's failure flag: a log that cannot be written is reported once a
+// run of failures; after a reset, the next failure is a new run, told again.
+TEST_F(ResetForTests, LogFailureIsToldAgainAfterAReset) {
+  const std::string warning = " WARNING!  CANNOT WRITE fort.7";
+  std::filesystem::create_directory(dir_ / "fort.7");
+  std::array<float, 1> v{};
+  type("1\n2\n");
+  support::usrinp(v, 0, "X=", "x");
+  support::usrinp(v, 0, "Y=", "y");
+  std::string shown = screen();
+  EXPECT_NE(shown.find(warning), std::string::npos);
+  EXPECT_EQ(shown.find(warning), shown.rfind(warning));  // once for the run
+
+  support::reset_for_tests();
+  support::set_stop_throws(true);
+  type("3\n");
+  support::usrinp(v, 0, "Z=", "z");
+  EXPECT_NE(screen().find(warning), std::string::npos);
+}
+
+// Raw mode left on is restored by the reset, and a raw mode set after the
+// reset still has its stop clean-up (the clean-ups were cleared with it).
+TEST_F(ResetForTests, RawModeRestoredAndItsCleanUpRegisteredAgain) {
+  support_testing::FakeTty tty;
+  ASSERT_TRUE(support::terminal::enter_raw_mode());
+  support::reset_for_tests();  // also takes the fake away
+  EXPECT_TRUE(tty.as_found());
+  EXPECT_FALSE(support::terminal::raw_mode_on());
+
+  support_testing::FakeTty again;
+  support::set_stop_throws(true);
+  ASSERT_TRUE(support::terminal::enter_raw_mode());
+  EXPECT_THROW(support::stop_program(support::exit_normal), support::StopRequested);
+  EXPECT_TRUE(again.as_found());
 }
 
 }  // namespace

@@ -1,6 +1,15 @@
 #include "support/terminal.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <functional>
 #include <string>
+#include <vector>
+
+#include "support/messages.hpp"
+#include "support/stop.hpp"
+#include "tests/support/fake_tty.hpp"
+#include "tests/support/test_session.hpp"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -124,6 +133,154 @@ TEST_F(RealTerminal, WritingToAClosedPipeIsIgnored) {
   term::write_line("after");
   term::flush();
   EXPECT_EQ(written(), "after\n");
+}
+
+}  // namespace
+
+namespace {
+
+// --- the byte source: however the bytes arrive, the same lines and keys ---
+
+// A source that serves `bytes` in the given chunk sizes (cycled), with an
+// EINTR or EAGAIN before every chunk where asked.
+struct ChunkedSource {
+  std::string bytes;
+  std::vector<std::size_t> chunks;
+  int interrupt_errno = 0;
+  std::size_t at = 0;
+  std::size_t next = 0;
+  bool interrupted = false;
+  int calls = 0;
+
+  ssize_t operator()(char* buffer, std::size_t size) {
+    ++calls;
+    if (interrupt_errno != 0 && !interrupted && at < bytes.size()) {
+      interrupted = true;
+      errno = interrupt_errno;
+      return -1;
+    }
+    interrupted = false;
+    const std::size_t n =
+        std::min({chunks[next++ % chunks.size()], size, bytes.size() - at});
+    bytes.copy(buffer, n, at);
+    at += n;
+    return static_cast<ssize_t>(n);
+  }
+};
+
+// Lines read with "l", keys with "k", until the end of input.
+std::vector<std::string> read_all(const std::string& plan) {
+  std::vector<std::string> got;
+  for (std::size_t i = 0;; ++i) {
+    if (plan[i % plan.size()] == 'k') {
+      const int key = term::read_byte();
+      got.push_back(key < 0 ? "<end>" : std::string(1, static_cast<char>(key)));
+      if (key < 0) break;
+    } else {
+      const auto line = term::read_line();
+      got.push_back(line ? "[" + *line + "]" : "<end>");
+      if (!line) break;
+    }
+  }
+  return got;
+}
+
+TEST_F(Terminal, ByteSourceChunkingNeverChangesWhatIsRead) {
+  const std::string input = "ab\r\nq\n\r\nxyz\rw\n\nlast\r";
+  for (const std::string plan : {"l", "kl", "klll", "kk"}) {
+    term::use_memory(input);
+    const auto whole = read_all(plan);
+    for (const std::vector<std::size_t>& chunks :
+         std::vector<std::vector<std::size_t>>{{1}, {2}, {3}, {1, 4}, {4096}, {5, 1, 2}}) {
+      for (const int interruption : {0, EINTR, EAGAIN}) {
+        ChunkedSource source{input, chunks, interruption};
+        term::use_byte_source(std::ref(source));
+        EXPECT_EQ(read_all(plan), whole) << plan << " chunk " << chunks[0] << " " << interruption;
+        EXPECT_EQ(term::read_byte(), -1);  // the end stays the end
+      }
+    }
+  }
+}
+
+TEST_F(Terminal, CarriageReturnAndLineFeedSplitAcrossReads) {
+  ChunkedSource source{"ab\r\ncd\r\n", {3, 1, 4}};
+  term::use_byte_source(std::ref(source));
+  EXPECT_EQ(term::read_line(), "ab");
+  EXPECT_EQ(term::read_line(), "cd");
+  EXPECT_FALSE(term::read_line().has_value());
+  const int calls = source.calls;
+  EXPECT_FALSE(term::read_line().has_value());
+  EXPECT_EQ(source.calls, calls);  // sticky: the source is not asked again
+}
+
+TEST_F(Terminal, ByteSourceErrorIsTheEndOfInput) {
+  term::use_byte_source([](char*, std::size_t) -> ssize_t {
+    errno = EIO;
+    return -1;
+  });
+  EXPECT_EQ(term::read_byte(), -1);
+  EXPECT_FALSE(term::read_line().has_value());
+  term::write_line("collected");
+  EXPECT_EQ(term::take_output(), "collected\n");
+}
+
+// --- raw mode through the terminal control --------------------------------
+
+class RawMode : public support_testing::WorkingFolder {};
+
+TEST_F(RawMode, SetAndRestored) {
+  support_testing::FakeTty tty;
+  ASSERT_TRUE(term::enter_raw_mode());
+  EXPECT_TRUE(tty.raw());
+  EXPECT_TRUE(term::raw_mode_on());
+  EXPECT_TRUE(term::enter_raw_mode());  // again: the kept attributes stay the first
+  term::leave_raw_mode();
+  EXPECT_TRUE(tty.as_found());
+  EXPECT_FALSE(term::raw_mode_on());
+}
+
+TEST_F(RawMode, EveryStopRestoresIt) {
+  support_testing::FakeTty tty;
+  ASSERT_TRUE(term::enter_raw_mode());
+  term::use_memory("");
+  EXPECT_FALSE(term::read_line().has_value());
+  EXPECT_THROW(support::end_of_input(), support::StopRequested);
+  EXPECT_TRUE(tty.as_found());
+  EXPECT_FALSE(term::raw_mode_on());
+  // Set again after a stop, it is restored by the next one too.
+  ASSERT_TRUE(term::enter_raw_mode());
+  EXPECT_THROW(support::stop_program(support::exit_normal), support::StopRequested);
+  EXPECT_TRUE(tty.as_found());
+}
+
+TEST_F(RawMode, NotSetWhereItCannotBe) {
+  support_testing::FakeTty tty;
+  tty.fail_set = true;  // a set that fails: nothing applied, nothing to restore
+  EXPECT_FALSE(term::enter_raw_mode());
+  EXPECT_FALSE(term::raw_mode_on());
+  EXPECT_EQ(tty.sets, 1);
+  EXPECT_THROW(support::stop_program(support::exit_normal), support::StopRequested);
+  EXPECT_EQ(tty.sets, 1);  // the stop applies no attributes
+  EXPECT_TRUE(tty.as_found());
+
+  tty.fail_set = false;
+  tty.fail_get = true;  // attributes that could not be read are never applied
+  EXPECT_FALSE(term::enter_raw_mode());
+  EXPECT_EQ(tty.sets, 1);
+  tty.fail_get = false;
+  tty.tty = false;
+  EXPECT_FALSE(term::enter_raw_mode());
+  EXPECT_EQ(tty.gets, 2);  // not asked once input is no terminal
+}
+
+TEST_F(RawMode, SignalRestoreLeavesNothingForTheStop) {
+  support_testing::FakeTty tty;
+  ASSERT_TRUE(term::enter_raw_mode());
+  term::leave_raw_mode_in_signal();
+  EXPECT_TRUE(tty.as_found());
+  const int sets = tty.sets;
+  EXPECT_THROW(support::stop_program(support::exit_normal), support::StopRequested);
+  EXPECT_EQ(tty.sets, sets);
 }
 
 }  // namespace

@@ -115,6 +115,16 @@ TEST(Alpha, NeverWorksBeyondTheGivenText) {
   support::alpha(std::span<char>(small), 10, 8, c.nchar, c.nout, c.nrem, 4);
   EXPECT_EQ(small, "ab");
   EXPECT_EQ(c.nout, 1);
+  // Words whose element would begin beyond a short area are dropped; the
+  // last one placed runs on to the area's end.
+  std::string guarded = "a b c d###";
+  support::alpha(std::span<char>(guarded).first(7), 4, 3, c.nchar, c.nout, c.nrem, 4);
+  EXPECT_EQ(guarded, "a  b  c###");
+  EXPECT_EQ(c.nout, 3);
+  std::string runs_on = "x yyyyy";
+  support::alpha(std::span<char>(runs_on), 4, 2, c.nchar, c.nout, c.nrem, 4);
+  EXPECT_EQ(runs_on, "x yyyyy");
+  EXPECT_EQ(c.nout, 2);
   run_alpha("", 3, 0, 1, c);
   EXPECT_EQ(c.nchar, 1);
   EXPECT_EQ(c.nout, 0);
