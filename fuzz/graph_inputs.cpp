@@ -7,14 +7,17 @@
 // and nhint, axis, alogaxis with the code routines), then that target's
 // values; for xyplot what remains is typed at the dialogue and the cursor.
 //
-// Invariants: no pen position is non-finite or beyond what a plot record can
-// hold (it would wrap to another place of the page); every loop ends (the
+// Invariants: while the page's axes are of a length a plot record can hold
+// (longer ones are the caller's limit: their positions wrap, as the records
+// define), no pen position is non-finite or beyond a record's reach (it
+// would wrap to another place of the page); every loop ends (the
 // libFuzzer timeout); nothing is read or written outside the arrays (the
 // arrays are exactly as long as the call says, under AddressSanitizer);
 // scale_axis leaves a finite first value and a finite, nonzero step.
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <memory>
 #include <string>
@@ -37,11 +40,28 @@ using plot_fuzz::check;
 // The largest position a plot record holds, in inches.
 constexpr float record_reach = 32767.0f / 600.0f;
 
+// Axes longer than this are the caller's own limit: a page cannot place
+// them in plot records (positions beyond the reach wrap, as the records
+// define).
+constexpr float longest_checked_axis = 40.0f;
+
+bool page_within_reach() {
+  for (const graph::AxisScale& a : graph::xyplot_facts.scale) {
+    if (!(std::fabs(a.length) <= longest_checked_axis)) return false;
+  }
+  return true;
+}
+
 void check_pen(float x, float y, int ipen) {
   if (ipen != 2 && ipen != 3 && ipen != -2 && ipen != -3) return;
-  check(std::isfinite(x) && std::isfinite(y), "non-finite pen position");
-  check(std::fabs(x) <= record_reach && std::fabs(y) <= record_reach,
-        "pen position beyond a plot record's reach");
+  if (!page_within_reach()) return;
+  const bool finite = std::isfinite(x) && std::isfinite(y);
+  if (!finite || std::fabs(x) > record_reach || std::fabs(y) > record_reach) {
+    std::fprintf(stderr, "pen %d at (%g, %g)\n", ipen, static_cast<double>(x),
+                 static_cast<double>(y));
+    plot_fuzz::broken(finite ? "pen position beyond a plot record's reach"
+                             : "non-finite pen position");
+  }
 }
 
 // The plot record file without a file: records dropped, the cursor key 0.
@@ -132,7 +152,7 @@ void run_scale_axis(plot_fuzz::Bytes& in) {
 void run_intervals(plot_fuzz::Bytes& in) {
   const float code = value(in);
   const graph::IntervalCount c = graph::decode_intervals(code);
-  (void)c;
+  check(std::fabs(c.lead_in) < 1.0f, "lead-in beyond one interval");
   (void)graph::nhint(value(in));
 }
 
@@ -156,10 +176,11 @@ void run_axis(plot_fuzz::Bytes& in) {
   const Placement p = placement(in);
   const float first = value(in);
   const float step = value(in);
-  const float intervals = value(in);
-  const float lead_in = value(in);
+  // The interval count and lead-in as the page gives them: from a coded
+  // count.
+  const graph::IntervalCount c = graph::decode_intervals(value(in));
   const graph::AxisOptions o = options(in);
-  graph::axis(p.x0, p.y0, in.counted_text(70), p.length, p.angle, first, step, intervals, lead_in,
+  graph::axis(p.x0, p.y0, in.counted_text(70), p.length, p.angle, first, step, c.total, c.lead_in,
               o);
 }
 

@@ -80,10 +80,17 @@ class Bytes {
 };
 
 // A folder of its own for the files the programs write, made once per
-// process; HOME names it (the display's pipes live there).
+// process (in memory where the system offers a tmpfs: truncating and
+// rewriting small files on a disk costs milliseconds); HOME names it (the
+// display's pipes live there).
 inline const std::filesystem::path& scratch_folder() {
   static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "plot-fuzz-XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
+                                               ::access("/dev/shm", W_OK | X_OK) == 0
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "plot-fuzz-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) broken("no scratch folder");
     ::setenv("HOME", pattern.c_str(), 1);
     ::unsetenv("INDEV");
