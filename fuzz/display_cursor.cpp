@@ -20,6 +20,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "display/cursor_and_graphics.hpp"
@@ -117,14 +118,19 @@ void direct_read(bool report, bool inside) {
         "cursor map");
   check(std::isfinite(c.fx) && std::isfinite(c.fy), "frame position not finite");
   check(std::isfinite(c.px) && std::isfinite(c.py), "map position not finite");
+  // The frame column and row the map is found by: the integer parts of
+  // the reply's frame position.
+  const auto column = static_cast<std::int64_t>(c.fx);
+  const auto row = static_cast<std::int64_t>(c.fy);
   const display::MapPlacement p = display::placement_of(c.map);
-  check(c.fx >= static_cast<float>(p.x0) && c.fx < static_cast<float>(p.x0 + p.nx) &&
-            c.fy >= static_cast<float>(p.y1 - p.ny + 1) && c.fy < static_cast<float>(p.y1 + 1),
-        "cursor outside the map it was found in");
+  if (!(column >= p.x0 && column <= p.x0 + p.nx - 1 && row >= p.y1 - p.ny + 1 && row <= p.y1)) {
+    std::fprintf(stderr, "map %d at (%g, %g): x0 %d nx %d y1 %d ny %d\n", c.map,
+                 static_cast<double>(c.fx), static_cast<double>(c.fy), p.x0, p.nx, p.y1, p.ny);
+    plot_fuzz::broken("cursor outside the map it was found in");
+  }
   if (inside) {
     const auto& s2 = display::saofacts_integer2;
-    check(c.fx >= 0.0f && c.fx < static_cast<float>(s2.frame_width) && c.fy >= 0.0f &&
-              c.fy < static_cast<float>(s2.frame_height),
+    check(column >= 0 && column < s2.frame_width && row >= 0 && row < s2.frame_height,
           "cursor outside the frame");
   }
 }
