@@ -30,7 +30,8 @@
 #include "graph/state.hpp"
 #include "graph/xyplot.hpp"
 #include "plot/backend.hpp"
-#include "plot/postscript.hpp"
+#include "plot/key_input.hpp"
+#include "plot/tek_backend.hpp"
 #include "support/value_lists.hpp"
 
 namespace {
@@ -64,13 +65,32 @@ void check_pen(float x, float y, int ipen) {
   }
 }
 
-// The plot record file without a file: records dropped, the cursor key 0.
-class NoFile final : public plot::Backend {
+// The devices without their drawing (the records' way to the devices is
+// the plot_records harness's): records dropped, the terminal's start-up,
+// crosshair and return to text mode kept, the plot record file's key 0.
+template <plot::DeviceFamily F>
+class Undrawn final : public plot::Backend {
  public:
-  plot::DeviceFamily family() const noexcept override { return plot::DeviceFamily::record_file; }
-  void open(std::int32_t) override {}
+  plot::DeviceFamily family() const noexcept override { return F; }
+  void open(std::int32_t code) override {
+    if constexpr (F == plot::DeviceFamily::tektronix) terminal_.open(code);
+  }
   void take(const plot::RoutedRecord&) override {}
-  void read_cursor(float&, float&, std::int32_t& key) override { key = 0; }
+  void read_cursor(float& x, float& y, std::int32_t& key) override {
+    if constexpr (F == plot::DeviceFamily::tektronix) {
+      terminal_.read_cursor(x, y, key);
+    } else if constexpr (F == plot::DeviceFamily::record_file) {
+      key = 0;
+    } else {
+      key = plot::end_key;
+    }
+  }
+  bool leave_graphics() override {
+    return F == plot::DeviceFamily::tektronix && terminal_.leave_graphics();
+  }
+
+ private:
+  plot::TekBackend terminal_;
 };
 
 float value(plot_fuzz::Bytes& in) {
@@ -203,9 +223,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plot_fuzz::fresh_libraries("");
   graph::xyplot_facts = graph::XyplotState{};
   graph::plot_block = graph::PlotBlock{};
-  plot::install_backend_for_tests(std::make_unique<NoFile>());
-  plot::install_backend_for_tests(
-      std::make_unique<plot::PostScriptBackend>([](std::string_view) { return std::error_code{}; }));
+  plot::install_backend_for_tests(std::make_unique<Undrawn<plot::DeviceFamily::tektronix>>());
+  plot::install_backend_for_tests(std::make_unique<Undrawn<plot::DeviceFamily::record_file>>());
+  plot::install_backend_for_tests(std::make_unique<Undrawn<plot::DeviceFamily::postscript>>());
   plot::set_pen_tap(check_pen);
 
   plot_fuzz::until_stop([&] {

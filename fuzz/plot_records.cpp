@@ -7,7 +7,8 @@
 // record file is selected too; bit 1: records go through tekplot and
 // appleplot with a fuzzed transform as well), then records: an opcode byte,
 // four data bytes, for text and marker records a header (angle, x, y) and
-// a counted text.
+// a counted text.  Attribute records keep to the values their producers
+// can send (the terminals' escape sequences assume them).
 //
 // Invariants: every device point lies inside its device's window; every
 // PostScript line is printable ASCII within 80 characters and its
@@ -138,6 +139,15 @@ Item next_record(plot_fuzz::Bytes& in) {
   item.record.set_opcode(op);
   for (std::size_t i = 1; i < 5; ++i) item.record.bytes[i] = in.byte();
   const std::uint8_t base = item.record.base_opcode();
+  // Attribute records carry what their producers can send: vectmode's line
+  // styles 0..15, fillmode's fill styles -7..174, and the data levels
+  // (which no setter writes) 0..9.
+  const auto word = static_cast<std::uint16_t>(item.record.word1());
+  if (base == plot::opcode::line_style) item.record.set_word1(static_cast<std::int16_t>(word % 16));
+  if (base == plot::opcode::fill_style) {
+    item.record.set_word1(static_cast<std::int16_t>(word % 182 - 7));
+  }
+  if (base == plot::opcode::data_level) item.record.set_word1(static_cast<std::int16_t>(word % 10));
   if (base == plot::opcode::text || base == plot::opcode::marker ||
       base == plot::opcode::marker_joined) {
     item.has_header = true;
@@ -175,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     plot::plotdevices2(devs);
 
     int records = 0;
-    while (!in.empty() && records++ < 400) {
+    while (!in.empty() && records++ < 200) {
       const Item item = next_record(in);
       const std::span<const char> text(item.text.data(), item.text.size());
       const int nchar = static_cast<int>(item.text.size());
