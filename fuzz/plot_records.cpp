@@ -17,8 +17,8 @@
 // inside 0..1023 by 0..779; the plot record file holds whole framed
 // records whose lengths match.
 #include <array>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -95,12 +95,21 @@ std::error_code check_ps_line(std::string_view line) {
   for (const char c : line) check(c >= 0x20 && c <= 0x7E, "PostScript line not printable");
   const bool move = line.ends_with(" nibs moveto");
   if (move || line.ends_with(" nibs lineto")) {
-    int x = -1;
-    int y = -1;
-    check(std::sscanf(std::string(line).c_str(), "%d nibs %d nibs", &x, &y) == 2,
-          "PostScript coordinate line");
+    // "xxxxx nibs yyyyy nibs verb": the two numbers right-aligned in 5.
+    const auto number = [&](std::size_t at) {
+      const std::string_view field = line.substr(at, 5);
+      const std::size_t digits = field.find_first_not_of(' ');
+      int v = -1;
+      const char* end = field.data() + field.size();
+      check(digits != std::string_view::npos &&
+                std::from_chars(field.data() + digits, end, v).ptr == end,
+            "PostScript coordinate field");
+      return v;
+    };
+    check(line.size() == 28 && line.substr(5, 6) == " nibs ", "PostScript coordinate line");
+    const int x = number(0);
+    const int y = number(11);
     check(x >= 0 && x <= 6600 && y >= 0 && y <= 5100, "PostScript point outside the page");
-    check(line.size() == 28, "PostScript coordinate line not 28 characters");
   }
   return {};
 }
