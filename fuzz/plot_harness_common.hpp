@@ -84,24 +84,31 @@ class Bytes {
 // rewriting small files on a disk costs milliseconds); HOME names it (the
 // display's pipes live there).
 inline const std::filesystem::path& scratch_folder() {
-  static const std::filesystem::path folder = [] {
-    std::error_code ec;
-    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
-                                               ::access("/dev/shm", W_OK | X_OK) == 0
-                                           ? std::filesystem::path("/dev/shm")
-                                           : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "plot-fuzz-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) broken("no scratch folder");
-    ::setenv("HOME", pattern.c_str(), 1);
-    ::unsetenv("INDEV");
-    ::unsetenv("OUTDEV");
-    std::atexit([] {
+  // Removed with everything in it when the process ends.
+  struct Folder {
+    std::filesystem::path path;
+    Folder() {
+      std::error_code ec;
+      const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
+                                                 ::access("/dev/shm", W_OK | X_OK) == 0
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+      std::string pattern = (base / "plot-fuzz-XXXXXX").string();
+      if (::mkdtemp(pattern.data()) == nullptr) broken("no scratch folder");
+      path = pattern;
+      ::setenv("HOME", pattern.c_str(), 1);
+      ::unsetenv("INDEV");
+      ::unsetenv("OUTDEV");
+    }
+    ~Folder() {
       std::error_code ignored;
-      std::filesystem::remove_all(scratch_folder(), ignored);
-    });
-    return std::filesystem::path(pattern);
-  }();
-  return folder;
+      std::filesystem::remove_all(path, ignored);
+    }
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 // The scratch folder is the working folder while one input runs (the
