@@ -94,11 +94,22 @@ class Undrawn final : public plot::Backend {
 };
 
 float value(plot_fuzz::Bytes& in) {
-  static constexpr float specials[] = {
-      0.0f, -0.0f, 1.0f, -1.0f, 10.0f, 0.5f, 1e-30f, -1e-30f, 1e30f, -1e30f,
-      std::numeric_limits<float>::max(), std::numeric_limits<float>::denorm_min(),
-      std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
-      std::numeric_limits<float>::quiet_NaN(), support::end_marker};
+  static constexpr float specials[] = {0.0f,
+                                       -0.0f,
+                                       1.0f,
+                                       -1.0f,
+                                       10.0f,
+                                       0.5f,
+                                       1e-30f,
+                                       -1e-30f,
+                                       1e30f,
+                                       -1e30f,
+                                       std::numeric_limits<float>::max(),
+                                       std::numeric_limits<float>::denorm_min(),
+                                       std::numeric_limits<float>::infinity(),
+                                       -std::numeric_limits<float>::infinity(),
+                                       std::numeric_limits<float>::quiet_NaN(),
+                                       support::end_marker};
   const std::uint8_t k = in.byte();
   if (k < 96) return specials[k % std::size(specials)];
   if (k < 192) return static_cast<float>(in.i16()) / static_cast<float>(1 + in.byte());
@@ -106,14 +117,15 @@ float value(plot_fuzz::Bytes& in) {
 }
 
 std::int32_t word(plot_fuzz::Bytes& in) {
-  static constexpr std::int32_t small[] = {0, 1, 2, 3, 4, 5, -1, -2, 10, 11, 12, 20, 21, 22, 30,
-                                           100, 1000, 0x00FF0000, -7, 65536 * 14 + 3};
+  static constexpr std::int32_t small[] = {
+      0,  1,  2,  3,  4,  5,   -1,   -2,         10, 11,
+      12, 20, 21, 22, 30, 100, 1000, 0x00FF0000, -7, 65536 * 14 + 3};
   const std::uint8_t k = in.byte();
   return k < 160 ? small[k % std::size(small)] : in.i32();
 }
 
-constexpr std::array<const char*, 10> device_answers = {"F", "X", "X F", "G", "A", "",
-                                                        "R", "GR", "G4 F", "XG A"};
+constexpr std::array<const char*, 10> device_answers = {"F", "X", "X F", "G",    "A",
+                                                        "",  "R", "GR",  "G4 F", "XG A"};
 
 void run_xyplot(plot_fuzz::Bytes& in) {
   const int nplot = in.pick(5);

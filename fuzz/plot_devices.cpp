@@ -90,15 +90,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < count; ++i) {
       check(plot::letter_code(devs[static_cast<std::size_t>(i)]).has_value(),
             "accepted letter is no device");
-      check(plot::plot_char_devices[static_cast<std::size_t>(i)] ==
-                devs[static_cast<std::size_t>(i)],
-            "kept letters differ");
+      check(
+          plot::plot_char_devices[static_cast<std::size_t>(i)] == devs[static_cast<std::size_t>(i)],
+          "kept letters differ");
     }
     if ((flags & 4) != 0) {
       plot::plotdevices2(devs);
       for (int i = 1; i <= count; ++i) {
-        check(plot::plot_devices.code(i) == *plot::letter_code(devs[static_cast<std::size_t>(i - 1)]),
-              "opened code is not the letter's");
+        check(
+            plot::plot_devices.code(i) == *plot::letter_code(devs[static_cast<std::size_t>(i - 1)]),
+            "opened code is not the letter's");
       }
     }
 

@@ -89,10 +89,10 @@ inline const std::filesystem::path& scratch_folder() {
     std::filesystem::path path;
     Folder() {
       std::error_code ec;
-      const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec) &&
-                                                 ::access("/dev/shm", W_OK | X_OK) == 0
-                                             ? std::filesystem::path("/dev/shm")
-                                             : std::filesystem::temp_directory_path();
+      const std::filesystem::path base =
+          std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0
+              ? std::filesystem::path("/dev/shm")
+              : std::filesystem::temp_directory_path();
       std::string pattern = (base / "plot-fuzz-XXXXXX").string();
       if (::mkdtemp(pattern.data()) == nullptr) broken("no scratch folder");
       path = pattern;
@@ -116,7 +116,8 @@ inline const std::filesystem::path& scratch_folder() {
 class InScratch {
  public:
   InScratch() : home_(::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    if (home_ < 0 || ::chdir(scratch_folder().c_str()) != 0) broken("cannot enter the scratch folder");
+    if (home_ < 0 || ::chdir(scratch_folder().c_str()) != 0)
+      broken("cannot enter the scratch folder");
   }
   ~InScratch() {
     if (::fchdir(home_) != 0) broken("cannot leave the scratch folder");

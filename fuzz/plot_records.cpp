@@ -39,7 +39,8 @@ namespace {
 
 using plot_fuzz::check;
 
-constexpr std::array<const char*, 8> terminal_letters = {"G", "G1", "G2", "G3", "G4", "X", "XG", "G"};
+constexpr std::array<const char*, 8> terminal_letters = {"G",  "G1", "G2", "G3",
+                                                         "G4", "X",  "XG", "G"};
 
 // A bare interpreter's device: every point inside the window.
 class WindowCheck final : public plot::DeviceCalls {
