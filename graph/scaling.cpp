@@ -125,7 +125,9 @@ Scale<Real> round_scale(Real smallest, Real largest, Real intervals) {
   }
   for (;;) {
     const Real step = Real(step_table[e]) * decade;
-    if (!std::isfinite(step)) break;
+    // A power of ten below the smallest value of Real is 0: no step grows
+    // from it.
+    if (!std::isfinite(step) || !(step > Real{0})) break;
     const Scale<Real> sc = settle(first, step);
     if (covers(sc)) return sc;
     if (++e == 5) {
@@ -210,8 +212,10 @@ void scale_axis(std::span<float> data, int ndim, int nplot, std::span<const std:
 
   Scale<float> scale = round_scale(limits.smallest, limits.largest, intervals);
   const float span = (limits.largest - limits.smallest) / intervals;
-  if (!std::isfinite(span) || !std::isfinite(scale.first) || !std::isfinite(scale.step)) {
-    // A span beyond 32-bit range: the same rounding in double precision,
+  if (!std::isfinite(span) || !std::isfinite(scale.first) || !std::isfinite(scale.step) ||
+      !(scale.step > 0.0f)) {
+    // A span beyond 32-bit range, or one so small that its power of ten is
+    // below the smallest float: the same rounding in double precision,
     // brought back inside the finite floats.
     const auto wide = round_scale<double>(limits.smallest, limits.largest, intervals);
     constexpr double top = std::numeric_limits<float>::max();
@@ -227,7 +231,9 @@ void scale_axis(std::span<float> data, int ndim, int nplot, std::span<const std:
 
 IntervalCount decode_intervals(float code) {
   const auto n = support::saturate_cast<std::int32_t>(code);
-  const float fraction = code - static_cast<float>(n);
+  // The fraction of the code itself: a count beyond the 32-bit range (whose
+  // whole part saturates) has none.
+  const float fraction = std::isfinite(code) ? code - std::trunc(code) : 0.0f;
   const auto q = support::nint<std::int32_t>(fraction * 10000.0f);
   const std::int32_t aa = q / 100;
   const std::int32_t bb = q - 100 * aa;

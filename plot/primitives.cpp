@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 
 #include "plot/attributes.hpp"
 #include "plot/coded_messages.hpp"
 #include "plot/record.hpp"
 #include "plot/router.hpp"
+#include "plot/testing.hpp"
 #include "support/edit_forms.hpp"
 #include "support/numbers.hpp"
 #include "support/units.hpp"
@@ -25,6 +27,8 @@ struct PlotFamily {
   int unit = 0;
 };
 PlotFamily pen_family;
+
+PenTap pen_tap;
 
 // The record buffer, header and target unit of the `symbol` family
 // (symbol, symbol_lu and, through them, number).
@@ -49,6 +53,7 @@ std::int16_t low16(std::int32_t v) noexcept {
 void plot(float x, float y, int ipen) { plot_lu(x, y, ipen, support::lu::plot_records); }
 
 void plot_lu(float x, float y, int ipen, int lu) {
+  if (pen_tap) pen_tap(x, y, ipen);
   pen_family.unit = lu;
   PlotRecord& rec = pen_family.record;
   switch (ipen) {
@@ -226,7 +231,10 @@ void number_lu(float x, float y, float height, double value, float angle, int nd
   }
 }
 
+void set_pen_tap(PenTap tap) { pen_tap = std::move(tap); }
+
 void reset_primitives_for_tests() {
+  pen_tap = nullptr;
   plot_save = PlotSave{};
   pen_family = PlotFamily{};
   text_family = SymbolFamily{};

@@ -24,4 +24,9 @@ void install_backend_for_tests(std::unique_ptr<Backend> backend);
 using RouterTap = std::function<void(const RoutedRecord&)>;
 void set_router_tap(RouterTap tap);
 
+// Sees every call of plot and plot_lu with its arguments, before the
+// position is turned into record units (nullptr: off).
+using PenTap = std::function<void(float x, float y, int ipen)>;
+void set_pen_tap(PenTap tap);
+
 }  // namespace plot

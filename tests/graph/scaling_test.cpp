@@ -199,6 +199,24 @@ TEST(ScaleAxis, TinyIntervalCountsEndWithAFiniteStep) {
   }
 }
 
+// Spans of a few subnormal floats: their power of ten is below the smallest
+// float, so the steps must come from wider arithmetic (this once looped for
+// ever, multiplying a zero step by ten).
+TEST(ScaleAxis, SubnormalSpansEndWithACoveringScale) {
+  const float tiny = std::numeric_limits<float>::denorm_min();
+  for (const float intervals : {1.0f, 5.0f, 6.0f}) {
+    for (const std::vector<float>& values : std::vector<std::vector<float>>{
+             {0.0f, 7 * tiny}, {tiny, 2 * tiny}, {-3 * tiny, 0.0f}, {0.0f, 1000 * tiny}}) {
+      Axis axis(8);
+      axis.curve(values);
+      const auto [first, step] = axis.scale(intervals);
+      ASSERT_TRUE(std::isfinite(first) && std::isfinite(step)) << values[1] << " " << intervals;
+      EXPECT_GE(step, 0.0f);
+      EXPECT_LE(first, values[0]);
+    }
+  }
+}
+
 TEST(ScaleAxis, PointCountsBeyondTheColumnReadNothingOutside) {
   Axis axis(6);
   axis.curve({1, 2, 3});
@@ -222,6 +240,16 @@ TEST(DecodeIntervals, Examples) {
     const auto r = graph::decode_intervals(c.code);
     EXPECT_FLOAT_EQ(r.total, c.total) << c.code;
     EXPECT_FLOAT_EQ(r.lead_in, c.lead_in) << c.code;
+  }
+}
+
+// A count beyond the 32-bit range has no fraction: no lead-in (its whole
+// part saturates; the fraction once came from the saturated part and gave
+// a lead-in of thousands of intervals).
+TEST(DecodeIntervals, CountsBeyond32BitsHaveNoLeadIn) {
+  for (const float code : {1.0e10f, -1.0e10f, 3.0e38f, 2147483904.0f}) {
+    const auto r = graph::decode_intervals(code);
+    EXPECT_EQ(r.lead_in, 0.0f) << code;
   }
 }
 
