@@ -56,11 +56,11 @@ bool show = false;
 bool indexes_whole(const std::string& name);
 
 // Whether a file indexes with every map's header ended and every map's data
-// inside the file, the file a whole number of records.
-// Runs in a fresh state of its own, typed input empty; a stop while
-// indexing counts as not whole.
+// inside the file, the file a whole number of records.  Runs in a fresh
+// state of its own; a stop while indexing counts as not whole.
 bool whole_fits_file(const std::string& name) {
-  fuzz_session::start_input("");
+  // The index may ask whether to go on after a possible error ("C").
+  fuzz_session::start_input(std::string(16, '\n'));
   bool whole = false;
   try {
     whole = indexes_whole(name);
@@ -77,17 +77,24 @@ bool indexes_whole(const std::string& name) {
   if (support::open_unit(check_unit, request)) return false;
   fits::get_fits_info(check_unit);
   bool whole = true;
-  int maps = 0;
-  for (int k = 0; k <= fits::max_maps; ++k) {
+  const int maps = fits::fitsfacts_integer4[check_unit].map_count;
+  for (int k = 0; k <= maps && k <= fits::max_maps; ++k) {
     const auto map = fits::map_info(check_unit, k);
-    if (!map) break;
-    ++maps;
-    if (map->truncated || map->header_damaged || map->present_bytes != map->data_bytes) whole = false;
+    if (!map) continue;  // a primary header that is not indexed as a map
+    if (map->truncated || map->header_damaged || map->present_bytes != map->data_bytes) {
+      if (show) {
+        std::fprintf(stderr, "%s map %d: truncated %d, header damaged %d, %lld of %lld bytes\n",
+                     name.c_str(), k, map->truncated, map->header_damaged,
+                     static_cast<long long>(map->present_bytes),
+                     static_cast<long long>(map->data_bytes));
+      }
+      whole = false;
+    }
   }
   (void)support::close_unit(check_unit);
   std::error_code ec;
   const auto size = std::filesystem::file_size(fuzz_session::folder() / name, ec);
-  return whole && maps > 0 && !ec && size % record == 0;
+  return whole && !ec && size % record == 0;
 }
 
 bool looks_like_fits(const std::string& bytes) { return bytes.rfind("SIMPLE  =", 0) == 0; }

@@ -273,6 +273,31 @@ TEST(FitstoolMapCopy, APrimaryWithOneExtensionOrWithDataIsKept) {
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
 }
 
+// A file that ends inside its last record (its padding cut off) is copied
+// whole, the missing padding made up as the standard pads: zeros after
+// data, blanks after a header.  Test 8's Save As goes the same way.
+TEST(FitstoolMapCopy, AFileWithoutItsLastPaddingIsCopiedAsWholeRecords) {
+  E2E_REQUIRE("fitstool");
+  const std::string whole = file_of({with_data(image(16, {3, 2}), {1, 2, 3, 4, 5, 6})});
+  const std::string header_only = file_of({empty_primary()});
+  const std::string cut = whole.substr(0, 2880 + 12 + 5);
+  struct Case {
+    std::string in, out, input;
+  };
+  const Case cases[] = {
+      {cut, whole.substr(0, 2880 + 17) + std::string(2880 - 17, '\0'), "10\nin.fits\n\nout.fits\n"},
+      {header_only.substr(0, 2000), header_only, "10\nin.fits\n\nout.fits\n"},
+      {cut, whole.substr(0, 2880 + 17) + std::string(2880 - 17, '\0'), "8\nin.fits\n0\n1\nSA\nout.fits\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run_fitstool({{"in.fits", c.in}}, c.input);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_EQ(r.file("in.fits"), c.in);
+    EXPECT_EQ(r.file("out.fits"), c.out) << c.input;
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits")) << c.input;
+  }
+}
+
 TEST(FitstoolMapCopy, RefusalsLeaveEveryFileAlone) {
   E2E_REQUIRE("fitstool");
   const std::string in = file_of(three_maps());
