@@ -54,21 +54,6 @@ DriverCall driver_call;
   std::abort();
 }
 
-// The lines of a file as support::read_line reads them.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    std::size_t nl = text.find('\n', at);
-    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
-
 // Word `column` (1-based) of a line: runs of bytes 33-127, at most 64.
 std::optional<std::string_view> word_of(std::string_view line, int column) {
   int n = 0;
@@ -100,7 +85,9 @@ int count_words(std::string_view line) {
 std::optional<float> reference_value(std::string_view word) {
   std::string text;
   std::size_t i = 0;
-  const auto digit = [&](std::size_t k) { return k < word.size() && word[k] >= '0' && word[k] <= '9'; };
+  const auto digit = [&](std::size_t k) {
+    return k < word.size() && word[k] >= '0' && word[k] <= '9';
+  };
   if (i < word.size() && (word[i] == '+' || word[i] == '-')) text += word[i++];
   int digits = 0;
   while (digit(i)) text += word[i++], ++digits;
@@ -159,8 +146,7 @@ void xyplot(std::span<float> x, std::span<float> y, std::int32_t ndim, std::int3
             std::span<const std::int32_t> npts, std::span<const std::int32_t>,
             std::span<const std::int32_t>, std::span<const std::int32_t>, std::span<std::int32_t>,
             std::array<bool, 2>&, std::span<std::int32_t>, std::int32_t, std::int32_t,
-            std::string_view, std::string_view, std::string_view, std::string_view,
-            std::int32_t) {
+            std::string_view, std::string_view, std::string_view, std::string_view, std::int32_t) {
   driver_call.made = true;
   driver_call.x.assign(x.begin(), x.end());
   driver_call.y.assign(y.begin(), y.end());
@@ -188,8 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
   const std::size_t split = text.find("\n%%\n");
-  const std::string_view texts[2] = {
-      text.substr(0, split), split == std::string_view::npos ? "" : text.substr(split + 4)};
+  const std::string_view texts[2] = {text.substr(0, split),
+                                     split == std::string_view::npos ? "" : text.substr(split + 4)};
   if (layout == 2) {
     files[0].ord.clear();  // the abscissa file, then the ordinate file
     files[1].absc.clear();
@@ -203,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FilePlan& f = files[static_cast<std::size_t>(k)];
     f.name = "d" + std::to_string(k + 1) + ".dat";
     fuzz_session::put_file(f.name, texts[k]);
-    f.lines = lines_of(texts[k]);
+    f.lines = fuzz_session::lines_as_read(texts[k]);
     f.data_lines = std::max<std::int64_t>(0, static_cast<std::int64_t>(f.lines.size()) - header);
     answers += f.name + "\n" + std::to_string(header) + "\n";
     if (!f.absc.empty()) answers += list_text(f.absc) + "\n";
@@ -240,8 +226,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           for (const std::int32_t c : *list) {
             const auto word = word_of(line, c);
             if (word && !reference_value(*word)) {
-              failure = "Line " + std::to_string(header + row + 1) + " of " + f.name +
-                        ", column " + std::to_string(c) + ": ";
+              failure = "Line " + std::to_string(header + row + 1) + " of " + f.name + ", column " +
+                        std::to_string(c) + ": ";
               break;
             }
           }
@@ -289,8 +275,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view line = f.lines[static_cast<std::size_t>(header + row)];
       const auto word = word_of(line, column);
       const float expected = word ? *reference_value(*word) : support::end_marker;
-      const float got = array[static_cast<std::size_t>(curve) * static_cast<std::size_t>(driver_call.ndim) +
-                              static_cast<std::size_t>(row)];
+      const float got =
+          array[static_cast<std::size_t>(curve) * static_cast<std::size_t>(driver_call.ndim) +
+                static_cast<std::size_t>(row)];
       if (!same_bits(got, expected)) {
         std::fprintf(stderr, "%s of curve %d, line %lld, word \"%.*s\": %.9g, not %.9g\n", axis,
                      curve + 1, static_cast<long long>(header + row + 1),

@@ -42,21 +42,6 @@ namespace {
   std::abort();
 }
 
-// The lines of a file as support::read_line reads them.
-std::vector<std::string_view> lines_of(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const std::size_t nl = text.find('\n', at);
-    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
-    std::string_view line = text.substr(at, end - at);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    lines.push_back(line);
-    at = end + 1;
-  }
-  return lines;
-}
-
 // A line as the index sees it: its first 80 characters, blank-padded.
 std::string seen(std::string_view line) {
   std::string s(line.substr(0, 80));
@@ -146,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_session::end_input();
 
   // The index, by the format.
-  const std::vector<std::string_view> raw = lines_of(text);
+  const std::vector<std::string_view> raw = fuzz_session::lines_as_read(text);
   std::vector<std::string> lines;
   for (const auto l : raw) lines.push_back(seen(l));
   const auto total = static_cast<std::int32_t>(lines.size());
@@ -188,8 +173,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const struct {
     std::string_view key;
     std::size_t at, width;
-  } text_fields[] = {{"INVERT X", 0, 7},  {"INVERT Y", 7, 7},   {"X LABEL ", 14, 50},
-                     {"Y LABEL ", 64, 50}, {"TITLE   ", 114, 50}};
+  } text_fields[] = {{"INVERT X", 0, 7},
+                     {"INVERT Y", 7, 7},
+                     {"X LABEL ", 14, 50},
+                     {"Y LABEL ", 64, 50},
+                     {"TITLE   ", 114, 50}};
   std::array<std::string, 5> words;
   for (std::size_t f = 0; f < 5; ++f) {
     const auto& field = text_fields[f];
@@ -233,15 +221,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     broken("word counts");
   for (std::size_t c = 0; c < static_cast<std::size_t>(curves); ++c) {
     const auto at = [&](std::size_t k) { return total > 0 ? values[k][c] : fallbacks[k]; };
-    if (got.style[c] != wrap_sum(at(0), at(1), 256)) broken("style word of curve", std::to_string(c + 1));
+    if (got.style[c] != wrap_sum(at(0), at(1), 256))
+      broken("style word of curve", std::to_string(c + 1));
     if (got.mode[c] != at(2)) broken("line type of curve", std::to_string(c + 1));
-    if (got.symbol[c] != wrap_sum(at(3), at(4), 65536)) broken("symbol word of curve", std::to_string(c + 1));
+    if (got.symbol[c] != wrap_sum(at(3), at(4), 65536))
+      broken("symbol word of curve", std::to_string(c + 1));
     if (got.color[c] != at(5)) broken("colour of curve", std::to_string(c + 1));
   }
   const auto inverted = [&](const std::string& w) {
     return total > 0 && (w == "YES    " || w == "TRUE   " || w == ".TRUE. ");
   };
-  if (got.invert[0] != inverted(words[0]) || got.invert[1] != inverted(words[1])) broken("inversion");
+  if (got.invert[0] != inverted(words[0]) || got.invert[1] != inverted(words[1]))
+    broken("inversion");
   const std::string_view defaults[] = {"X Label", "Y Label", "Untitled"};
   const std::string* labels[] = {&got.xlabel, &got.ylabel, &got.title};
   for (std::size_t l = 0; l < 3; ++l) {

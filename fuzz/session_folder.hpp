@@ -4,7 +4,8 @@
 // HOME of the process (so every file the dialogue names, every "fort.N" and
 // every file looked for in HOME lies inside it), is emptied before each
 // input and removed at exit.  Between inputs the working folder is the one
-// the fuzzer was started in, where its corpus paths lead.  Also the library state every such harness resets per input.
+// the fuzzer was started in, where its corpus paths lead.  Also the library state every such
+// harness resets per input.
 #pragma once
 
 #include <stdlib.h>
@@ -16,7 +17,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "plot/delay.hpp"
 #include "plot/testing.hpp"
@@ -77,6 +80,23 @@ inline void put_file(const std::string& name, std::string_view bytes) {
     std::perror(name.c_str());
     std::abort();
   }
+}
+
+// The lines of a text as support::read_line reads them from a file: split
+// at line feeds, a carriage return before one dropped, a last line without
+// one still a line.
+inline std::vector<std::string_view> lines_as_read(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::string_view line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.push_back(line);
+    at = end + 1;
+  }
+  return lines;
 }
 
 inline std::string file_bytes(const std::string& name) {

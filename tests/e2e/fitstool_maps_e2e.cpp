@@ -280,14 +280,16 @@ TEST(FitstoolMapCopy, AFileWithoutItsLastPaddingIsCopiedAsWholeRecords) {
   E2E_REQUIRE("fitstool");
   const std::string whole = file_of({with_data(image(16, {3, 2}), {1, 2, 3, 4, 5, 6})});
   const std::string header_only = file_of({empty_primary()});
-  const std::string cut = whole.substr(0, 2880 + 12 + 5);
+  // The header, the 12 data bytes and 5 bytes of their padding.
+  const std::string cut = whole.substr(0, 2880 + 17);
+  const std::string made_whole = cut + std::string(2880 - 17, '\0');
   struct Case {
     std::string in, out, input;
   };
   const Case cases[] = {
-      {cut, whole.substr(0, 2880 + 17) + std::string(2880 - 17, '\0'), "10\nin.fits\n\nout.fits\n"},
+      {cut, made_whole, "10\nin.fits\n\nout.fits\n"},
       {header_only.substr(0, 2000), header_only, "10\nin.fits\n\nout.fits\n"},
-      {cut, whole.substr(0, 2880 + 17) + std::string(2880 - 17, '\0'), "8\nin.fits\n0\n1\nSA\nout.fits\n"},
+      {cut, made_whole, "8\nin.fits\n0\n1\nSA\nout.fits\n"},
   };
   for (const Case& c : cases) {
     const auto r = run_fitstool({{"in.fits", c.in}}, c.input);
