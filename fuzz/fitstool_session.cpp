@@ -30,6 +30,7 @@
 #include <system_error>
 #include <vector>
 
+#include "display/state.hpp"
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
 #include "fits/testing.hpp"
@@ -97,6 +98,18 @@ bool indexes_whole(const std::string& name) {
   return whole && !ec && size % record == 0;
 }
 
+// Every state of the program back at its start: the FITS index and the
+// program's own records (support and plot are reset with each dialogue),
+// and the image display's records, zero at program start.
+void reset_program_state() {
+  fits::reset_for_tests();
+  fitstool::reset_for_tests();
+  display::saofacts_integer2 = {};
+  display::saofacts_integer4 = {};
+  display::saofacts_real4 = {};
+  display::ch_tvfacts = {};
+}
+
 bool looks_like_fits(const std::string& bytes) { return bytes.rfind("SIMPLE  =", 0) == 0; }
 
 }  // namespace
@@ -120,8 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   fuzz_session::empty_scratch_folder();
-  fits::reset_for_tests();
-  fitstool::reset_for_tests();
+  reset_program_state();
   fuzz_session::put_file(input_name, original);
   const bool was_whole = looks_like_fits(original) && whole_fits_file(input_name);
   fuzz_session::start_input(answers);
@@ -137,8 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string screen = support::terminal::take_output();
   if (show) std::fprintf(stderr, "== test %d, status %d\n%s\n", itest, status, screen.c_str());
   fuzz_session::end_input();
-  fits::reset_for_tests();
-  fitstool::reset_for_tests();
+  reset_program_state();
 
   const std::string after = fuzz_session::file_bytes(input_name);
   const bool changed = after != original;
