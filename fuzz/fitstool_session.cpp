@@ -61,6 +61,7 @@ bool indexes_whole(const std::string& name);
 // state of its own; a stop while indexing counts as not whole.
 bool whole_fits_file(const std::string& name) {
   // The index may ask whether to go on after a possible error ("C").
+  fits::reset_for_tests();
   fuzz_session::start_input(std::string(16, '\n'));
   bool whole = false;
   try {
@@ -68,7 +69,6 @@ bool whole_fits_file(const std::string& name) {
   } catch (const support::StopRequested&) {
   }
   fuzz_session::end_input();
-  fits::reset_for_tests();
   return whole;
 }
 
@@ -135,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz_session::empty_scratch_folder();
   reset_program_state();
   fuzz_session::put_file(input_name, original);
-  const bool was_whole = looks_like_fits(original) && whole_fits_file(input_name);
   fuzz_session::start_input(answers);
 
   int status = 0;
@@ -149,21 +148,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string screen = support::terminal::take_output();
   if (show) std::fprintf(stderr, "== test %d, status %d\n%s\n", itest, status, screen.c_str());
   fuzz_session::end_input();
-  reset_program_state();
 
   const std::string after = fuzz_session::file_bytes(input_name);
   const bool changed = after != original;
   if (status != 0 && changed) broken("a failed run changed the input file", "", itest);
 
+  // Whether the input was whole, asked only when it matters (its copy
+  // indexed beside it).
+  const auto was_whole = [&] {
+    const std::string copy = "input-before-the-run";
+    fuzz_session::put_file(copy, original);
+    const bool whole = looks_like_fits(original) && whole_fits_file(copy);
+    std::filesystem::remove(fuzz_session::folder() / copy);
+    return whole;
+  };
+  std::vector<std::string> written;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(fuzz_session::folder(), ec)) {
     if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
     if (name == input_name ? !changed : name.rfind("fort.", 0) == 0) continue;
     const std::string bytes = name == input_name ? after : fuzz_session::file_bytes(name);
-    if (!looks_like_fits(bytes)) continue;
+    if (looks_like_fits(bytes)) written.push_back(name);
+  }
+  for (const std::string& name : written) {
     // A cut-short input stays cut short when only its pixels change.
-    if (name == input_name && !was_whole) continue;
+    if (name == input_name && !was_whole()) continue;
     if (!whole_fits_file(name)) broken("a file written is not whole:", name, itest);
   }
   return 0;
