@@ -164,6 +164,7 @@ std::vector<std::string> scaling_cards(const std::vector<std::string>& cards) {
 bool map_pixels_readable(int lu, int map) {
   const auto info = fits::map_info(lu, map);
   return info && info->holds_pixels && !info->truncated && info->columns >= 1 &&
+         info->rows >= 1 && info->planes >= 1 &&
          info->present_bytes >= std::int64_t{info->pixel_bytes()} * info->columns * info->rows *
                                     info->planes;
 }

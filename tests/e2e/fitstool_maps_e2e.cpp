@@ -160,6 +160,25 @@ TEST(FitstoolRotations, RefusesMapsWithoutPixelsAndAsksAgain) {
   expect_python({{"out.fits", r.file("out.fits")}}, "same(data('out.fits', 0).ravel(), [9, 7], 'half turn')\n");
 }
 
+// A map with an axis of length 0 holds no pixels: a turn refuses it (a
+// quarter turn once divided by its output row of 0 bytes), and nothing is
+// written.
+TEST(FitstoolRotations, RefusesAMapWithAnEmptyAxis) {
+  E2E_REQUIRE("fitstool");
+  for (const auto& [axes, command] : {std::pair{std::vector<std::int64_t>{6, 0}, "1"},
+                                      std::pair{std::vector<std::int64_t>{0, 3}, "2"},
+                                      std::pair{std::vector<std::int64_t>{2, 2, 0}, "3"}}) {
+    const std::string in = file_of({image(16, axes)});
+    const auto r = run_fitstool({{"in.fits", in}}, std::string("7\n") + command + "\nin.fits\n");
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find(" ERROR:  The map holds no image pixels that can be read\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.file("in.fits"), in);
+    EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits"}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Map copies.
 
