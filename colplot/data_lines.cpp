@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <limits>
+#include <cstdlib>
 #include <optional>
 
 #include "support/edit_forms.hpp"
@@ -58,18 +58,38 @@ std::optional<double> number(std::string_view word) {
   return support::read_field_f(word);
 }
 
+// The value of a word that reads as a number, rounded once from its decimal
+// value to single precision.  (Through double first, a decimal just beside
+// the middle of two floats would round onto the middle, and from there to
+// the wrong neighbour.)  D exponents and a sign alone before the exponent
+// are spelled as strtof reads them.  Infinity when beyond single precision.
+float single_value(std::string_view word) {
+  std::string text;
+  text.reserve(word.size() + 1);
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    const char c = word[i];
+    if (c == 'D' || c == 'd') {
+      text += 'e';
+      continue;
+    }
+    if ((c == '+' || c == '-') && i > 0) {
+      const char before = word[i - 1];
+      if (before != 'e' && before != 'E' && before != 'D' && before != 'd') text += 'e';
+    }
+    text += c;
+  }
+  return std::strtof(text.c_str(), nullptr);
+}
+
 }  // namespace
 
 float field_value(const Words& words, int nwords, const FieldPlace& place) {
   if (place.column < 1 || place.column > nwords) return support::end_marker;
   const std::string_view word = words[static_cast<std::size_t>(place.column - 1)];
   const std::optional<double> v = number(word);
-  // Below this a value rounds to a finite single-precision number (the
-  // largest one plus half its unit in the last place; the tie goes to
-  // infinity).
-  constexpr double single_limit = double{std::numeric_limits<float>::max()} + 0x1p103;
-  if (v && std::isfinite(*v) && std::fabs(*v) < single_limit) {
-    return static_cast<float>(*v);
+  if (v && std::isfinite(*v)) {
+    const float value = single_value(word);
+    if (std::isfinite(value)) return value;
   }
   constexpr std::size_t shown = 60;
   std::string text(word.substr(0, shown));

@@ -164,6 +164,7 @@ std::vector<std::string> scaling_cards(const std::vector<std::string>& cards) {
 bool map_pixels_readable(int lu, int map) {
   const auto info = fits::map_info(lu, map);
   return info && info->holds_pixels && !info->truncated && info->columns >= 1 &&
+         info->rows >= 1 && info->planes >= 1 &&
          info->present_bytes >= std::int64_t{info->pixel_bytes()} * info->columns * info->rows *
                                     info->planes;
 }
@@ -576,6 +577,15 @@ bool plan_new_file(int lu, const MapList& maps, std::int32_t nmaps, std::vector<
         const std::int64_t end = m < n ? record_offset(header_range(lu, m + 1).first) : size;
         pieces.push_back({at, end - at, {}, m});
       }
+    }
+    // A file that ends inside its last record (its padding missing) is
+    // completed as the standard pads one: zeros after data, blanks after a
+    // header.  The copy is then whole records, as a FITS file must be.
+    if (const std::int64_t part = size % record_bytes; part != 0) {
+      const fits::RecordRange last_data = data_range(lu, n);
+      const bool in_data = last_data.count() > 0 && size > record_offset(last_data.first);
+      pieces.push_back({0, 0, std::string(static_cast<std::size_t>(record_bytes - part),
+                                          in_data ? '\0' : ' '), 0});
     }
     return true;
   }

@@ -125,7 +125,8 @@ bool read_header_cards(int lu, int map, std::vector<std::string>& cards);
 std::vector<std::string> scaling_cards(const std::vector<std::string>& cards);
 
 // Whether the map's stored pixels can be read whole: an image with a data
-// format whose file holds all its declared data.
+// format, at least one pixel on every axis, whose file holds all its
+// declared data.
 bool map_pixels_readable(int lu, int map);
 
 // Reads `bytes.size()` bytes of the data of `map` at `offset` from its

@@ -133,4 +133,6 @@ bool world_coordinates(std::span<float> x, float x0, float dx, std::int64_t firs
   return false;
 }
 
+void reset_world_coordinates_for_tests() { chosen_axis = 1; }
+
 }  // namespace fitstool

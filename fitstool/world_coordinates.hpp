@@ -53,4 +53,8 @@ bool world_coordinates(std::span<float> x, float x0, float dx, std::int64_t firs
 // The warning given when an axis falls back to the pixel centres.
 void warn_pixel_centres(int axis);
 
+// Tests: the axis binvalfits last chose back to 1 (part of
+// fitstool::reset_for_tests).
+void reset_world_coordinates_for_tests();
+
 }  // namespace fitstool

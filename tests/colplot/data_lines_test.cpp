@@ -1,6 +1,9 @@
 // Splitting data lines into words and reading the used words.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -117,6 +120,35 @@ TEST(DataLines, EveryWordReadsAsTheFieldReaderReadsIt) {
     const auto expected = support::read_field_f(w);
     ASSERT_TRUE(expected.has_value()) << w;
     EXPECT_EQ(colplot::field_value(split, n, {"f", 1, 1}), static_cast<float>(*expected)) << w;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A word is rounded once, from its decimal value to single precision.
+// Rounded to double first, a decimal just beside the middle of two floats
+// lands on the middle and then goes to the wrong neighbour (ties to even).
+TEST(DataLines, AWordBesideTheMiddleOfTwoFloatsRoundsToTheNearer) {
+  struct Case {
+    const char* word;
+    float value;
+  };
+  const float above_one = std::nextafter(1.0f, 2.0f);
+  const Case cases[] = {
+      // 1 + 2^-24 is the middle of 1 and the float above it.
+      {"1.0000000596046447753906251", above_one},
+      {"1.0000000596046447753906251D0", above_one},
+      {"+1.0000000596046447753906251+0", above_one},
+      {"-1.0000000596046447753906251", -above_one},
+      {"1.0000000596046447753906249", 1.0f},
+      // Just below the middle of the largest float and 2^128: the largest.
+      {"3.402823567797336616375393954581425684479e38", std::numeric_limits<float>::max()},
+  };
+  for (const Case& c : cases) {
+    const float got = value_of(std::string("0 ") + c.word, 2);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(c.value)) << c.word;
   }
 }
 

@@ -160,6 +160,25 @@ TEST(FitstoolRotations, RefusesMapsWithoutPixelsAndAsksAgain) {
   expect_python({{"out.fits", r.file("out.fits")}}, "same(data('out.fits', 0).ravel(), [9, 7], 'half turn')\n");
 }
 
+// A map with an axis of length 0 holds no pixels: a turn refuses it (a
+// quarter turn once divided by its output row of 0 bytes), and nothing is
+// written.
+TEST(FitstoolRotations, RefusesAMapWithAnEmptyAxis) {
+  E2E_REQUIRE("fitstool");
+  for (const auto& [axes, command] : {std::pair{std::vector<std::int64_t>{6, 0}, "1"},
+                                      std::pair{std::vector<std::int64_t>{0, 3}, "2"},
+                                      std::pair{std::vector<std::int64_t>{2, 2, 0}, "3"}}) {
+    const std::string in = file_of({image(16, axes)});
+    const auto r = run_fitstool({{"in.fits", in}}, std::string("7\n") + command + "\nin.fits\n");
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find(" ERROR:  The map holds no image pixels that can be read\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.file("in.fits"), in);
+    EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits"}));
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Map copies.
 
@@ -271,6 +290,33 @@ TEST(FitstoolMapCopy, APrimaryWithOneExtensionOrWithDataIsKept) {
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_EQ(r.file("out.fits"), file_of({hdus[0], hdus[2], hdus[1]}));
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+}
+
+// A file that ends inside its last record (its padding cut off) is copied
+// whole, the missing padding made up as the standard pads: zeros after
+// data, blanks after a header.  Test 8's Save As goes the same way.
+TEST(FitstoolMapCopy, AFileWithoutItsLastPaddingIsCopiedAsWholeRecords) {
+  E2E_REQUIRE("fitstool");
+  const std::string whole = file_of({with_data(image(16, {3, 2}), {1, 2, 3, 4, 5, 6})});
+  const std::string header_only = file_of({empty_primary()});
+  // The header, the 12 data bytes and 5 bytes of their padding.
+  const std::string cut = whole.substr(0, 2880 + 17);
+  const std::string made_whole = cut + std::string(2880 - 17, '\0');
+  struct Case {
+    std::string in, out, input;
+  };
+  const Case cases[] = {
+      {cut, made_whole, "10\nin.fits\n\nout.fits\n"},
+      {header_only.substr(0, 2000), header_only, "10\nin.fits\n\nout.fits\n"},
+      {cut, made_whole, "8\nin.fits\n0\n1\nSA\nout.fits\n"},
+  };
+  for (const Case& c : cases) {
+    const auto r = run_fitstool({{"in.fits", c.in}}, c.input);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_EQ(r.file("in.fits"), c.in);
+    EXPECT_EQ(r.file("out.fits"), c.out) << c.input;
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits")) << c.input;
+  }
 }
 
 TEST(FitstoolMapCopy, RefusalsLeaveEveryFileAlone) {

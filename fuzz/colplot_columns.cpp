@@ -1,0 +1,299 @@
+// colplot's column reading: the whole program run in process (layout
+// dialogue, counting pass, header lines, column lists, reading pass) on
+// fuzzed data files, with the graph driver replaced by a recorder of the
+// arrays it is handed.
+//
+// Input: byte 0 the layout (1-3), byte 1 the header lines (0-3), byte 2 the
+// number of curves per file (1-4), then one byte per column number of the
+// abscissa and ordinate lists (mostly 1-8, sometimes up to 64); the rest is
+// the first data file, and after a line "%%" the second (layouts 2 and 3).
+//
+// Invariants, against an independent reading of the same bytes (lines as
+// support::read_line gives them, words as runs of bytes 33-127, numbers by
+// the documented grammar and strtof):
+// - the counting pass and the reader agree with it: curve count, point
+//   counts (layout 2: the shorter file), array height;
+// - every value handed to the driver is the word's strtof value, bit for
+//   bit, and the end marker where a line lacks the column;
+// - the run stops (status 1) exactly when a used word is not a finite
+//   single-precision number or a file is shorter than its header, naming
+//   the first such line and column in reading order.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "colplot/program.hpp"
+#include "colplot/testing.hpp"
+#include "fuzz/session_folder.hpp"
+#include "graph/xyplot.hpp"
+#include "support/stop.hpp"
+#include "support/terminal.hpp"
+#include "support/value_lists.hpp"
+
+namespace {
+
+// What the program handed to the graph driver.
+struct DriverCall {
+  bool made = false;
+  std::vector<float> x, y;
+  std::int32_t ndim = 0, nplot = 0;
+  std::vector<std::int32_t> npts;
+};
+DriverCall driver_call;
+
+[[noreturn]] void broken(const char* what, const std::string& detail = "") {
+  std::fprintf(stderr, "colplot_columns: %s %s\n", what, detail.c_str());
+  std::abort();
+}
+
+// Word `column` (1-based) of a line: runs of bytes 33-127, at most 64.
+std::optional<std::string_view> word_of(std::string_view line, int column) {
+  int n = 0;
+  std::size_t i = 0;
+  while (n < 64) {
+    while (i < line.size() && (static_cast<unsigned char>(line[i]) <= 32 ||
+                               static_cast<unsigned char>(line[i]) >= 128))
+      ++i;
+    if (i == line.size()) break;
+    const std::size_t start = i;
+    while (i < line.size() && static_cast<unsigned char>(line[i]) > 32 &&
+           static_cast<unsigned char>(line[i]) < 128)
+      ++i;
+    if (++n == column) return line.substr(start, i - start);
+  }
+  return std::nullopt;
+}
+
+int count_words(std::string_view line) {
+  int n = 0;
+  while (n < 64 && word_of(line, n + 1)) ++n;
+  return n;
+}
+
+// A word's value: optional sign, digits with an optional point (one digit
+// at least), optional exponent (E or D with an optional sign, or a sign
+// alone, then digits), read by strtof; nothing when the word is not such a
+// number or its value is beyond single precision.
+std::optional<float> reference_value(std::string_view word) {
+  std::string text;
+  std::size_t i = 0;
+  const auto digit = [&](std::size_t k) {
+    return k < word.size() && word[k] >= '0' && word[k] <= '9';
+  };
+  if (i < word.size() && (word[i] == '+' || word[i] == '-')) text += word[i++];
+  int digits = 0;
+  while (digit(i)) text += word[i++], ++digits;
+  if (i < word.size() && word[i] == '.') {
+    text += word[i++];
+    while (digit(i)) text += word[i++], ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  if (i < word.size()) {
+    const char c = word[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      ++i;
+    } else if (c != '+' && c != '-') {
+      return std::nullopt;
+    }
+    text += 'e';
+    if (i < word.size() && (word[i] == '+' || word[i] == '-')) text += word[i++];
+    if (!digit(i)) return std::nullopt;
+    while (digit(i)) text += word[i++];
+    if (i != word.size()) return std::nullopt;
+  }
+  const float v = std::strtof(text.c_str(), nullptr);
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::uint8_t take(std::span<const std::uint8_t>& in) {
+  if (in.empty()) return 0;
+  const std::uint8_t b = in.front();
+  in = in.subspan(1);
+  return b;
+}
+
+std::int32_t column_from(std::uint8_t b) { return b < 224 ? 1 + b % 8 : 1 + b % 64; }
+
+struct FilePlan {
+  std::string name;
+  std::vector<std::string_view> lines;
+  std::vector<std::int32_t> absc, ord;
+  std::int64_t data_lines = 0;
+};
+
+std::string list_text(const std::vector<std::int32_t>& list) {
+  std::string text;
+  for (const std::int32_t c : list) text += (text.empty() ? "" : ",") + std::to_string(c);
+  return text;
+}
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+}  // namespace
+
+// The graph driver, replaced: the arrays as colplot1 fills them.
+namespace graph {
+void xyplot(std::span<float> x, std::span<float> y, std::int32_t ndim, std::int32_t nplot,
+            std::span<const std::int32_t> npts, std::span<const std::int32_t>,
+            std::span<const std::int32_t>, std::span<const std::int32_t>, std::span<std::int32_t>,
+            std::array<bool, 2>&, std::span<std::int32_t>, std::int32_t, std::int32_t,
+            std::string_view, std::string_view, std::string_view, std::string_view, std::int32_t) {
+  driver_call.made = true;
+  driver_call.x.assign(x.begin(), x.end());
+  driver_call.y.assign(y.begin(), y.end());
+  driver_call.ndim = ndim;
+  driver_call.nplot = nplot;
+  driver_call.npts.assign(npts.begin(), npts.end());
+}
+}  // namespace graph
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  fuzz_session::enter_scratch_folder("colplot_columns");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::span<const std::uint8_t> in(data, size);
+  const int layout = 1 + take(in) % 3;
+  const int header = take(in) % 4;
+  const int ncol = 1 + take(in) % 4;
+  const int nfiles = layout == 1 ? 1 : 2;
+  std::vector<FilePlan> files(static_cast<std::size_t>(nfiles));
+  for (FilePlan& f : files) {
+    for (int c = 0; c < ncol; ++c) f.absc.push_back(column_from(take(in)));
+    for (int c = 0; c < ncol; ++c) f.ord.push_back(column_from(take(in)));
+  }
+  const std::string_view text(reinterpret_cast<const char*>(in.data()), in.size());
+  const std::size_t split = text.find("\n%%\n");
+  const std::string_view texts[2] = {text.substr(0, split),
+                                     split == std::string_view::npos ? "" : text.substr(split + 4)};
+  if (layout == 2) {
+    files[0].ord.clear();  // the abscissa file, then the ordinate file
+    files[1].absc.clear();
+  }
+
+  fuzz_session::empty_scratch_folder();
+  colplot::reset_for_tests();
+  driver_call = DriverCall{};
+  std::string answers = std::to_string(layout) + "\n";
+  for (int k = 0; k < nfiles; ++k) {
+    FilePlan& f = files[static_cast<std::size_t>(k)];
+    f.name = "d" + std::to_string(k + 1) + ".dat";
+    fuzz_session::put_file(f.name, texts[k]);
+    f.lines = fuzz_session::lines_as_read(texts[k]);
+    f.data_lines = std::max<std::int64_t>(0, static_cast<std::int64_t>(f.lines.size()) - header);
+    answers += f.name + "\n" + std::to_string(header) + "\n";
+    if (!f.absc.empty()) answers += list_text(f.absc) + "\n";
+    if (!f.ord.empty()) answers += list_text(f.ord) + "\n";
+  }
+  if (layout == 3) answers += "0\n";
+  answers += "none.dat\n";  // no setup file: the simple defaults
+
+  fuzz_session::start_input(answers);
+  int status = 0;
+  try {
+    colplot::run_colplot();
+  } catch (const support::StopRequested& stop) {
+    status = stop.status == 0 ? -1 : stop.status;
+  }
+  const std::string screen = support::terminal::take_output();
+  fuzz_session::end_input();
+
+  // What the run must have done, by the independent reading.
+  std::string failure;  // the first failure in reading order
+  for (const FilePlan& f : files) {
+    if (static_cast<std::int64_t>(f.lines.size()) < header && failure.empty()) {
+      failure = f.name + " has fewer lines than its " + std::to_string(header) + " header lines";
+    }
+  }
+  std::int64_t points[2] = {files[0].data_lines, nfiles > 1 ? files[1].data_lines : 0};
+  if (layout == 2) points[0] = points[1] = std::min(points[0], points[1]);
+  if (failure.empty()) {
+    for (int k = 0; k < nfiles && failure.empty(); ++k) {
+      const FilePlan& f = files[static_cast<std::size_t>(k)];
+      for (std::int64_t row = 0; row < points[k] && failure.empty(); ++row) {
+        const std::string_view line = f.lines[static_cast<std::size_t>(header + row)];
+        for (const auto* list : {&f.absc, &f.ord}) {
+          for (const std::int32_t c : *list) {
+            const auto word = word_of(line, c);
+            if (word && !reference_value(*word)) {
+              failure = "Line " + std::to_string(header + row + 1) + " of " + f.name + ", column " +
+                        std::to_string(c) + ": ";
+              break;
+            }
+          }
+          if (!failure.empty()) break;
+        }
+      }
+    }
+  }
+
+  if (!failure.empty()) {
+    if (status != 1) broken("a run went on past a bad file:", failure);
+    if (screen.find(failure) == std::string::npos) broken("the stop does not say", failure);
+    return 0;
+  }
+  if (status != 0) broken("a run stopped on good files; status", std::to_string(status));
+  if (!driver_call.made) broken("the graph driver was not called");
+
+  // Counts.
+  const std::int64_t maxpts = std::max(points[0], points[1]);
+  const int ncurves = layout == 3 ? 2 * ncol : ncol;
+  if (driver_call.nplot != ncurves) broken("curve count", std::to_string(driver_call.nplot));
+  if (driver_call.ndim != maxpts + 4) broken("array height", std::to_string(driver_call.ndim));
+  if (driver_call.npts.size() != static_cast<std::size_t>(ncurves)) broken("point count list");
+  // The counting pass's report of each file, in the log.
+  const std::string log = fuzz_session::file_bytes("COLPLOT.LOG");
+  for (const FilePlan& f : files) {
+    int columns = 0;
+    for (std::size_t i = static_cast<std::size_t>(header); i < f.lines.size(); ++i)
+      columns = std::max(columns, count_words(f.lines[i]));
+    char report[96];
+    std::snprintf(report, sizeof report, " There are %3d columns of data, and %lld lines of data\n",
+                  columns, static_cast<long long>(f.data_lines));
+    if (log.find(report) == std::string::npos) broken("count report missing:", report);
+  }
+  for (int c = 0; c < ncurves; ++c) {
+    const int k = layout == 3 ? c / ncol : 0;
+    if (driver_call.npts[static_cast<std::size_t>(c)] != points[k])
+      broken("point count of curve", std::to_string(c + 1));
+  }
+
+  // Values, bit for bit.
+  const auto check = [&](const std::vector<float>& array, const FilePlan& f, std::int64_t rows,
+                         std::int32_t column, int curve, const char* axis) {
+    for (std::int64_t row = 0; row < rows; ++row) {
+      const std::string_view line = f.lines[static_cast<std::size_t>(header + row)];
+      const auto word = word_of(line, column);
+      const float expected = word ? *reference_value(*word) : support::end_marker;
+      const float got =
+          array[static_cast<std::size_t>(curve) * static_cast<std::size_t>(driver_call.ndim) +
+                static_cast<std::size_t>(row)];
+      if (!same_bits(got, expected)) {
+        std::fprintf(stderr, "%s of curve %d, line %lld, word \"%.*s\": %.9g, not %.9g\n", axis,
+                     curve + 1, static_cast<long long>(header + row + 1),
+                     word ? static_cast<int>(word->size()) : 0, word ? word->data() : "",
+                     static_cast<double>(got), static_cast<double>(expected));
+        broken("a value is not what the text says");
+      }
+    }
+  };
+  for (int c = 0; c < ncurves; ++c) {
+    const int k = layout == 3 ? c / ncol : 0;
+    const int slot = layout == 3 ? c % ncol : c;
+    const FilePlan& xf = files[static_cast<std::size_t>(k)];
+    const FilePlan& yf = files[static_cast<std::size_t>(layout == 2 ? 1 : k)];
+    check(driver_call.x, xf, points[k], xf.absc[static_cast<std::size_t>(slot)], c, "x");
+    check(driver_call.y, yf, points[k], yf.ord[static_cast<std::size_t>(slot)], c, "y");
+  }
+  return 0;
+}
