@@ -131,6 +131,7 @@ void reset_map(int lu, int m) {
   fl.complex[m] = false;
   fl.truncated[m] = false;
   fl.header_damaged[m] = false;
+  fl.size_untold[m] = false;
   f8.bscale[m] = 1.0;
   f8.bzero[m] = 0.0;
 }
@@ -412,6 +413,7 @@ void get_fits_info(int lu) {
       // file can hold (said so): the map holds no data of a known size, and
       // its data run to the next record that begins an extension header.
       if (size_said.kind == DataSize::Kind::too_large) support::error(-3, too_large_text(m));
+      fl.size_untold[m] = true;
       f4.data_bytes[m] = 0;
       next = scan.last_record + 1;
       HeaderRecord probe;
@@ -476,6 +478,7 @@ void get_fits_info(int lu) {
     f4.blank[1] = f4.blank[0];
     fl.truncated[1] = fl.truncated[0];
     fl.header_damaged[1] = fl.header_damaged[0];
+    fl.size_untold[1] = fl.size_untold[0];
     f4.hdu_type[1] = HduType::primary;
   }
 

@@ -133,6 +133,11 @@ struct UnitLogicals {
   // SIMPLE or XTENSION card that is not the header's first card): where its
   // data lie is unknown, so it holds no pixels.
   PerMap<bool> header_damaged{};
+  // The map's header does not tell the size of its data (an axis NAXIS
+  // declares without a readable NAXISn card, a BITPIX without a data
+  // format) or declares more than any file can hold: its data_bytes is 0
+  // and its data run to the next record that begins an extension header.
+  PerMap<bool> size_untold{};
   // Some header of the file is damaged as above: the file is read, but no
   // header card is written and no map is added (nothing may be rewritten
   // on a guess about where its headers and data lie).

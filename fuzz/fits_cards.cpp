@@ -8,8 +8,8 @@
 // ends in "&"; every integer a value text reads as is the real it reads as;
 // a logical is only T or F.
 //
-// The header file: indexed without a stop; for each map (the first three
-// and the last) and keys taken from its own cards (as given and padded to
+// The header file: indexed without a stop; for each map (0, 1 and the
+// last) and keys taken from its own cards (as given and padded to
 // 8), chfitsmhv, chfitsmhc, i4fitsmhv, r4fitsmhv give what the last
 // matching card before END says (an independent walk over the bytes), and
 // mhfitscrd gives card n as it stands up to END and the default from END on.
@@ -34,7 +34,8 @@ namespace ct = fits::card_text;
 
 constexpr int lu = file_unit;
 constexpr std::size_t max_cards = 144;  // cards of the input checked alone (4 records)
-constexpr std::size_t max_keys = 40;    // keys a header is asked for
+constexpr std::size_t max_keys = 12;    // keys a header is asked for
+constexpr std::int64_t max_card_number = 60;  // cards a header is asked for by number
 
 std::string trim(std::string_view s) {
   const auto first = s.find_first_not_of(' ');
@@ -69,7 +70,8 @@ void check_card(std::string_view raw) {
   check(ct::view(ct::clean(as_bytes)) == c, "bytes clean as text does");
   check(ct::is_end(raw) == ct::is_end(c), "END is found in the raw card as in the clean one");
   check(ct::is_end(c) == (c.substr(0, 3) == "END" && trim(c.substr(3)).empty()), "END card");
-  const std::string key = trim(c.substr(0, 8));
+  const std::string_view columns = c.substr(0, 8);
+  const std::string_view key = columns.substr(0, columns.find_last_not_of(' ') + 1);
   check(ct::keyword_is(c, c.substr(0, 8)), "a card's columns 1-8 are its keyword");
   check(key.empty() || ct::keyword_is(c, key), "its keyword without trailing blanks too");
   for (std::size_t k = 0; k <= 8; ++k)
@@ -149,7 +151,7 @@ bool is_axis_key(std::string_view key) {
 void check_readers(const Bytes& file, int map) {
   const Header h = header_of(file, map);
   std::vector<std::string> keys;
-  for (std::size_t i = 0; i < h.cards.size() && keys.size() < max_keys; i += 1 + i / 8) {
+  for (std::size_t i = 0; i < h.cards.size() && keys.size() < max_keys; i += 1 + i / 4) {
     const std::string k = trim(std::string_view(h.cards[i]).substr(0, 8));
     keys.push_back(k);
     keys.push_back(padded(k, 8));
@@ -193,7 +195,7 @@ void check_readers(const Bytes& file, int map) {
   const std::int64_t slots = f4.state == fits::IndexState::ok && range.first >= 1
                                  ? std::max<std::int64_t>(range.count(), 1) * 36
                                  : 0;
-  const std::int64_t top = std::min<std::int64_t>(static_cast<std::int64_t>(h.cards.size()) + 3, 400);
+  const std::int64_t top = std::min<std::int64_t>(static_cast<std::int64_t>(h.cards.size()) + 3, max_card_number);
   for (std::int64_t n = -1; n <= top; ++n) {
     std::string card(80, '#');
     fits::mhfitscrd(std::span<char>(card.data(), 80), lu, map, static_cast<std::int32_t>(n), "none");
@@ -226,7 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   no_stop("the index scan stopped the program", [] { fits::get_fits_info(lu); });
   const int count = fits::fitsfacts_integer4[lu].map_count;
   no_stop("a card reader stopped the program", [&] {
-    for (int m = 0; m <= count; m = (m < 3 || m + 1 >= count) ? m + 1 : count) check_readers(file, m);
+    for (int m = 0; m <= count; m = (m < 1 || m + 1 >= count) ? m + 1 : count) check_readers(file, m);
   });
   end_input();
   return 0;

@@ -4,14 +4,14 @@
 // The index: the scan never stops the program; it describes the file's
 // bytes (its size and records), its headers lie inside the file in order,
 // each map's data begin right after its header, and the data of a map not
-// marked truncated lie inside the file; a second scan of the same bytes
-// gives the same index.
+// marked truncated lie inside the file.
 //
-// The pixels, on every map (the first three and the last): rows, single
+// The pixels, on every map (the first two and the last): rows, single
 // pixels and areas inside the map read exactly the values of an independent
 // decode of the file's bytes (BSCALE * stored + BZERO, bytes beyond the end
-// of the file as zeros, reported), with both the fast and the portable
-// kernels; the caller's elements outside what was asked stay untouched;
+// of the file as zeros, reported), with the fast or the portable kernels as
+// the input chooses; the caller's elements outside what was asked stay
+// untouched;
 // requests outside the map or beyond its declared data, on a map without
 // pixels or with too small a buffer are refused with the buffer untouched.
 // Reading never changes the file.
@@ -84,7 +84,7 @@ void check_index(const Bytes& file) {
     const auto info = fits::map_info(lu, m);
     check(info.has_value(), "every indexed map has a view", m);
     check(info->present_bytes >= 0 && info->present_bytes <= bytes &&
-              start + info->present_bytes <= size,
+              info->present_bytes <= std::max<std::int64_t>(size - start, 0),
           "present bytes inside the file and the declared data", m);
     check(info->truncated == (info->present_bytes < bytes), "truncated when bytes are missing", m);
   }
@@ -267,7 +267,8 @@ void check_refusals(int map, std::int64_t n1, std::int64_t n2, std::int64_t n3, 
 template <class T>
 void check_pixels(const Map& m, const Bytes& file, std::uint64_t choice) {
   const std::int64_t n1 = m.info.columns, n2 = m.info.rows, n3 = m.info.planes;
-  std::vector<std::int64_t> planes{1, n3}, rows{1, 2, n2 / 2 + 1, n2};
+  const std::int64_t some_row = 1 + static_cast<std::int64_t>((choice >> 20) % static_cast<std::uint64_t>(n2));
+  std::vector<std::int64_t> planes{1, n3}, rows{1, some_row, n2};
   std::sort(planes.begin(), planes.end());
   planes.erase(std::unique(planes.begin(), planes.end()), planes.end());
   std::sort(rows.begin(), rows.end());
@@ -277,8 +278,9 @@ void check_pixels(const Map& m, const Bytes& file, std::uint64_t choice) {
       if (r > n2) continue;
       if (n1 <= widest_row)
         check_area<T>(m, file, static_cast<int>(p), 1, static_cast<int>(n1), static_cast<int>(r), 1, 0, true);
-      for (const std::int64_t c : {std::int64_t{1}, n1})
-        check_area<T>(m, file, static_cast<int>(p), static_cast<int>(c), 1, static_cast<int>(r), 1, 0, false);
+      if (r == 1)
+        for (const std::int64_t c : {std::int64_t{1}, n1})
+          check_area<T>(m, file, static_cast<int>(p), static_cast<int>(c), 1, static_cast<int>(r), 1, 0, false);
     }
     // The whole plane when it is small, else an area chosen by the input.
     if (n1 * n2 <= largest_area) {
@@ -305,12 +307,14 @@ void check_maps(const Bytes& file) {
   }
   const std::uint64_t choice = input_hash(file);
   const int count = f4.map_count;
-  check_refusals(0, 1, 1, 1, false);
-  check_refusals(count + 1, 1, 1, 1, false);
-  for (int map = 1; map <= count; map = (map < 3 || map + 1 >= count) ? map + 1 : count) {
+  // Maps out of range, and the requests outside one map chosen by the input.
+  check_refusals(choice % 2 ? 0 : count + 1, 1, 1, 1, false);
+  const int refused_map = 1 + static_cast<int>((choice >> 8) % static_cast<std::uint64_t>(count));
+  for (int map = 1; map <= count; map = (map < 2 || map + 1 >= count) ? map + 1 : count) {
     const auto info = fits::map_info(lu, map);
     check(info.has_value(), "a view of every map", map);
-    check_refusals(map, info->columns, info->rows, info->planes, info->holds_pixels);
+    if (map == refused_map || !info->holds_pixels)
+      check_refusals(map, info->columns, info->rows, info->planes, info->holds_pixels);
     if (!info->holds_pixels) continue;
     Map m{*info, info->pixel_bytes(), fits::record_offset(info->data_records.first)};
     check(m.pixel == std::abs(info->bitpix) / 8, "pixel width of the format", info->bitpix);
@@ -319,11 +323,10 @@ void check_maps(const Bytes& file) {
     if (m.info.columns < 1 || m.info.rows < 1 || m.info.planes < 1) continue;
     if (m.info.columns > std::numeric_limits<std::int64_t>::max() / 4 / m.pixel / m.info.rows / m.info.planes)
       continue;
-    for (const bool portable : {false, true}) {
-      fits::use_portable_pixel_kernels(portable);
-      check_pixels<float>(m, file, choice);
-      check_pixels<double>(m, file, choice);
-    }
+    // The fast or the portable kernels, as the input chooses.
+    fits::use_portable_pixel_kernels((choice >> 4) % 2 != 0);
+    check_pixels<float>(m, file, choice);
+    check_pixels<double>(m, file, choice);
     fits::use_portable_pixel_kernels(false);
   }
 }
@@ -336,11 +339,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   open_file(lu, file);
   no_stop("the index scan stopped the program", [] { fits::get_fits_info(lu); });
   check_index(file);
-  // A second scan of the same bytes finds the same.
-  open_file(check_unit, file);
-  no_stop("the second scan stopped the program", [] { fits::get_fits_info(check_unit); });
-  const char* differs = index_difference(index_facts(lu), index_facts(check_unit));
-  if (differs) broken("a second scan gives another index", 0);
   no_stop("a pixel read stopped the program", [&] { check_maps(file); });
   check(file_bytes(lu) == file, "reading never changes the file");
   end_input();

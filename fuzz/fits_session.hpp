@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "fits/index.hpp"
@@ -41,6 +43,26 @@ inline void check(bool ok, const char* what, long long detail = 0) {
   if (!ok) broken(what, detail);
 }
 
+// FITS_FUZZ_ON_DISK set in the environment puts the files and the log in
+// the working folder instead of memory: only to measure what the units in
+// memory save (run it in a scratch folder).
+inline bool on_disk() {
+  static const bool disk = std::getenv("FITS_FUZZ_ON_DISK") != nullptr;
+  return disk;
+}
+
+// Connects `unit` to `bytes`: in memory, or in the file "fuzz-N.fits".
+inline std::error_code connect(int unit, const Bytes& bytes, std::string name,
+                               support::FileStatus status = support::FileStatus::unknown) {
+  support::OpenRequest r;
+  r.name = std::move(name);
+  r.status = status;
+  if (!on_disk()) return support::open_memory_unit(unit, bytes, r);
+  std::ofstream(r.name, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return support::open_unit(unit, r);
+}
+
 // Every global of the fits and support libraries back at program start; the
 // log and the terminal in memory, `answers` as what the user types; stops
 // throw instead of ending the process, and a possible error (level -2) goes
@@ -51,9 +73,7 @@ inline void begin_input(std::string answers = {}) {
   support::set_stop_throws(true);
   support::setlev(-3);
   support::terminal::use_memory(std::move(answers));
-  support::OpenRequest log;
-  log.name = "fort.7";
-  check(!support::open_memory_unit(support::lu::log, {}, log), "the log opens in memory");
+  check(!connect(support::lu::log, {}, "fort.7", support::FileStatus::replace), "the log opens");
 }
 
 // Closes every unit (the memory they hold goes with them).
@@ -67,16 +87,21 @@ inline Bytes as_bytes(const std::uint8_t* data, std::size_t size) {
   return Bytes(p, p + size);
 }
 
-// Connects `unit` to a copy of `bytes` in memory.
+// Connects `unit` to a copy of `bytes`.
 inline void open_file(int unit, const Bytes& bytes) {
-  support::OpenRequest r;
-  r.name = "fuzz.fits";
-  check(!support::open_memory_unit(unit, bytes, r), "the file opens in memory", unit);
+  check(!connect(unit, bytes, "fuzz-" + std::to_string(unit) + ".fits"), "the file opens", unit);
 }
 
 // The unit's bytes as they stand now.
 inline Bytes file_bytes(int unit) {
-  check(!support::flush_unit(unit), "flush of a unit in memory");
+  check(!support::flush_unit(unit), "flush of the unit");
+  if (on_disk()) {
+    std::int64_t size = 0;
+    check(!support::unit_size(unit, size), "size of the unit");
+    Bytes out(static_cast<std::size_t>(size));
+    check(!support::read_at(unit, 0, out), "read of the whole unit");
+    return out;
+  }
   const auto bytes = support::memory_unit_bytes(unit);
   check(bytes.has_value(), "the unit is in memory", unit);
   return Bytes(bytes->begin(), bytes->end());
