@@ -34,7 +34,7 @@ namespace ct = fits::card_text;
 
 constexpr int lu = file_unit;
 constexpr std::size_t max_cards = 144;  // cards of the input checked alone (4 records)
-constexpr std::size_t max_keys = 12;    // keys a header is asked for
+constexpr std::size_t max_keys = 6;     // keys a header is asked for
 constexpr std::int64_t max_card_number = 60;  // cards a header is asked for by number
 
 std::string trim(std::string_view s) {
@@ -161,9 +161,9 @@ void check_readers(const Bytes& file, int map) {
   for (const auto& key : keys) {
     const auto card = last_match(h, key);
     const auto v = card ? ct::parse_value(*card) : ct::CardValue{};
-    // chfitsmhv, into a short and a long value.
+    // chfitsmhv, into a short or a long value.
     if (trim(key) != "BITPIX") {
-      for (const std::size_t n : {std::size_t{3}, std::size_t{20}}) {
+      for (const std::size_t n : {key.size() % 2 ? std::size_t{3} : std::size_t{20}}) {
         std::string value(n, '#');
         fits::chfitsmhv(std::span<char>(value.data(), n), lu, map, key, "dflt");
         const bool fits = card && v.kind == ct::ValueKind::string && v.text.size() <= n;

@@ -201,7 +201,8 @@ void check_area(const Map& m, const Bytes& file, int plane, int icol, int ncol, 
   const int ndim1 = ncol + spare;
   const std::size_t n = static_cast<std::size_t>(ndim1) * static_cast<std::size_t>(nrow) + 3;
   std::vector<T> area(n, sentinel<T>());
-  const Expect want = expected(m, file, icol, irow, icol + ncol - 1, irow + nrow - 1, plane);
+  const Expect want = expected(m, file, icol, irow, std::int64_t{icol} + ncol - 1,
+                               std::int64_t{irow} + nrow - 1, plane);
   const int rc = as_row ? read_row<T>(m.info.map, plane, area, irow)
                         : read_area<T>(m.info.map, plane, area, ndim1, icol, ncol, irow, nrow);
   if (want == Expect::refused) {
