@@ -70,8 +70,10 @@ void check_index(const Bytes& file) {
     const std::int64_t bytes = f4.data_bytes[i];
     const std::int64_t start = fits::record_offset(d.first);
     check(bytes >= 0, "declared bytes not negative", m);
-    // Room for the data padded to whole records: no later sum overflows.
-    check(bytes <= std::numeric_limits<std::int64_t>::max() - start - fits::record_bytes,
+    // The data padded to whole records end within 64-bit offsets: no later
+    // sum overflows.
+    const std::int64_t records = bytes / fits::record_bytes + (bytes % fits::record_bytes != 0);
+    check(records <= (std::numeric_limits<std::int64_t>::max() - start) / fits::record_bytes,
           "declared data within the largest file", m);
     if (fl.header_damaged[i]) check(bytes == 0, "a damaged header declares no data", m);
     if (fl.truncated[i]) {
