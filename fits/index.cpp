@@ -404,7 +404,7 @@ void get_fits_info(int lu) {
     if (size_said.kind == DataSize::Kind::known) {
       const std::int64_t bytes = size_said.bytes;
       f4.data_bytes[m] = bytes;
-      const std::int64_t data_records = bytes / record_bytes + (bytes % record_bytes != 0);
+      const std::int64_t data_records = records_holding(bytes);
       next = scan.last_record + 1 + data_records;
       if (data_records > record_count - scan.last_record) next = record_count + 1;
       if (bytes > 0 && bytes > file_size - data_start) fl.truncated[m] = true;

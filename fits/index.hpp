@@ -42,6 +42,12 @@ inline constexpr std::int64_t record_offset(std::int64_t record) noexcept {
   return (record - 1) * record_bytes;
 }
 
+// Whole records that hold `bytes` bytes (0 or more), rounded up without
+// overflow.
+inline constexpr std::int64_t records_holding(std::int64_t bytes) noexcept {
+  return bytes / record_bytes + (bytes % record_bytes != 0 ? 1 : 0);
+}
+
 // ---------------------------------------------------------------------------
 // The named global records of the index.
 
