@@ -47,7 +47,7 @@ bool ends_with_last_map(int lu) {
   const UnitIntegers& ix = fitsfacts_integer4[lu];
   const int last = ix.map_count;
   if (fitsfacts_logicals[lu].truncated[last]) return false;
-  const std::int64_t declared = (ix.data_bytes[last] + record_bytes - 1) / record_bytes;
+  const std::int64_t declared = records_holding(ix.data_bytes[last]);
   return ix.data_records[last].count() == declared &&
          ix.data_records[last].last == ix.record_count;
 }

@@ -53,6 +53,19 @@ std::string extend_true(const std::string& card) {
                     comment.value_or("There are FITS extensions"));
 }
 
+// The new headers carry the old cards as printable text (bytes outside
+// 32-126 as blanks), where the index takes only control bytes for blanks.
+// A card that then says something else about the data (a value, a keyword
+// or an END card that could not be read before, and now can) would change
+// what the pixels mean or where they lie.
+bool rewriting_changes_meaning(const std::string& raw) {
+  const std::string printable = printable_text(raw);
+  if (printable == card_text::view(card_text::clean(raw))) return false;
+  const std::string k = keyword_of(printable);
+  return card_text::is_end(printable) || is_structural_keyword(k) || k == "BSCALE" ||
+         k == "BZERO" || k == "BLANK" || k == "CTYPE3";
+}
+
 }  // namespace
 
 std::vector<std::string> converted_extension_cards(const std::vector<std::string>& old_cards) {
@@ -138,6 +151,9 @@ std::optional<std::string> extension_form_refusal(int lu) {
     return "The file is not a plain image";
   if (fl.damaged) return "The file has a damaged header";
   if (fl.truncated[1]) return truncation_text(1);
+  if (fl.size_untold[1])
+    return "The header of the file does not tell the size of its data (an axis or BITPIX cannot "
+           "be read)";
   // The data must be the pixels the axes describe, nothing besides: the
   // extension header gets PCOUNT = 0 and GCOUNT = 1.
   const auto format = map_format(lu, 1);
@@ -165,6 +181,10 @@ std::error_code plan_extension_form(int lu, ExtensionPlan& plan) {
   }
   if (!header_cards.ended) {
     support::error(-3, "The header of the image has no END card");
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  if (std::any_of(header_cards.cards.begin(), header_cards.cards.end(), rewriting_changes_meaning)) {
+    support::error(-3, "A card that describes the data of the image holds bytes that are not text");
     return std::make_error_code(std::errc::invalid_argument);
   }
   plan.primary = header_block(converted_primary_cards(header_cards.cards));

@@ -40,13 +40,16 @@ struct ExtensionPlan {
 // Why the file on `lu` cannot be rewritten into extension form, or nullopt
 // when it can: it must be an indexed plain image whose header is sound
 // and whose data the file holds in full and are exactly the pixels its
-// axes describe (no random groups, no parameters, no unknown data size).
+// axes describe (no random groups, no parameters, no unknown data size:
+// every axis and BITPIX readable).
 // The reason is a sentence without a full stop.
 std::optional<std::string> extension_form_refusal(int lu);
 
 // Reads the header of map 1 of `lu` (a plain image, indexed) and plans the
 // rewrite.  A file that cannot be rewritten (see extension_form_refusal) is
-// reported and refused.  Reports "Error in reading physical record" and returns the
+// reported and refused, and so is a header in which a card that describes
+// the data (a structural keyword, BSCALE, BZERO, BLANK, CTYPE3, END) would
+// say something else once its bytes outside 32-126 are written as blanks.  Reports "Error in reading physical record" and returns the
 // error when the header cannot be read.
 std::error_code plan_extension_form(int lu, ExtensionPlan& plan);
 

@@ -50,30 +50,59 @@ struct SizeFacts {
   bool groups = false;
 };
 
-// Bytes of data the header declares; nullopt when the header does not tell
-// (an axis NAXIS declares without a readable NAXISn card, a BITPIX without a
-// data format and a nonzero axis product) or the size overflows.
-std::optional<std::int64_t> declared_bytes(const SizeFacts& f, bool primary) {
-  if (f.naxis <= 0) return 0;
+// What a header says about the size of its data.
+struct DataSize {
+  enum class Kind {
+    known,      // `bytes`
+    unknown,    // an axis NAXIS declares without a readable NAXISn card, or a
+                // BITPIX without a data format and a nonzero axis product
+    too_large,  // more than any file can hold after the header: the size
+                // overflows 64 bits, or its data would end beyond the last
+                // offset a file can have
+  };
+  Kind kind = Kind::known;
+  std::int64_t bytes = 0;
+};
+
+// The last offset a file can have, rounded down to whole records, so that
+// data ending before it still end before it when padded to whole records.
+constexpr std::int64_t largest_file_bytes =
+    std::numeric_limits<std::int64_t>::max() / record_bytes * record_bytes;
+
+// Bytes of data the header declares (|BITPIX|/8 * GCOUNT * (PCOUNT +
+// NAXIS1 * ... * NAXISn)) for data that begin at byte `data_start`.
+DataSize declared_bytes(const SizeFacts& f, bool primary, std::int64_t data_start) {
+  using Kind = DataSize::Kind;
+  if (f.naxis <= 0) return {};
   const int bytes = bitpix_bytes(static_cast<std::int32_t>(f.bitpix));
   // Random groups: NAXIS1 = 0 and GROUPS = T in a primary header.
   const bool random_groups = primary && f.groups && f.known[1] && f.axis[1] == 0;
   std::int64_t product = 1;
+  bool overflow = false;
   const auto last = std::min<std::int64_t>(f.naxis, max_axes);
   for (std::int64_t n = random_groups ? 2 : 1; n <= last; ++n) {
-    if (!f.known[static_cast<std::size_t>(n)]) return std::nullopt;
+    if (!f.known[static_cast<std::size_t>(n)]) return {Kind::unknown};
     const std::int64_t a = f.axis[static_cast<std::size_t>(n)] < 0 ? 0 : f.axis[static_cast<std::size_t>(n)];
-    if (__builtin_mul_overflow(product, a, &product)) return std::nullopt;
+    // An axis of 0 after an overflow still makes the product 0.
+    if (a == 0) {
+      product = 0;
+      overflow = false;
+    } else if (!overflow && product != 0 && __builtin_mul_overflow(product, a, &product)) {
+      overflow = true;
+    }
   }
-  if (product == 0 && !random_groups && f.pcount <= 0) return 0;
-  if (bytes == 0) return std::nullopt;
+  if (!overflow && product == 0 && !random_groups && f.pcount <= 0) return {};
+  if (bytes == 0) return {Kind::unknown};
   std::int64_t total = 0;
   const std::int64_t pcount = f.pcount < 0 ? 0 : f.pcount;
   const std::int64_t gcount = f.gcount < 0 ? 0 : f.gcount;
-  if (__builtin_add_overflow(product, pcount, &total)) return std::nullopt;
-  if (__builtin_mul_overflow(total, gcount, &total)) return std::nullopt;
-  if (__builtin_mul_overflow(total, static_cast<std::int64_t>(bytes), &total)) return std::nullopt;
-  return total;
+  if (gcount == 0) return {};
+  if (overflow || __builtin_add_overflow(product, pcount, &total) ||
+      __builtin_mul_overflow(total, gcount, &total) ||
+      __builtin_mul_overflow(total, static_cast<std::int64_t>(bytes), &total) ||
+      total > largest_file_bytes - data_start)
+    return {Kind::too_large};
+  return {Kind::known, total};
 }
 
 HduType extension_type(std::string_view value) {
@@ -102,6 +131,7 @@ void reset_map(int lu, int m) {
   fl.complex[m] = false;
   fl.truncated[m] = false;
   fl.header_damaged[m] = false;
+  fl.size_untold[m] = false;
   f8.bscale[m] = 1.0;
   f8.bzero[m] = 0.0;
 }
@@ -278,6 +308,10 @@ bool starts_extension(const HeaderRecord& record) {
 
 }  // namespace
 
+std::string too_large_text(int map) {
+  return "The data size declared in " + header_text(map) + " is too large for any file";
+}
+
 std::string truncation_text(int map) {
   return "The file ends before the data of map " + map_text(map);
 }
@@ -364,18 +398,22 @@ void get_fits_info(int lu) {
     f4.header_card_count[m] = scan.card_count;
     drop_undeclared_axes(lu, m, size);
 
-    const auto bytes = declared_bytes(size, primary);
+    const std::int64_t data_start = record_offset(scan.last_record + 1);
+    const auto size_said = declared_bytes(size, primary, data_start);
     std::int64_t next = 0;
-    if (bytes) {
-      f4.data_bytes[m] = *bytes;
-      const std::int64_t data_records = (*bytes + record_bytes - 1) / record_bytes;
+    if (size_said.kind == DataSize::Kind::known) {
+      const std::int64_t bytes = size_said.bytes;
+      f4.data_bytes[m] = bytes;
+      const std::int64_t data_records = records_holding(bytes);
       next = scan.last_record + 1 + data_records;
       if (data_records > record_count - scan.last_record) next = record_count + 1;
-      if (*bytes > 0 && *bytes > file_size - record_offset(scan.last_record + 1))
-        fl.truncated[m] = true;
+      if (bytes > 0 && bytes > file_size - data_start) fl.truncated[m] = true;
     } else {
-      // The header does not tell its data size: the data run to the next
-      // record that begins an extension header.
+      // The header does not tell its data size, or declares more than any
+      // file can hold (said so): the map holds no data of a known size, and
+      // its data run to the next record that begins an extension header.
+      if (size_said.kind == DataSize::Kind::too_large) support::error(-3, too_large_text(m));
+      fl.size_untold[m] = true;
       f4.data_bytes[m] = 0;
       next = scan.last_record + 1;
       HeaderRecord probe;
@@ -440,6 +478,7 @@ void get_fits_info(int lu) {
     f4.blank[1] = f4.blank[0];
     fl.truncated[1] = fl.truncated[0];
     fl.header_damaged[1] = fl.header_damaged[0];
+    fl.size_untold[1] = fl.size_untold[0];
     f4.hdu_type[1] = HduType::primary;
   }
 

@@ -42,6 +42,12 @@ inline constexpr std::int64_t record_offset(std::int64_t record) noexcept {
   return (record - 1) * record_bytes;
 }
 
+// Whole records that hold `bytes` bytes (0 or more), rounded up without
+// overflow.
+inline constexpr std::int64_t records_holding(std::int64_t bytes) noexcept {
+  return bytes / record_bytes + (bytes % record_bytes != 0 ? 1 : 0);
+}
+
 // ---------------------------------------------------------------------------
 // The named global records of the index.
 
@@ -112,7 +118,10 @@ struct UnitIntegers {
   // Bytes of data the map's header declares (|BITPIX|/8 * GCOUNT *
   // (PCOUNT + NAXIS1 * ... * NAXISn)); the file holds at least this many
   // bytes from the map's first data record on unless the map is marked
-  // truncated.  Pixel access never goes beyond them.
+  // truncated.  Pixel access never goes beyond them.  0 when the header
+  // does not tell the size or declares more than any file can hold (see
+  // too_large_text); otherwise the data, padded to whole records, end
+  // within the largest offset a file can have.
   PerMap<std::int64_t> data_bytes{};
   // The value of the map's BLANK card (the stored value of an undefined
   // pixel of an integer format), when the header holds a readable one.
@@ -130,6 +139,11 @@ struct UnitLogicals {
   // SIMPLE or XTENSION card that is not the header's first card): where its
   // data lie is unknown, so it holds no pixels.
   PerMap<bool> header_damaged{};
+  // The map's header does not tell the size of its data (an axis NAXIS
+  // declares without a readable NAXISn card, a BITPIX without a data
+  // format) or declares more than any file can hold: its data_bytes is 0
+  // and its data run to the next record that begins an extension header.
+  PerMap<bool> size_untold{};
   // Some header of the file is damaged as above: the file is read, but no
   // header card is written and no map is added (nothing may be rewritten
   // on a guess about where its headers and data lie).
@@ -199,6 +213,13 @@ void closefits(int lu);
 // How every path names a file cut short inside the data of map `map`:
 // "The file ends before the data of map N".
 std::string truncation_text(int map);
+
+// How the index names a map whose header declares more data than any file
+// can hold (the size overflows 64 bits, or the data would end beyond the
+// last offset a file can have): "The data size declared in the header of
+// map N is too large for any file" ("in the primary header" for map 0).
+// Such a map is indexed as one whose data size is unknown.
+std::string too_large_text(int map);
 
 // The warning (level 0) that the value of `keyword` in the header of map
 // `map` cannot be read and that the default is used instead.

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,7 +37,11 @@ std::error_code bad_argument() { return std::make_error_code(std::errc::invalid_
 
 // ---------------------------------------------------------------------------
 // The seam: every operation on a file is one call of `seam_enter`, which
-// waits, counts and decides whether the call fails.
+// waits, counts and decides whether the call fails.  Each call names the
+// unit it works on, or no_unit for an operation on a name (a folder's sync,
+// rename, removal by name).
+
+constexpr int no_unit = -1;
 
 bool is_change(FileOp op) noexcept { return op != FileOp::open && op != FileOp::read; }
 
@@ -45,10 +50,12 @@ struct Fault {
   bool persistent = false;
   int error = ENOSPC;
   std::size_t partial = 0;
+  std::optional<int> unit;  // only calls on this unit count; nullopt: every call
   int calls = 0;
 
-  // Counts one call; true when it must fail.
-  bool hit() noexcept {
+  // Counts one call on `on_unit`; true when it must fail.
+  bool hit(int on_unit) noexcept {
+    if (unit && *unit != on_unit) return false;
     ++calls;
     return nth > 0 && (calls == nth || (persistent && calls > nth));
   }
@@ -82,87 +89,29 @@ void wait_for(std::chrono::microseconds delay) {
   }
 }
 
-Verdict seam_enter(FileOp op) {
+Verdict seam_enter(FileOp op, int unit) {
   Seam& s = seam_state();
   wait_for(s.delays[op_index(op)]);
   Fault& f = s.ops[op_index(op)];
-  if (f.hit()) return {sys_error(f.error), f.partial};
-  if (is_change(op) && s.changes.hit()) return {sys_error(s.changes.error), s.changes.partial};
+  if (f.hit(unit)) return {sys_error(f.error), f.partial};
+  if (is_change(op) && s.changes.hit(unit)) return {sys_error(s.changes.error), s.changes.partial};
   return {};
 }
 
 template <class Op>
-std::error_code seam(FileOp kind, Op&& op) {
-  if (const Verdict v = seam_enter(kind); v.error) return v.error;
+std::error_code seam(FileOp kind, int unit, Op&& op) {
+  if (const Verdict v = seam_enter(kind, unit); v.error) return v.error;
   return op();
 }
 
-std::error_code pwrite_all(int fd, const char* p, std::size_t n, std::int64_t offset) {
-  while (n > 0) {
-    const ssize_t k = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (k == 0) return sys_error(EIO);
-    p += k;
-    n -= static_cast<std::size_t>(k);
-    offset += k;
-  }
-  return {};
-}
-
-// A write through the seam: a failing write may land part of its bytes
-// first (never all of them), as a full disk does.
-std::error_code seam_write(int fd, const char* p, std::size_t n, std::int64_t offset) {
-  const Verdict v = seam_enter(FileOp::write);
-  if (!v.error) return pwrite_all(fd, p, n, offset);
-  if (n > 1 && v.partial > 0) (void)pwrite_all(fd, p, std::min(v.partial, n - 1), offset);
-  return v.error;
-}
-
-std::error_code truncate_fd(int fd, std::int64_t size) {
-  return seam(FileOp::truncate, [&]() -> std::error_code {
-    return ::ftruncate(fd, static_cast<off_t>(size)) == 0 ? std::error_code{} : last_error();
-  });
-}
-
-// Reads up to n bytes at offset; the count read goes to `got` (short only
-// at end of file).  `pread_all` is the same through the seam.
-std::error_code pread_raw(int fd, char* p, std::size_t n, std::int64_t offset,
-                          std::size_t& got) {
-  got = 0;
-  while (got < n) {
-    const auto at = static_cast<off_t>(offset + static_cast<std::int64_t>(got));
-    const ssize_t k = ::pread(fd, p + got, n - got, at);
-    if (k < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    if (k == 0) break;
-    got += static_cast<std::size_t>(k);
-  }
-  return {};
-}
-
-std::error_code pread_all(int fd, char* p, std::size_t n, std::int64_t offset,
-                          std::size_t& got) {
-  got = 0;
-  if (const Verdict v = seam_enter(FileOp::read); v.error) return v.error;
-  return pread_raw(fd, p, n, offset, got);
-}
-
-std::error_code file_size_of(int fd, std::int64_t& size) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return last_error();
-  size = static_cast<std::int64_t>(st.st_size);
-  return {};
-}
-
 // ---------------------------------------------------------------------------
+// A connection: a file's descriptor, or bytes in memory.
 
 struct Unit {
-  int fd = -1;
+  int number = 0;
+  int fd = -1;  // -1 for a unit in memory
+  // The bytes of a unit in memory (null for a file).
+  std::unique_ptr<std::vector<std::byte>> memory;
   std::string name;
   FileIdentity identity;
   AccessMode access = AccessMode::read_write;
@@ -183,6 +132,121 @@ struct Unit {
   }
 };
 
+// The bytes of a unit in memory never reach beyond this offset (as a file
+// never grows beyond the file-size limit): a write or extension past it
+// fails with EFBIG and changes nothing.
+constexpr std::int64_t memory_unit_limit = std::int64_t{1} << 30;
+
+// Makes a unit in memory at least `end` bytes long (zeros beyond its old
+// end).
+std::error_code grow_memory(std::vector<std::byte>& bytes, std::int64_t end) {
+  if (end > memory_unit_limit) return sys_error(EFBIG);
+  if (end > static_cast<std::int64_t>(bytes.size())) bytes.resize(static_cast<std::size_t>(end));
+  return {};
+}
+
+// The end of `n` bytes at `offset`, or nullopt beyond what a unit in
+// memory may hold.
+std::optional<std::int64_t> memory_end(std::int64_t offset, std::size_t n) {
+  if (n > static_cast<std::size_t>(memory_unit_limit) ||
+      offset > memory_unit_limit - static_cast<std::int64_t>(n))
+    return std::nullopt;
+  return offset + static_cast<std::int64_t>(n);
+}
+
+std::error_code pwrite_all(Unit& u, const char* p, std::size_t n, std::int64_t offset) {
+  if (u.memory) {
+    const auto end = memory_end(offset, n);
+    if (!end) return sys_error(EFBIG);
+    if (std::error_code ec = grow_memory(*u.memory, *end)) return ec;
+    if (n > 0) std::memcpy(u.memory->data() + offset, p, n);
+    return {};
+  }
+  while (n > 0) {
+    const ssize_t k = ::pwrite(u.fd, p, n, static_cast<off_t>(offset));
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (k == 0) return sys_error(EIO);
+    p += k;
+    n -= static_cast<std::size_t>(k);
+    offset += k;
+  }
+  return {};
+}
+
+// A write through the seam: a failing write may land part of its bytes
+// first (never all of them), as a full disk does.
+std::error_code seam_write(Unit& u, const char* p, std::size_t n, std::int64_t offset) {
+  const Verdict v = seam_enter(FileOp::write, u.number);
+  if (!v.error) return pwrite_all(u, p, n, offset);
+  if (n > 1 && v.partial > 0) (void)pwrite_all(u, p, std::min(v.partial, n - 1), offset);
+  return v.error;
+}
+
+// The file's length := `size` (zeros beyond the old end), without the seam.
+std::error_code resize_file(Unit& u, std::int64_t size) {
+  if (u.memory) {
+    if (size > memory_unit_limit) return sys_error(EFBIG);
+    u.memory->resize(static_cast<std::size_t>(size));
+    return {};
+  }
+  while (::ftruncate(u.fd, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) return last_error();
+  }
+  return {};
+}
+
+std::error_code truncate_file(Unit& u, std::int64_t size) {
+  return seam(FileOp::truncate, u.number, [&] { return resize_file(u, size); });
+}
+
+// Reads up to n bytes at offset; the count read goes to `got` (short only
+// at end of file).  `pread_all` is the same through the seam.
+std::error_code pread_raw(const Unit& u, char* p, std::size_t n, std::int64_t offset,
+                          std::size_t& got) {
+  got = 0;
+  if (u.memory) {
+    const auto size = static_cast<std::int64_t>(u.memory->size());
+    if (offset >= size) return {};
+    got = std::min(n, static_cast<std::size_t>(size - offset));
+    if (got > 0) std::memcpy(p, u.memory->data() + offset, got);
+    return {};
+  }
+  while (got < n) {
+    const auto at = static_cast<off_t>(offset + static_cast<std::int64_t>(got));
+    const ssize_t k = ::pread(u.fd, p + got, n - got, at);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (k == 0) break;
+    got += static_cast<std::size_t>(k);
+  }
+  return {};
+}
+
+std::error_code pread_all(Unit& u, char* p, std::size_t n, std::int64_t offset,
+                          std::size_t& got) {
+  got = 0;
+  if (const Verdict v = seam_enter(FileOp::read, u.number); v.error) return v.error;
+  return pread_raw(u, p, n, offset, got);
+}
+
+std::error_code file_size_of(const Unit& u, std::int64_t& size) {
+  if (u.memory) {
+    size = static_cast<std::int64_t>(u.memory->size());
+    return {};
+  }
+  struct stat st {};
+  if (::fstat(u.fd, &st) != 0) return last_error();
+  size = static_cast<std::int64_t>(st.st_size);
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+
 std::array<std::unique_ptr<Unit>, lu::max_unit + 1>& table() {
   static std::array<std::unique_ptr<Unit>, lu::max_unit + 1> t;
   return t;
@@ -202,14 +266,14 @@ Unit* find(int unit) noexcept {
 // (a later flush tries again) and the error is returned.
 std::error_code flush_pending(Unit& u) {
   if (u.pending.empty()) return {};
-  std::error_code ec = seam_write(u.fd, u.pending.data(), u.pending.size(), u.pending_at);
+  std::error_code ec = seam_write(u, u.pending.data(), u.pending.size(), u.pending_at);
   if (ec) return ec;
   const std::int64_t end = u.pending_at + static_cast<std::int64_t>(u.pending.size());
   u.pending.clear();
   // A sequential file ends after its last write.
   std::int64_t size = 0;
-  if ((ec = file_size_of(u.fd, size))) return ec;
-  if (size > end) ec = truncate_fd(u.fd, end);
+  if ((ec = file_size_of(u, size))) return ec;
+  if (size > end) ec = truncate_file(u, end);
   return ec;
 }
 
@@ -282,7 +346,7 @@ std::error_code read_sequential(Unit& u, char* dst, std::size_t n, std::size_t& 
     if (u.ahead.empty() || u.pos < u.ahead_at || u.pos >= ahead_end) {
       u.ahead.resize(std::max(read_chunk, n - got));
       std::size_t k = 0;
-      std::error_code ec = pread_all(u.fd, u.ahead.data(), u.ahead.size(), u.pos, k);
+      std::error_code ec = pread_all(u, u.ahead.data(), u.ahead.size(), u.pos, k);
       u.ahead.resize(ec ? 0 : k);
       u.ahead_at = u.pos;
       if (ec) return ec;
@@ -329,10 +393,12 @@ std::error_code close_connection(int unit, bool remove) {
   if (!slot) return {};
   std::unique_ptr<Unit> u = std::move(slot);
   std::error_code ec = flush_pending(*u);
-  if (::close(u->fd) != 0 && errno != EINTR && !ec) ec = last_error();
+  if (u->fd >= 0 && ::close(u->fd) != 0 && errno != EINTR && !ec) ec = last_error();
   u->fd = -1;
   if (remove) {
-    const std::error_code gone = seam(FileOp::remove, [&]() -> std::error_code {
+    // A unit in memory has no name on disk: its bytes go with it.
+    const std::error_code gone = seam(FileOp::remove, unit, [&]() -> std::error_code {
+      if (u->memory) return {};
       return ::unlink(u->name.c_str()) == 0 || errno == ENOENT ? std::error_code{} : last_error();
     });
     if (!ec) ec = gone;
@@ -365,7 +431,7 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
       break;
   }
   int fd = -1;
-  if (std::error_code ec = seam(FileOp::open, [&]() -> std::error_code {
+  if (std::error_code ec = seam(FileOp::open, unit, [&]() -> std::error_code {
         do {
           fd = ::open(name.c_str(), flags, static_cast<mode_t>(request.permissions & 07777));
         } while (fd < 0 && errno == EINTR);
@@ -375,6 +441,7 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
   }
 
   auto u = std::make_unique<Unit>();
+  u->number = unit;
   u->fd = fd;
   u->name = name;
   u->access = request.access;
@@ -385,10 +452,40 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
   if (S_ISDIR(st.st_mode)) return sys_error(EISDIR);
   u->identity = {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
   if (request.status == FileStatus::replace && st.st_size > 0) {
-    if (std::error_code ec = truncate_fd(fd, 0)) return ec;
+    if (std::error_code ec = truncate_file(*u, 0)) return ec;
   }
   table()[static_cast<std::size_t>(unit)] = std::move(u);
   return {};
+}
+
+std::error_code open_memory_unit(int unit, std::vector<std::byte> bytes,
+                                 const OpenRequest& request) {
+  static std::uint64_t serial = 0;
+  if (!valid_unit(unit) || is_terminal_unit(unit)) return bad_unit();
+  if (find(unit)) {
+    if (std::error_code ec = close_connection(unit, false)) return ec;
+  }
+  if (static_cast<std::int64_t>(bytes.size()) > memory_unit_limit) return sys_error(EFBIG);
+  if (std::error_code ec = seam(FileOp::open, unit, [] { return std::error_code{}; })) return ec;
+  if (request.status == FileStatus::replace) bytes.clear();
+  auto u = std::make_unique<Unit>();
+  u->number = unit;
+  u->memory = std::make_unique<std::vector<std::byte>>(std::move(bytes));
+  u->name = trimmed_name(request.name);
+  if (u->name.empty()) u->name = default_unit_name(unit);
+  // No device has this number: a unit in memory is never the same file as
+  // one on disk.
+  u->identity = {~std::uint64_t{0}, ++serial};
+  u->access = request.access;
+  u->record_length = request.record_length;
+  table()[static_cast<std::size_t>(unit)] = std::move(u);
+  return {};
+}
+
+std::optional<std::span<const std::byte>> memory_unit_bytes(int unit) {
+  const Unit* u = find(unit);
+  if (!u || !u->memory) return std::nullopt;
+  return std::span<const std::byte>(*u->memory);
 }
 
 bool is_connected(int unit) noexcept { return is_terminal_unit(unit) || find(unit) != nullptr; }
@@ -545,7 +642,7 @@ std::optional<std::vector<std::byte>> read_record(int unit, std::error_code* ec)
   }
   if (got == 0) return std::nullopt;  // end of file at a record boundary
   std::int64_t size = 0;
-  if (got < 4 || (e = file_size_of(u->fd, size))) {
+  if (got < 4 || (e = file_size_of(*u, size))) {
     set(ec, got < 4 ? malformed : e);
     u->pos = start;
     return std::nullopt;
@@ -602,7 +699,7 @@ std::error_code write_direct(int unit, std::int64_t record, std::span<const std:
   // A short record is completed with zero bytes.
   std::string bytes(static_cast<std::size_t>(u->record_length), '\0');
   std::memcpy(bytes.data(), in.data(), in.size());
-  return seam_write(u->fd, bytes.data(), bytes.size(), offset);
+  return seam_write(*u, bytes.data(), bytes.size(), offset);
 }
 
 // --- raw positioned bytes ------------------------------------------------------
@@ -614,7 +711,7 @@ std::error_code read_at(int unit, std::int64_t offset, std::span<std::byte> out)
   if (std::error_code ec = settle(*u)) return ec;
   std::size_t got = 0;
   if (std::error_code ec =
-          pread_all(u->fd, reinterpret_cast<char*>(out.data()), out.size(), offset, got)) {
+          pread_all(*u, reinterpret_cast<char*>(out.data()), out.size(), offset, got)) {
     return ec;
   }
   if (got < out.size()) return std::make_error_code(std::errc::io_error);
@@ -627,14 +724,14 @@ std::error_code write_at(int unit, std::int64_t offset, std::span<const std::byt
   if (u->access == AccessMode::read_only) return bad_unit();
   if (offset < 0) return bad_argument();
   if (std::error_code ec = settle(*u)) return ec;
-  return seam_write(u->fd, reinterpret_cast<const char*>(in.data()), in.size(), offset);
+  return seam_write(*u, reinterpret_cast<const char*>(in.data()), in.size(), offset);
 }
 
 std::error_code unit_size(int unit, std::int64_t& size) {
   Unit* u = find(unit);
   if (!u) return bad_unit();
   if (std::error_code ec = flush_pending(*u)) return ec;
-  return file_size_of(u->fd, size);
+  return file_size_of(*u, size);
 }
 
 std::error_code extend_unit(int unit, std::int64_t size) {
@@ -643,9 +740,10 @@ std::error_code extend_unit(int unit, std::int64_t size) {
   if (u->access == AccessMode::read_only) return bad_unit();
   if (std::error_code ec = settle(*u)) return ec;
   std::int64_t old = 0;
-  if (std::error_code ec = file_size_of(u->fd, old)) return ec;
+  if (std::error_code ec = file_size_of(*u, old)) return ec;
   if (size <= old) return {};
-  std::error_code ec = seam(FileOp::extend, [&]() -> std::error_code {
+  std::error_code ec = seam(FileOp::extend, unit, [&]() -> std::error_code {
+    if (u->memory) return grow_memory(*u->memory, size);
     int r = ::posix_fallocate(u->fd, static_cast<off_t>(old), static_cast<off_t>(size - old));
     if (r == 0) return {};
     if (r != EOPNOTSUPP && r != EINVAL) return sys_error(r);
@@ -654,15 +752,14 @@ std::error_code extend_unit(int unit, std::int64_t size) {
     for (std::int64_t at = old; at < size;) {
       const auto n = static_cast<std::size_t>(
           std::min<std::int64_t>(size - at, static_cast<std::int64_t>(zero_block)));
-      if (std::error_code e = pwrite_all(u->fd, zeros.data(), n, at)) return e;
+      if (std::error_code e = pwrite_all(*u, zeros.data(), n, at)) return e;
       at += static_cast<std::int64_t>(n);
     }
     return {};
   });
   if (ec) {
     // Leave the file as it was.
-    while (::ftruncate(u->fd, static_cast<off_t>(old)) != 0 && errno == EINTR) {
-    }
+    (void)resize_file(*u, old);
   }
   return ec;
 }
@@ -673,7 +770,7 @@ std::error_code truncate_unit(int unit, std::int64_t size) {
   if (u->access == AccessMode::read_only) return bad_unit();
   if (size < 0) return bad_argument();
   if (std::error_code ec = settle(*u)) return ec;
-  return truncate_fd(u->fd, size);
+  return truncate_file(*u, size);
 }
 
 std::error_code flush_unit(int unit) {
@@ -752,7 +849,7 @@ std::error_code copy_between_units(int from, std::int64_t from_offset, int to,
   if (from_offset < 0 || to_offset < 0 || bytes < 0) return bad_argument();
   if (std::error_code ec = settle(*in)) return ec;
   if (std::error_code ec = settle(*out)) return ec;
-  bool use_range = in->fd != out->fd;
+  bool use_range = !in->memory && !out->memory && in->fd != out->fd;
   std::vector<char> buffer;
   for (std::int64_t done = 0; done < bytes;) {
     const auto n = static_cast<std::size_t>(
@@ -760,8 +857,8 @@ std::error_code copy_between_units(int from, std::int64_t from_offset, int to,
     const std::int64_t in_at = from_offset + done;
     const std::int64_t out_at = to_offset + done;
     // One read and one write of the seam a chunk, whichever way it goes.
-    if (const Verdict v = seam_enter(FileOp::read); v.error) return v.error;
-    const Verdict v = seam_enter(FileOp::write);
+    if (const Verdict v = seam_enter(FileOp::read, from); v.error) return v.error;
+    const Verdict v = seam_enter(FileOp::write, to);
     const std::size_t land = v.error ? std::min(v.partial, n - 1) : n;
     bool fallback = !use_range;
     std::error_code ec;
@@ -772,9 +869,9 @@ std::error_code copy_between_units(int from, std::int64_t from_offset, int to,
       use_range = false;
       buffer.resize(n);
       std::size_t got = 0;
-      ec = pread_raw(in->fd, buffer.data(), land, in_at, got);
+      ec = pread_raw(*in, buffer.data(), land, in_at, got);
       if (!ec && got < land) ec = std::make_error_code(std::errc::io_error);
-      if (!ec) ec = pwrite_all(out->fd, buffer.data(), land, out_at);
+      if (!ec) ec = pwrite_all(*out, buffer.data(), land, out_at);
     }
     if (ec) return ec;
     if (v.error) return v.error;
@@ -787,14 +884,15 @@ std::error_code sync_unit(int unit) {
   Unit* u = find(unit);
   if (!u) return bad_unit();
   if (std::error_code ec = flush_pending(*u)) return ec;
-  return seam(FileOp::sync, [&]() -> std::error_code {
+  return seam(FileOp::sync, unit, [&]() -> std::error_code {
+    if (u->memory) return {};
     return ::fsync(u->fd) == 0 ? std::error_code{} : last_error();
   });
 }
 
 std::error_code sync_folder(const std::string& folder) {
   const std::string name = folder.empty() ? std::string(".") : folder;
-  return seam(FileOp::sync, [&]() -> std::error_code {
+  return seam(FileOp::sync, no_unit, [&]() -> std::error_code {
     int fd;
     do {
       fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -809,7 +907,7 @@ std::error_code sync_folder(const std::string& folder) {
 
 std::error_code rename_file(const std::string& from, const std::string& to) {
   const std::optional<FileIdentity> moved = file_identity(from);
-  const std::error_code ec = seam(FileOp::rename, [&]() -> std::error_code {
+  const std::error_code ec = seam(FileOp::rename, no_unit, [&]() -> std::error_code {
     return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : last_error();
   });
   if (ec || !moved) return ec;
@@ -820,7 +918,7 @@ std::error_code rename_file(const std::string& from, const std::string& to) {
 }
 
 std::error_code remove_file(const std::string& path) {
-  return seam(FileOp::remove, [&]() -> std::error_code {
+  return seam(FileOp::remove, no_unit, [&]() -> std::error_code {
     return ::unlink(path.c_str()) == 0 ? std::error_code{} : last_error();
   });
 }
@@ -829,9 +927,11 @@ std::error_code copy_permissions(int from, int to) {
   Unit* in = find(from);
   Unit* out = find(to);
   if (!in || !out) return bad_unit();
+  // A unit in memory has no permission bits.
+  if (in->memory || out->memory) return std::make_error_code(std::errc::operation_not_supported);
   struct stat st {};
   if (::fstat(in->fd, &st) != 0) return last_error();
-  return seam(FileOp::permissions, [&]() -> std::error_code {
+  return seam(FileOp::permissions, to, [&]() -> std::error_code {
     return ::fchmod(out->fd, st.st_mode & 07777) == 0 ? std::error_code{} : last_error();
   });
 }
@@ -849,14 +949,17 @@ bool may_replace(const std::string& path) {
 
 // --- test seam -------------------------------------------------------------------
 
-void inject_write_failure(int nth, bool persistent, std::size_t partial_bytes) {
-  seam_state().changes = Fault{nth > 0 ? nth : 0, persistent, ENOSPC, partial_bytes, 0};
+void inject_write_failure(int nth, bool persistent, std::size_t partial_bytes,
+                          std::optional<int> unit) {
+  seam_state().changes = Fault{nth > 0 ? nth : 0, persistent, ENOSPC, partial_bytes, unit, 0};
 }
 
 int write_seam_calls() noexcept { return seam_state().changes.calls; }
 
-void inject_failure(FileOp op, int nth, int error, bool persistent, std::size_t partial_bytes) {
-  seam_state().ops[op_index(op)] = Fault{nth > 0 ? nth : 0, persistent, error, partial_bytes, 0};
+void inject_failure(FileOp op, int nth, int error, bool persistent, std::size_t partial_bytes,
+                    std::optional<int> unit) {
+  seam_state().ops[op_index(op)] =
+      Fault{nth > 0 ? nth : 0, persistent, error, partial_bytes, unit, 0};
 }
 
 int seam_calls(FileOp op) noexcept { return seam_state().ops[op_index(op)].calls; }

@@ -182,6 +182,28 @@ std::error_code truncate_unit(int unit, std::int64_t size);
 // Pushes the unit's written bytes to the file system.
 std::error_code flush_unit(int unit);
 
+// --- units in memory ---------------------------------------------------------
+// A unit may be connected to bytes in memory instead of a file: every
+// operation above (text lines, framed and direct records, positioned bytes,
+// size, extension, truncation, flush, sync, copies between units, closing)
+// then works on those bytes exactly as on a file's, through the same seam.
+// Such a unit has no name on disk (closing with CloseMode::remove just drops
+// its bytes), no permission bits (copy_permissions refuses it with
+// operation_not_supported) and is never the same file as one on disk.  It
+// holds at most 1 GiB: a write or extension beyond is EFBIG and changes
+// nothing.  Tests and fuzz harnesses use it to run file code without files.
+//
+// Connects `unit` to `bytes`.  Of the request only the name (unit_name;
+// empty: "fort.N"), the access, the record length and FileStatus::replace
+// (start without bytes) count.  A unit that is already connected is closed
+// (kept) first.
+std::error_code open_memory_unit(int unit, std::vector<std::byte> bytes,
+                                 const OpenRequest& request = {});
+// The bytes of a unit in memory as they stand (sequential output still
+// buffered is not in them until flush_unit); nullopt for a unit that is not
+// in memory.  The view is valid until the next operation on the unit.
+std::optional<std::span<const std::byte>> memory_unit_bytes(int unit);
+
 // --- file operations -------------------------------------------------------
 // Connects `unit` to a new file created exclusively in `folder` ("" or "."
 // for the working directory): first `stem` + `suffix`, and while that name
@@ -223,13 +245,19 @@ std::string folder_of(const std::string& path);
 bool may_replace(const std::string& path);
 
 // --- test seam -------------------------------------------------------------
+// An injection may aim at one unit: only the calls on that unit count (and
+// fail); calls on other units, and those on names only (sync_folder,
+// rename_file, remove_file), pass untouched.  Without a unit every call
+// counts, the log's writes included.
+//
 // Makes the nth call (counting from 1) of the write seam fail with ENOSPC;
 // `persistent` keeps failing after it.  0 disarms.  When the failing call
 // is a write, its first `partial_bytes` bytes (at most all but one) land in
 // the file before the error.  Counts every change: write, extend, truncate,
 // sync, rename, remove, permissions.
-void inject_write_failure(int nth, bool persistent = false, std::size_t partial_bytes = 0);
-// How many calls the write seam has seen since the last injection.
+void inject_write_failure(int nth, bool persistent = false, std::size_t partial_bytes = 0,
+                          std::optional<int> unit = std::nullopt);
+// How many calls the write seam has counted since the last injection.
 int write_seam_calls() noexcept;
 
 // Kinds of file operation, each counted on its own.
@@ -241,8 +269,8 @@ inline constexpr int file_op_kinds = 9;
 // failing write first lands `partial_bytes` of its bytes (at most all but
 // one).
 void inject_failure(FileOp op, int nth, int error, bool persistent = false,
-                    std::size_t partial_bytes = 0);
-// How many calls of `op` the seam has seen since its last injection.
+                    std::size_t partial_bytes = 0, std::optional<int> unit = std::nullopt);
+// How many calls of `op` the seam has counted since its last injection.
 int seam_calls(FileOp op) noexcept;
 // Each call of `op` first waits `delay` (zero: none).
 void set_seam_delay(FileOp op, std::chrono::microseconds delay);

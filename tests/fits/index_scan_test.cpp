@@ -325,6 +325,69 @@ TEST_F(IndexScan, TruncatedDataIsReported) {
   EXPECT_EQ(f4().data_bytes[1], 20000);
 }
 
+// A header may declare more data than any file can hold: the size
+// overflows 64 bits, or it fits but rounded up to whole records (or added to
+// where the data begin) it would pass the last offset a file can have.  Each
+// is said once and indexed as a map of unknown size (its data run to the
+// next extension header), so no later sum can overflow; sizes just inside
+// the limit stay known (and truncated).
+TEST_F(IndexScan, DataTooLargeForAnyFileAreReportedNotOverflowed) {
+  constexpr std::int64_t max = INT64_MAX;
+  constexpr std::int64_t limit = max / 2880 * 2880 - 2 * 2880;  // after header records 1 and 2
+  struct Case {
+    const char* name;
+    int bitpix;
+    std::vector<std::int64_t> axes;
+    std::vector<std::string> cards;
+    bool too_large;
+    std::int64_t bytes;  // when not too large
+  };
+  const std::vector<Case> cases{
+      {"NAXIS1 = 2^63 - 1 bytes", 8, {max}, {}, true, 0},
+      {"2^63 - 2880 bytes", 8, {max - 2879}, {}, true, 0},
+      {"the last whole record", 8, {limit}, {}, false, limit},
+      {"one byte more", 8, {limit + 1}, {}, true, 0},
+      {"16-bit pixels overflow", 16, {max / 2 + 1}, {}, true, 0},
+      {"the axis product overflows", -64, {3037000500, 3037000500}, {}, true, 0},
+      {"an axis of 0 after an overflow", 8, {3037000500, 3037000500, 0}, {}, false, 0},
+      {"PCOUNT overflows the sum", 8, {10}, {int_card("PCOUNT", max)}, true, 0},
+      {"GCOUNT overflows the product", 8, {10}, {int_card("GCOUNT", max / 5)}, true, 0},
+      {"GCOUNT 0", 8, {10}, {int_card("GCOUNT", 0)}, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    support::close_unit(lu);
+    Hdu big = image(c.bitpix, c.axes, false);
+    big.cards = c.cards;
+    big.data = as_bytes("x");  // the file holds one data record
+    Hdu next = image(16, {3}, false);
+    next.data = encode(16, ramp(3, 7));
+    Bytes bytes = file_bytes({empty_primary(), big, next});
+    index(bytes, false);
+    // (Axes beyond 32 bits are also warned about, as ever.)
+    const std::string said = screen();
+    const std::string report =
+        " ERROR:  The data size declared in the header of map 1 is too large for any file\n";
+    const std::size_t at = said.find(report);
+    EXPECT_EQ(at != std::string::npos, c.too_large) << said;
+    EXPECT_EQ(said.find(report, at + 1), std::string::npos) << said;
+    EXPECT_EQ(said.find("ERROR:  The file ends") != std::string::npos, !c.too_large && c.bytes > 2880)
+        << said;
+    if (c.too_large) {
+      EXPECT_EQ(f4().data_bytes[1], 0);
+      EXPECT_FALSE(fl().truncated[1]);
+      EXPECT_EQ(f4().map_count, 2);  // the next extension is still found
+      EXPECT_EQ(f4().data_records[1].last, 3);
+      EXPECT_EQ(f4().naxis1[2], 3);
+    } else {
+      EXPECT_EQ(f4().data_bytes[1], c.bytes);
+      EXPECT_EQ(fl().truncated[1], c.bytes > 2880);
+    }
+  }
+  EXPECT_EQ(fits::too_large_text(0),
+            "The data size declared in the primary header is too large for any file");
+}
+
 // The bytes count, not the records: a cut inside the last data record
 // truncates the map when it takes declared data with it, not when it takes
 // only the padding after them.

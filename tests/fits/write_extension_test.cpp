@@ -2,6 +2,7 @@
 // extension, in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,64 @@ TEST_F(ExtensionForm, OnlyAPlainImageIsRewritten) {
   EXPECT_NE(screen().find(" ERROR:  The file is not a plain image; it was not changed"),
             std::string::npos);
   EXPECT_EQ(file("e.fits"), before);
+}
+
+// The rewrite writes the old cards as printable text.  A header whose data
+// size the index could not read, or in which a card describing the data
+// would read differently once its bytes outside 32-126 are blanks, is
+// refused: the conversion would give the pixels another size, place or
+// meaning (an unreadable NAXIS1 of a 6 x 4 image became readable and the
+// image claimed 48 bytes that were the next header's).  A text card with
+// such bytes is still rewritten.
+TEST_F(ExtensionForm, HeadersThatWouldReadDifferentlyAreNotRewritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> cards;  // replacing the card of the same keyword, or added
+    const char* refusal;             // nullptr: converted
+  };
+  const std::string size_untold = "The header of the file does not tell the size of its data";
+  const std::string not_text = "A card that describes the data of the image holds bytes that are not text";
+  const std::vector<Case> cases{
+      {"NAXIS1 unreadable", {"NAXIS1  =    \xcd                6"}, size_untold.c_str()},
+      {"BITPIX unreadable", {"BITPIX  =  \xff               -32"}, size_untold.c_str()},
+      {"BSCALE becomes readable", {"BSCALE  =                  2\xcd" "5"}, not_text.c_str()},
+      {"keyword becomes BZERO", {"BZERO\xcd  =                  100"}, not_text.c_str()},
+      {"card becomes END", {"END\x80"}, not_text.c_str()},
+      {"BLANK with a high byte", {"BLANK   =                \xe9  -1"}, not_text.c_str()},
+      {"control bytes are blanks already", {"BSCALE  =                  2\x01" "5"}, nullptr},
+      {"text with high bytes", {"OBJECT  = 'Caf\xc3\xa9'"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hdu img = fixture::image(16, {6, 4});
+    std::vector<std::string> cards = fixture::header_cards(img);
+    for (const std::string& replacement : c.cards) {
+      const std::string card = raw_card(replacement);
+      auto same = std::find_if(cards.begin(), cards.end(),
+                               [&](const std::string& k) { return k.substr(0, 8) == card.substr(0, 8); });
+      if (same != cards.end())
+        *same = card;
+      else
+        cards.insert(cards.end() - 1, card);
+    }
+    fixture::Bytes bytes = fixture::records_of_cards(cards);
+    bytes.resize(bytes.size() + 2880, std::byte{0});
+    put("u.fits", bytes);
+    const std::string before = file("u.fits");
+    open_indexed(11, "u.fits");
+    screen();
+    const int rc = fits::convert_to_extension_form(11, 0);
+    const std::string said = screen();
+    if (c.refusal) {
+      EXPECT_EQ(rc, 2);
+      EXPECT_NE(said.find(std::string(" ERROR:  ") + c.refusal), std::string::npos) << said;
+      EXPECT_EQ(file("u.fits"), before);
+    } else {
+      EXPECT_EQ(rc, 0) << said;
+      EXPECT_NE(file("u.fits"), before);
+    }
+    support::close_all_units();
+  }
 }
 
 TEST_F(ExtensionForm, StaleChecksumsAreLeftOut) {
