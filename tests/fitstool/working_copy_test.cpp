@@ -15,6 +15,7 @@
 #include "fits/index.hpp"
 #include "fitstool/arithmetic.hpp"
 #include "fitstool/crop.hpp"
+#include "fitstool/map_copy.hpp"
 #include "fitstool/working_copy.hpp"
 #include "support/clock.hpp"
 #include "support/stop.hpp"
@@ -184,6 +185,24 @@ TEST_F(WorkingCopies, TheStopRemovesTheCopy) {
   EXPECT_THROW(copy.save_save_as(fitstool::save_as_unit, maps, 1), support::StopRequested);
   EXPECT_EQ(folder(), (std::vector<std::string>{"m.fits"}));
   EXPECT_EQ(file("m.fits"), in);
+}
+
+}  // namespace
+
+namespace {
+
+using MapPixels = fits_testing::FitsSession;
+
+// Axes whose pixel count overflows 64 bits: the index calls the size too
+// large for any file, and no operation takes the map as readable pixels.
+TEST_F(MapPixels, AxesBeyondAnyFileAreNotReadablePixels) {
+  const std::int64_t huge = 2147483647;
+  put("huge.fits", records_of_cards({raw_card("SIMPLE  =                    T"),
+                                     int_card("BITPIX", -64), int_card("NAXIS", 3),
+                                     int_card("NAXIS1", huge), int_card("NAXIS2", huge),
+                                     int_card("NAXIS3", huge), end_card()}));
+  connect(11, "huge.fits");
+  EXPECT_FALSE(fitstool::map_pixels_readable(11, 1));
 }
 
 }  // namespace
