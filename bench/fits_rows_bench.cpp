@@ -141,10 +141,13 @@ bool open_ours(const std::filesystem::path& path, bool writable) {
   return true;
 }
 
+// Every row, into its place in `out` (a whole image), or all into the same
+// row (a row of `width` values) as a program that handles a row at a time.
 template <class Value>
 void ours_rows(std::vector<Value>& out) {
+  const std::size_t step = out.size() == pixels ? width : 0;
   for (int r = 1; r <= height; ++r) {
-    const std::span<Value> row(out.data() + std::size_t(r - 1) * width, width);
+    const std::span<Value> row(out.data() + std::size_t(r - 1) * step, width);
     if constexpr (std::is_same_v<Value, double>) (void)fits::rddpfitsrow(lu, 1, 1, row, r);
     else (void)fits::rdfitsrow(lu, 1, 1, row, r);
   }
@@ -170,9 +173,10 @@ template <class Value>
 void cfitsio_rows(fitsfile* file, std::vector<Value>& out, int& status) {
   int anynul = 0;
   Value nul = 0;  // 0: no check for undefined pixels
+  const std::size_t step = out.size() == pixels ? width : 0;
   for (int r = 1; r <= height; ++r)
     fits_read_img(file, cfitsio_type<Value>, LONGLONG{r - 1} * width + 1, width, &nul,
-                  out.data() + std::size_t(r - 1) * width, &anynul, &status);
+                  out.data() + std::size_t(r - 1) * step, &anynul, &status);
 }
 
 template <class Value>
@@ -199,7 +203,7 @@ void time_ours_read(benchmark::State& state, const Image& im, fits::PixelKernels
     state.SkipWithError("build or image not available");
     return;
   }
-  std::vector<Value> out(pixels);
+  std::vector<Value> out(area ? pixels : width);
   for (auto _ : state) {
     if (area) ours_area(out);
     else ours_rows(out);
@@ -219,7 +223,7 @@ void time_cfitsio_read(benchmark::State& state, const Image& im, bool area) {
     state.SkipWithError("CFITSIO cannot open the image");
     return;
   }
-  std::vector<Value> out(pixels);
+  std::vector<Value> out(area ? pixels : width);
   for (auto _ : state) {
     if (area) cfitsio_area(file, out, status);
     else cfitsio_rows(file, out, status);

@@ -257,9 +257,9 @@ int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
 // --- reading ---------------------------------------------------------------
 
 // n = out.size() consecutive stored pixels from `offset` into `out`, piece
-// by piece: straight into the caller's array when the stored pixel is not
-// wider than the value (each piece's stored bytes at the end of its values,
-// converted in place), else through the staging buffer.
+// by piece: straight into the caller's array and converted in place when
+// the stored pixel is as wide as the value, else through the staging buffer
+// (which stays in the cache).
 template <class Value>
 void read_run(Fetch& fetch, const MapGeometry& g, std::int64_t offset, std::span<Value> out) {
   const std::size_t n = out.size();
@@ -269,9 +269,8 @@ void read_run(Fetch& fetch, const MapGeometry& g, std::int64_t offset, std::span
     const std::size_t count = std::min(per_piece, n - first);
     const std::span<Value> piece = out.subspan(first, count);
     const std::int64_t at = offset + static_cast<std::int64_t>(first) * g.pixel;
-    if (pixel <= sizeof(Value)) {
-      auto* base = reinterpret_cast<std::byte*>(piece.data());
-      fetch(at, {base + in_place_stored_offset(g.bitpix, sizeof(Value), count), count * pixel});
+    if (pixel == sizeof(Value)) {
+      fetch(at, {reinterpret_cast<std::byte*>(piece.data()), count * pixel});
       decode_pixels_in_place(g.bitpix, g.scaling, piece);
     } else {
       const auto stage = staging(count * pixel);
