@@ -9,6 +9,10 @@
 
 #include "support/numbers.hpp"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 // On x86-64 the kernels are also compiled for processors with SSSE3 and
 // with AVX2, whose byte shuffles reorder a vector of words in one
 // instruction (16 and 32 bytes at a time); the choice is made once, at the
@@ -362,8 +366,8 @@ void encode_checked(std::int32_t bitpix, Scaling s, std::span<const Value> value
 
 // --- the builds of the kernels -----------------------------------------------
 
-// One build's entry points: ATTRIBUTES (the build's target, every kernel
-// inlined into them) applied to each.
+// One build's entry points, each with the attributes after the macro's
+// first argument (the build's target, every kernel inlined into it).
 template <class T>
 struct Build;
 
@@ -485,6 +489,32 @@ PixelKernels pixel_kernels_in_use() noexcept { return forced == PixelKernels::ch
 bool use_portable_pixel_kernels(bool on) noexcept {
   use_pixel_kernels(on ? PixelKernels::portable : PixelKernels::chosen);
   return pixel_kernels_in_use() != PixelKernels::portable;
+}
+
+void copy_past_caches(std::span<const std::byte> from, std::span<std::byte> to) noexcept {
+  std::size_t n = std::min(from.size(), to.size());
+  const std::byte* in = from.data();
+  std::byte* out = to.data();
+#if defined(__x86_64__)
+  // Whole 16-byte blocks of the destination streamed, the ends stored plainly.
+  const std::size_t head = std::min(n, (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16);
+  std::memcpy(out, in, head);
+  in += head;
+  out += head;
+  n -= head;
+  for (; n >= 64; n -= 64, in += 64, out += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 48), d);
+  }
+  _mm_sfence();
+#endif
+  std::memcpy(out, in, n);
 }
 
 std::size_t in_place_stored_offset(std::int32_t bitpix, std::size_t value_bytes,

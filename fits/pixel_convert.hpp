@@ -58,6 +58,12 @@ bool decode_pixels_in_place(std::int32_t bitpix, Scaling scaling, std::span<doub
 std::size_t in_place_stored_offset(std::int32_t bitpix, std::size_t value_bytes,
                                    std::size_t n) noexcept;
 
+// Copies `from` to `to` (the same size) with stores that go past the
+// caches where the processor has them, so that the destination's old
+// contents are not fetched first: for filling memory far larger than the
+// caches that will not be read again soon.
+void copy_past_caches(std::span<const std::byte> from, std::span<std::byte> to) noexcept;
+
 // The builds of the kernels, all giving the same values bit for bit: the
 // portable one (any processor; 8-byte words reordered one at a time), and
 // on x86-64 those for processors with SSSE3 and with AVX2 (bytes reordered

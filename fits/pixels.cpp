@@ -28,13 +28,25 @@ namespace {
 // enough that the calls cost little.
 constexpr std::int64_t piece_bytes = std::int64_t{128} << 10;
 
-// The one staging buffer of both families: grows to the largest piece seen
-// and is kept (the routines are not reentrant; the programs are
-// single-threaded).
+// A run whose values take more than this many bytes fills memory far
+// larger than the caches: its values are converted in a cache-resident
+// buffer and streamed to their place past the caches.
+constexpr std::size_t streamed_bytes = std::size_t{8} << 20;
+
+// The staging buffers: grow to the largest piece seen and are kept (the
+// routines are not reentrant; the programs are single-threaded).  One holds
+// stored bytes, the other converted values on their way to a large run.
 std::span<std::byte> staging(std::size_t bytes) {
   static std::vector<std::byte> buffer;
   if (buffer.size() < bytes) buffer.resize(bytes);
   return {buffer.data(), bytes};
+}
+
+template <class Value>
+std::span<Value> value_staging(std::size_t n) {
+  static std::vector<Value> buffer;
+  if (buffer.size() < n) buffer.resize(n);
+  return {buffer.data(), n};
 }
 
 void report(std::string_view routine, std::string text) {
@@ -259,7 +271,8 @@ int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
 // n = out.size() consecutive stored pixels from `offset` into `out`, piece
 // by piece: straight into the caller's array and converted in place when
 // the stored pixel is as wide as the value, else through the staging buffer
-// (which stays in the cache).
+// (which stays in the cache), and for a run far larger than the caches
+// converted beside it and streamed to the caller's array.
 template <class Value>
 void read_run(Fetch& fetch, const MapGeometry& g, std::int64_t offset, std::span<Value> out) {
   const std::size_t n = out.size();
@@ -272,6 +285,12 @@ void read_run(Fetch& fetch, const MapGeometry& g, std::int64_t offset, std::span
     if (pixel == sizeof(Value)) {
       fetch(at, {reinterpret_cast<std::byte*>(piece.data()), count * pixel});
       decode_pixels_in_place(g.bitpix, g.scaling, piece);
+    } else if (n * sizeof(Value) > streamed_bytes) {
+      const auto stage = staging(count * pixel);
+      const auto values = value_staging<Value>(count);
+      fetch(at, stage);
+      decode_pixels(g.bitpix, g.scaling, stage, values);
+      copy_past_caches(std::as_bytes(values), std::as_writable_bytes(piece));
     } else {
       const auto stage = staging(count * pixel);
       fetch(at, stage);

@@ -283,6 +283,20 @@ TEST_P(PixelKernels, EncodeFloatFormatsRoundTripExactly) {
     ASSERT_EQ(bits_of(back[i]), bits_of(v[i] == 0 ? 0.0 : v[i])) << i;  // -0 reads as +0
 }
 
+TEST(PixelCopies, CopyPastCachesCopiesEveryByteAtEveryAlignment) {
+  std::vector<std::byte> from(300), to(300);
+  for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<std::byte>(i * 7 + 1);
+  for (std::size_t at = 0; at < 17; ++at)
+    for (std::size_t n : {0, 1, 15, 16, 17, 63, 64, 65, 130, 250}) {
+      std::fill(to.begin(), to.end(), std::byte{0xEE});
+      fits::copy_past_caches(std::span(from).subspan(3, n), std::span(to).subspan(at, n));
+      for (std::size_t i = 0; i < to.size(); ++i) {
+        const std::byte want = i >= at && i < at + n ? from[3 + i - at] : std::byte{0xEE};
+        ASSERT_EQ(to[i], want) << "at " << at << " n " << n << " byte " << i;
+      }
+    }
+}
+
 // --- the builds against each other -----------------------------------------
 
 // Values for the writers: every class (NaN, infinities, zeros of both

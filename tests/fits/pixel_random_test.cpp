@@ -250,14 +250,16 @@ TEST_P(PixelRandom, WritesMatchTheReferenceByteForByte) {
 
 // Maps larger than the pieces long runs are read and written in (a whole
 // frame, whole rows into a wider array, rows wider than a piece, rows close
-// together and far apart), whole and cut short inside their data: the same
-// values and bytes as the reference, and one message for a request that
-// meets the end of the file.
+// together and far apart; a frame whose values are streamed past the
+// caches), whole and cut short inside their data: the same values and bytes
+// as the reference, and one message for a request that meets the end of
+// the file.
 TEST_P(PixelRandom, MapsLargerThanAPieceMatchTheReference) {
   Random r(2718281);
   const std::vector<MapShape> shapes = {{{16, false}, {2.5, -1.25}, 700, 401, 1},
                                         {{-64, false}, {1, 0}, 20011, 5, 1},
                                         {{8, false}, {1, 0}, 1000, 300, 2},
+                                        {{16, false}, {1, 32768}, 1100, 1000, 1},  // streamed as doubles
                                         {{-32, false}, {1, 0}, 513, 300, 1}};
   for (bool truncate : {false, true}) {
     SCOPED_TRACE(truncate ? "cut short" : "whole");
