@@ -33,18 +33,12 @@ constexpr std::int64_t piece_bytes = std::int64_t{128} << 10;
 // buffer and streamed to their place past the caches.
 constexpr std::size_t streamed_bytes = std::size_t{8} << 20;
 
-// The staging buffers: grow to the largest piece seen and are kept (the
-// routines are not reentrant; the programs are single-threaded).  One holds
-// stored bytes, the other converted values on their way to a large run.
-std::span<std::byte> staging(std::size_t bytes) {
-  static std::vector<std::byte> buffer;
-  if (buffer.size() < bytes) buffer.resize(bytes);
-  return {buffer.data(), bytes};
-}
-
-template <class Value>
-std::span<Value> value_staging(std::size_t n) {
-  static std::vector<Value> buffer;
+// The staging buffers, one for each element type (stored bytes, and values
+// on their way to a large run): each grows to the largest piece seen and is
+// kept (the routines are not reentrant; the programs are single-threaded).
+template <class T = std::byte>
+std::span<T> staging(std::size_t n) {
+  static std::vector<T> buffer;
   if (buffer.size() < n) buffer.resize(n);
   return {buffer.data(), n};
 }
@@ -287,7 +281,7 @@ void read_run(Fetch& fetch, const MapGeometry& g, std::int64_t offset, std::span
       decode_pixels_in_place(g.bitpix, g.scaling, piece);
     } else if (n * sizeof(Value) > streamed_bytes) {
       const auto stage = staging(count * pixel);
-      const auto values = value_staging<Value>(count);
+      const auto values = staging<Value>(count);
       fetch(at, stage);
       decode_pixels(g.bitpix, g.scaling, stage, values);
       copy_past_caches(std::as_bytes(values), std::as_writable_bytes(piece));
