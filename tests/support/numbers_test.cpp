@@ -16,7 +16,7 @@ namespace {
 // Sanitizer builds run a sample of the sweeps below (every value is still
 // of every class; there are just fewer of them).
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_UNDEFINED__)
-constexpr std::uint64_t thinning = 16;
+constexpr std::uint64_t thinning = 2;
 #else
 constexpr std::uint64_t thinning = 1;
 #endif
