@@ -9,27 +9,35 @@
 
 #include "support/numbers.hpp"
 
-// On x86-64 the kernels are also compiled for processors with AVX2, whose
-// byte shuffles reorder a vector of words in one instruction; the choice is
-// made once, at the first call, from what the processor offers.  Elsewhere
-// (and with other compilers) the portable build serves alone.
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
+// On x86-64 the kernels are also compiled for processors with SSSE3 and
+// with AVX2, whose byte shuffles reorder a vector of words in one
+// instruction (16 and 32 bytes at a time); the choice is made once, at the
+// first call, from what the processor offers.  Elsewhere (and with other
+// compilers) the portable build serves alone.
 #if defined(__x86_64__) && defined(__GNUC__)
-#define FITS_PIXELS_AVX2 1
+#define FITS_PIXELS_X86 1
 #else
-#define FITS_PIXELS_AVX2 0
+#define FITS_PIXELS_X86 0
 #endif
 
 namespace fits {
 namespace {
 
-// Which build of the kernels: `shuffles` is true where the target reorders
-// the bytes of a vector of words in one instruction.
-template <bool shuffles>
-struct Target {
-  static constexpr bool byte_shuffles = shuffles;
+// The builds of the kernels: `byte_shuffles` is true where the target
+// reorders the bytes of a vector of words in one instruction.
+struct Portable {
+  static constexpr bool byte_shuffles = false;
 };
-using Portable = Target<false>;
-using Avx2 = Target<true>;
+struct Ssse3 {
+  static constexpr bool byte_shuffles = true;
+};
+struct Avx2 {
+  static constexpr bool byte_shuffles = true;
+};
 
 // --- stored pixels ---------------------------------------------------------
 
@@ -358,100 +366,155 @@ void encode_checked(std::int32_t bitpix, Scaling s, std::span<const Value> value
 
 // --- the builds of the kernels -----------------------------------------------
 
-#if FITS_PIXELS_AVX2
-#define FITS_AVX2_KERNEL [[gnu::target("avx2"), gnu::flatten]]
+// One build's entry points, each with the attributes after the macro's
+// first argument (the build's target, every kernel inlined into it).
+template <class T>
+struct Build;
 
-FITS_AVX2_KERNEL void decode_avx2(std::int32_t b, Scaling s, std::span<const std::byte> in,
-                                  std::span<float> out) noexcept {
-  decode_checked<Avx2>(b, s, in, out);
-}
-FITS_AVX2_KERNEL void decode_avx2(std::int32_t b, Scaling s, std::span<const std::byte> in,
-                                  std::span<double> out) noexcept {
-  decode_checked<Avx2>(b, s, in, out);
-}
-FITS_AVX2_KERNEL bool decode_in_place_avx2(std::int32_t b, Scaling s, std::span<float> v) noexcept {
-  return decode_in_place<Avx2>(b, s, v);
-}
-FITS_AVX2_KERNEL bool decode_in_place_avx2(std::int32_t b, Scaling s, std::span<double> v) noexcept {
-  return decode_in_place<Avx2>(b, s, v);
-}
-FITS_AVX2_KERNEL void encode_avx2(std::int32_t b, Scaling s, std::span<const float> in,
-                                  std::span<std::byte> out) noexcept {
-  encode_checked<Avx2>(b, s, in, out);
-}
-FITS_AVX2_KERNEL void encode_avx2(std::int32_t b, Scaling s, std::span<const double> in,
-                                  std::span<std::byte> out) noexcept {
-  encode_checked<Avx2>(b, s, in, out);
-}
+#define FITS_KERNEL_BUILD(T, ...)                                                                  \
+  template <>                                                                                      \
+  struct Build<T> {                                                                                \
+    __VA_ARGS__ static void decode(std::int32_t b, Scaling s, std::span<const std::byte> in,       \
+                                   std::span<float> out) noexcept {                                \
+      decode_checked<T>(b, s, in, out);                                                            \
+    }                                                                                              \
+    __VA_ARGS__ static void decode(std::int32_t b, Scaling s, std::span<const std::byte> in,       \
+                                   std::span<double> out) noexcept {                               \
+      decode_checked<T>(b, s, in, out);                                                            \
+    }                                                                                              \
+    __VA_ARGS__ static bool decode_in_place(std::int32_t b, Scaling s, std::span<float> v) noexcept { \
+      return fits::decode_in_place<T>(b, s, v);                                                    \
+    }                                                                                              \
+    __VA_ARGS__ static bool decode_in_place(std::int32_t b, Scaling s, std::span<double> v) noexcept { \
+      return fits::decode_in_place<T>(b, s, v);                                                    \
+    }                                                                                              \
+    __VA_ARGS__ static void encode(std::int32_t b, Scaling s, std::span<const float> in,           \
+                                   std::span<std::byte> out) noexcept {                            \
+      encode_checked<T>(b, s, in, out);                                                            \
+    }                                                                                              \
+    __VA_ARGS__ static void encode(std::int32_t b, Scaling s, std::span<const double> in,          \
+                                   std::span<std::byte> out) noexcept {                            \
+      encode_checked<T>(b, s, in, out);                                                            \
+    }                                                                                              \
+  };
 
-bool portable_only = false;
-
-bool use_avx2() noexcept {
-  static const bool yes = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
-  return yes && !portable_only;
-}
+FITS_KERNEL_BUILD(Portable)
+#if FITS_PIXELS_X86
+FITS_KERNEL_BUILD(Ssse3, [[gnu::target("ssse3"), gnu::flatten]])
+FITS_KERNEL_BUILD(Avx2, [[gnu::target("avx2"), gnu::flatten]])
 #endif
+#undef FITS_KERNEL_BUILD
+
+bool offered(PixelKernels k) noexcept {
+  switch (k) {
+    case PixelKernels::chosen:
+    case PixelKernels::portable:
+      return true;
+#if FITS_PIXELS_X86
+    case PixelKernels::ssse3:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("ssse3") != 0;
+    case PixelKernels::avx2:
+      __builtin_cpu_init();
+      return __builtin_cpu_supports("avx2") != 0;
+#else
+    case PixelKernels::ssse3:
+    case PixelKernels::avx2:
+      return false;
+#endif
+  }
+  return false;
+}
+
+// The fastest build the processor runs.
+PixelKernels best() noexcept {
+  static const PixelKernels fastest = offered(PixelKernels::avx2)    ? PixelKernels::avx2
+                                      : offered(PixelKernels::ssse3) ? PixelKernels::ssse3
+                                                                     : PixelKernels::portable;
+  return fastest;
+}
+
+PixelKernels forced = PixelKernels::chosen;
+
+// Calls Build<T>::f(args...) for the build in use.
+template <class Call>
+auto with_build(Call call) noexcept {
+  switch (forced == PixelKernels::chosen ? best() : forced) {
+#if FITS_PIXELS_X86
+    case PixelKernels::avx2: return call(Build<Avx2>{});
+    case PixelKernels::ssse3: return call(Build<Ssse3>{});
+#endif
+    default: return call(Build<Portable>{});
+  }
+}
 
 }  // namespace
 
 void decode_pixels(std::int32_t bitpix, Scaling scaling, std::span<const std::byte> stored,
                    std::span<float> values) noexcept {
-#if FITS_PIXELS_AVX2
-  if (use_avx2()) return decode_avx2(bitpix, scaling, stored, values);
-#endif
-  decode_checked<Portable>(bitpix, scaling, stored, values);
+  with_build([&](auto build) { build.decode(bitpix, scaling, stored, values); });
 }
 
 void decode_pixels(std::int32_t bitpix, Scaling scaling, std::span<const std::byte> stored,
                    std::span<double> values) noexcept {
-#if FITS_PIXELS_AVX2
-  if (use_avx2()) return decode_avx2(bitpix, scaling, stored, values);
-#endif
-  decode_checked<Portable>(bitpix, scaling, stored, values);
+  with_build([&](auto build) { build.decode(bitpix, scaling, stored, values); });
 }
 
 void encode_pixels(std::int32_t bitpix, Scaling scaling, std::span<const float> values,
                    std::span<std::byte> stored) noexcept {
-#if FITS_PIXELS_AVX2
-  if (use_avx2()) return encode_avx2(bitpix, scaling, values, stored);
-#endif
-  encode_checked<Portable>(bitpix, scaling, values, stored);
+  with_build([&](auto build) { build.encode(bitpix, scaling, values, stored); });
 }
 
 void encode_pixels(std::int32_t bitpix, Scaling scaling, std::span<const double> values,
                    std::span<std::byte> stored) noexcept {
-#if FITS_PIXELS_AVX2
-  if (use_avx2()) return encode_avx2(bitpix, scaling, values, stored);
-#endif
-  encode_checked<Portable>(bitpix, scaling, values, stored);
+  with_build([&](auto build) { build.encode(bitpix, scaling, values, stored); });
 }
 
 bool decode_pixels_in_place(std::int32_t bitpix, Scaling scaling, std::span<float> values) noexcept {
-#if FITS_PIXELS_AVX2
-  if (use_avx2()) return decode_in_place_avx2(bitpix, scaling, values);
-#endif
-  return decode_in_place<Portable>(bitpix, scaling, values);
+  return with_build([&](auto build) { return build.decode_in_place(bitpix, scaling, values); });
 }
 
 bool decode_pixels_in_place(std::int32_t bitpix, Scaling scaling, std::span<double> values) noexcept {
-#if FITS_PIXELS_AVX2
-  if (use_avx2()) return decode_in_place_avx2(bitpix, scaling, values);
-#endif
-  return decode_in_place<Portable>(bitpix, scaling, values);
+  return with_build([&](auto build) { return build.decode_in_place(bitpix, scaling, values); });
 }
 
+bool use_pixel_kernels(PixelKernels kernels) noexcept {
+  if (!offered(kernels)) return false;
+  forced = kernels;
+  return true;
+}
+
+PixelKernels pixel_kernels_in_use() noexcept { return forced == PixelKernels::chosen ? best() : forced; }
+
 bool use_portable_pixel_kernels(bool on) noexcept {
-#if FITS_PIXELS_AVX2
-  portable_only = on;
-  __builtin_cpu_init();
-  return !on && __builtin_cpu_supports("avx2") != 0;
-#else
-  (void)on;
-  return false;
+  use_pixel_kernels(on ? PixelKernels::portable : PixelKernels::chosen);
+  return pixel_kernels_in_use() != PixelKernels::portable;
+}
+
+void copy_past_caches(std::span<const std::byte> from, std::span<std::byte> to) noexcept {
+  std::size_t n = std::min(from.size(), to.size());
+  const std::byte* in = from.data();
+  std::byte* out = to.data();
+#if defined(__x86_64__)
+  // Whole 16-byte blocks of the destination streamed, the ends stored plainly.
+  const std::size_t head = std::min(n, (16 - reinterpret_cast<std::uintptr_t>(out) % 16) % 16);
+  std::memcpy(out, in, head);
+  in += head;
+  out += head;
+  n -= head;
+  for (; n >= 64; n -= 64, in += 64, out += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + 48), d);
+  }
+  _mm_sfence();
 #endif
+  std::memcpy(out, in, n);
 }
 
 std::size_t in_place_stored_offset(std::int32_t bitpix, std::size_t value_bytes,

@@ -58,9 +58,27 @@ bool decode_pixels_in_place(std::int32_t bitpix, Scaling scaling, std::span<doub
 std::size_t in_place_stored_offset(std::int32_t bitpix, std::size_t value_bytes,
                                    std::size_t n) noexcept;
 
-// Tests: `on` makes every kernel use its portable build even where the
-// processor offers a faster one; false lets the processor choose again.
-// Returns true when a build other than the portable one is now in use.
+// Copies `from` to `to` (the same size) with stores that go past the
+// caches where the processor has them, so that the destination's old
+// contents are not fetched first: for filling memory far larger than the
+// caches that will not be read again soon.
+void copy_past_caches(std::span<const std::byte> from, std::span<std::byte> to) noexcept;
+
+// The builds of the kernels, all giving the same values bit for bit: the
+// portable one (any processor; 8-byte words reordered one at a time), and
+// on x86-64 those for processors with SSSE3 and with AVX2 (bytes reordered
+// by vector shuffles).  `chosen` is the fastest build the processor runs,
+// picked at the first call.
+enum class PixelKernels { chosen, avx2, ssse3, portable };
+
+// Tests and benchmarks: every kernel uses the given build from now on
+// (`chosen` lets the processor choose again).  Returns false, changing
+// nothing, when this processor or compiler has no such build.
+bool use_pixel_kernels(PixelKernels kernels) noexcept;
+// The build the kernels use now (never `chosen`).
+PixelKernels pixel_kernels_in_use() noexcept;
+// use_pixel_kernels(portable) when `on`, else use_pixel_kernels(chosen);
+// returns true when a build other than the portable one is now in use.
 bool use_portable_pixel_kernels(bool on) noexcept;
 
 }  // namespace fits

@@ -21,17 +21,26 @@
 namespace fits {
 namespace {
 
-// Reads and writes through a staging buffer go in pieces of about this size
-// so that a huge area does not need a staging buffer as large as itself.
-constexpr std::int64_t piece_bytes = std::int64_t{8} << 20;
+// Long runs of pixels are read and written in pieces of about this many
+// stored bytes, each converted right after its read (or right before its
+// write) while its bytes are still in the processor's cache: small enough
+// for the L2 cache of common processors with the values beside it, large
+// enough that the calls cost little.
+constexpr std::int64_t piece_bytes = std::int64_t{128} << 10;
 
-// The one staging buffer of both families: grows to the largest piece seen
-// and is kept (the routines are not reentrant; the programs are
-// single-threaded).
-std::span<std::byte> staging(std::size_t bytes) {
-  static std::vector<std::byte> buffer;
-  if (buffer.size() < bytes) buffer.resize(bytes);
-  return {buffer.data(), bytes};
+// A run whose values take more than this many bytes fills memory far
+// larger than the caches: its values are converted in a cache-resident
+// buffer and streamed to their place past the caches.
+constexpr std::size_t streamed_bytes = std::size_t{8} << 20;
+
+// The staging buffers, one for each element type (stored bytes, and values
+// on their way to a large run): each grows to the largest piece seen and is
+// kept (the routines are not reentrant; the programs are single-threaded).
+template <class T = std::byte>
+std::span<T> staging(std::size_t n) {
+  static std::vector<T> buffer;
+  if (buffer.size() < n) buffer.resize(n);
+  return {buffer.data(), n};
 }
 
 void report(std::string_view routine, std::string text) {
@@ -193,29 +202,54 @@ bool check_room(std::string_view routine, const MapGeometry& g, std::int64_t end
   return true;
 }
 
-// Reads bytes [offset, offset + out.size()) of the unit.  Bytes beyond the
-// end of the file read as zeros; that, and any other failure, is reported.
-// Returns 0 when every byte was read.
-int fetch(std::string_view routine, const MapGeometry& g, std::int64_t offset, std::span<std::byte> out) {
-  const std::error_code ec = support::read_at(g.lu, offset, out);
-  if (!ec) return 0;
-  std::int64_t size = 0;
-  std::error_code size_ec = support::unit_size(g.lu, size);
-  std::size_t available = 0;
-  if (!size_ec && size > offset)
-    available = static_cast<std::size_t>(std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(out.size())));
-  if (available > 0) size_ec = support::read_at(g.lu, offset, out.first(available));
-  if (size_ec) {
-    std::fill(out.begin(), out.end(), std::byte{0});
-    report(routine, "Cannot read the pixels of map " + num(g.map) + " on unit " + num(g.lu) + ": " +
-                        ec.message());
-    return 1;
+// The reads of one request, in one or more pieces.  Bytes beyond the end of
+// the file read as zeros; that, and any other failure, is reported once,
+// when the request ends (status()).
+class Fetch {
+ public:
+  Fetch(std::string_view routine, const MapGeometry& g) : routine_(routine), g_(g) {}
+
+  // Bytes [offset, offset + out.size()) of the unit into `out`.
+  void operator()(std::int64_t offset, std::span<std::byte> out) {
+    const std::error_code ec = support::read_at(g_.lu, offset, out);
+    if (!ec) return;
+    std::int64_t size = 0;
+    std::error_code size_ec = support::unit_size(g_.lu, size);
+    std::size_t available = 0;
+    if (!size_ec && size > offset)
+      available = static_cast<std::size_t>(
+          std::min<std::int64_t>(size - offset, static_cast<std::int64_t>(out.size())));
+    if (available > 0) size_ec = support::read_at(g_.lu, offset, out.first(available));
+    if (size_ec) {
+      std::fill(out.begin(), out.end(), std::byte{0});
+      if (!failure_) failure_ = ec;
+      return;
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(available), out.end(), std::byte{0});
+    if (available < out.size()) missing_ = true;  // else a passing failure: all read the second time
   }
-  std::fill(out.begin() + static_cast<std::ptrdiff_t>(available), out.end(), std::byte{0});
-  if (available == out.size()) return 0;  // a passing failure: all read the second time
-  report(routine, truncation_text(g.map) + ": missing pixels read as zeros");
-  return 1;
-}
+
+  // 0 when every byte was read; otherwise the failure is reported and 1
+  // returned.
+  int status() const {
+    if (failure_) {
+      report(routine_, "Cannot read the pixels of map " + num(g_.map) + " on unit " + num(g_.lu) + ": " +
+                           failure_.message());
+      return 1;
+    }
+    if (missing_) {
+      report(routine_, truncation_text(g_.map) + ": missing pixels read as zeros");
+      return 1;
+    }
+    return 0;
+  }
+
+ private:
+  std::string_view routine_;
+  const MapGeometry& g_;
+  std::error_code failure_;
+  bool missing_ = false;
+};
 
 int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, std::span<const std::byte> in) {
   if (const std::error_code ec = support::write_at(g.lu, offset, in)) {
@@ -228,29 +262,35 @@ int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
 
 // --- reading ---------------------------------------------------------------
 
-// n = out.size() consecutive stored pixels from `offset` into `out`: one
-// read, straight into the caller's array when the stored pixel is not wider
-// than the value.
+// n = out.size() consecutive stored pixels from `offset` into `out`, piece
+// by piece: straight into the caller's array and converted in place when
+// the stored pixel is as wide as the value, else through the staging buffer
+// (which stays in the cache), and for a run far larger than the caches
+// converted beside it and streamed to the caller's array.
 template <class Value>
-int read_run(std::string_view routine, const MapGeometry& g, std::int64_t offset, std::span<Value> out) {
+void read_run(Fetch& fetch, const MapGeometry& g, std::int64_t offset, std::span<Value> out) {
   const std::size_t n = out.size();
-  const std::size_t bytes = n * static_cast<std::size_t>(g.pixel);
-  if (static_cast<std::size_t>(g.pixel) <= sizeof(Value)) {
-    auto* base = reinterpret_cast<std::byte*>(out.data());
-    const std::size_t at = in_place_stored_offset(g.bitpix, sizeof(Value), n);
-    const int status = fetch(routine, g, offset, {base + at, bytes});
-    decode_pixels_in_place(g.bitpix, g.scaling, out);
-    return status;
-  }
-  int status = 0;
+  const auto pixel = static_cast<std::size_t>(g.pixel);
   const std::size_t per_piece = std::max<std::size_t>(1, piece_bytes / g.pixel);
   for (std::size_t first = 0; first < n; first += per_piece) {
     const std::size_t count = std::min(per_piece, n - first);
-    const auto stage = staging(count * static_cast<std::size_t>(g.pixel));
-    status |= fetch(routine, g, offset + static_cast<std::int64_t>(first) * g.pixel, stage);
-    decode_pixels(g.bitpix, g.scaling, stage, out.subspan(first, count));
+    const std::span<Value> piece = out.subspan(first, count);
+    const std::int64_t at = offset + static_cast<std::int64_t>(first) * g.pixel;
+    if (pixel == sizeof(Value)) {
+      fetch(at, {reinterpret_cast<std::byte*>(piece.data()), count * pixel});
+      decode_pixels_in_place(g.bitpix, g.scaling, piece);
+    } else if (n * sizeof(Value) > streamed_bytes) {
+      const auto stage = staging(count * pixel);
+      const auto values = staging<Value>(count);
+      fetch(at, stage);
+      decode_pixels(g.bitpix, g.scaling, stage, values);
+      copy_past_caches(std::as_bytes(values), std::as_writable_bytes(piece));
+    } else {
+      const auto stage = staging(count * pixel);
+      fetch(at, stage);
+      decode_pixels(g.bitpix, g.scaling, stage, piece);
+    }
   }
-  return status;
 }
 
 template <class Value>
@@ -264,7 +304,9 @@ int read_row(std::string_view routine, int lu, int mapn, int planen, std::span<V
   }
   const std::int64_t offset = g->offset(planen, irow, 1);
   if (!check_extent(routine, *g, offset, offset + g->row_bytes)) return 1;
-  return read_run(routine, *g, offset, row.first(static_cast<std::size_t>(g->naxis1)));
+  Fetch fetch(routine, *g);
+  read_run(fetch, *g, offset, row.first(static_cast<std::size_t>(g->naxis1)));
+  return fetch.status();
 }
 
 // Checks of an area request common to reading and writing.
@@ -299,35 +341,33 @@ int read_area(std::string_view routine, int lu, int mapn, int planen, std::span<
   const auto stride = static_cast<std::size_t>(ndim1);
   const auto rows = static_cast<std::size_t>(nrow);
 
-  // One row, or whole rows into a packed array: one run.
-  if (nrow == 1 || (ncol == g->naxis1 && ndim1 == ncol))
-    return read_run(routine, *g, first, area.first(width * rows));
-
-  int status = 0;
+  Fetch fetch(routine, *g);
   const std::int64_t run_bytes = std::int64_t{ncol} * g->pixel;
-  if (2 * run_bytes >= g->row_bytes) {
+  if (nrow == 1 || (ncol == g->naxis1 && ndim1 == ncol)) {
+    // One row, or whole rows into a packed array: one run.
+    read_run(fetch, *g, first, area.first(width * rows));
+  } else if (2 * run_bytes >= g->row_bytes && g->row_bytes <= piece_bytes) {
     // Rows lying close together: one read for as many rows as a piece
     // holds, then each row converted into its place.
-    const std::size_t per_piece =
-        static_cast<std::size_t>(std::max<std::int64_t>(1, piece_bytes / g->row_bytes));
+    const auto per_piece = static_cast<std::size_t>(piece_bytes / g->row_bytes);
     for (std::size_t j = 0; j < rows; j += per_piece) {
       const std::size_t count = std::min(per_piece, rows - j);
       const std::int64_t span_bytes = static_cast<std::int64_t>(count - 1) * g->row_bytes + run_bytes;
       const auto stage = staging(static_cast<std::size_t>(span_bytes));
-      status |= fetch(routine, *g, first + static_cast<std::int64_t>(j) * g->row_bytes, stage);
+      fetch(first + static_cast<std::int64_t>(j) * g->row_bytes, stage);
       for (std::size_t k = 0; k < count; ++k)
         decode_pixels(g->bitpix, g->scaling,
                       stage.subspan(k * static_cast<std::size_t>(g->row_bytes),
                                     static_cast<std::size_t>(run_bytes)),
                       area.subspan((j + k) * stride, width));
     }
-    return status;
+  } else {
+    // Pieces of rows far apart, or rows wider than a piece: row by row,
+    // into their places.
+    for (std::size_t j = 0; j < rows; ++j)
+      read_run(fetch, *g, first + static_cast<std::int64_t>(j) * g->row_bytes, area.subspan(j * stride, width));
   }
-  // Short pieces of rows far apart: one read per row, into its place.
-  for (std::size_t j = 0; j < rows; ++j)
-    status |= read_run(routine, *g, first + static_cast<std::int64_t>(j) * g->row_bytes,
-                       area.subspan(j * stride, width));
-  return status;
+  return fetch.status();
 }
 
 // --- writing ---------------------------------------------------------------
@@ -380,11 +420,10 @@ int write_area(std::string_view routine, int lu, int mapn, int planen, std::span
   if (nrow == 1 || (ncol == g->naxis1 && ndim1 == ncol))
     return write_run(routine, *g, first, area.first(width * rows));
 
-  if (ncol == g->naxis1) {
+  if (ncol == g->naxis1 && g->row_bytes <= piece_bytes) {
     // Whole rows from a wider array: packed into the staging buffer, one
     // write per piece.
-    const std::size_t per_piece =
-        static_cast<std::size_t>(std::max<std::int64_t>(1, piece_bytes / g->row_bytes));
+    const auto per_piece = static_cast<std::size_t>(piece_bytes / g->row_bytes);
     for (std::size_t j = 0; j < rows; j += per_piece) {
       const std::size_t count = std::min(per_piece, rows - j);
       const auto stage = staging(count * static_cast<std::size_t>(run_bytes));
@@ -395,7 +434,8 @@ int write_area(std::string_view routine, int lu, int mapn, int planen, std::span
     }
     return 0;
   }
-  // Parts of rows: one write per row, leaving the pixels between untouched.
+  // Parts of rows (one write per row, leaving the pixels between untouched),
+  // or rows wider than a piece.
   for (std::size_t j = 0; j < rows; ++j)
     if (write_run(routine, *g, first + static_cast<std::int64_t>(j) * g->row_bytes,
                   area.subspan(j * stride, width)))

@@ -20,8 +20,10 @@
 // zeros).
 //
 // A row is one positioned read or write of its bytes; a full-width area is
-// one read or write; an area narrower than the map is one read per row
-// unless its rows lie close together, and one write per row.
+// read and written in pieces of about 128 KiB, each converted while in the
+// processor's cache (as is a row longer than that); an area narrower than
+// the map is one read per row unless its rows lie close together, and one
+// write per row.
 #pragma once
 
 #include <cstdint>

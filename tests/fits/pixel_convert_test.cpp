@@ -10,22 +10,38 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
 
 using fits::Scaling;
 
-// Every test runs on each build of the kernels: the portable one and the
-// one the processor chooses.
-class PixelKernels : public ::testing::TestWithParam<bool> {
+using Build = fits::PixelKernels;
+
+std::string build_name(Build b) {
+  switch (b) {
+    case Build::chosen: return "chosen";
+    case Build::avx2: return "avx2";
+    case Build::ssse3: return "ssse3";
+    case Build::portable: return "portable";
+  }
+  return "unknown";
+}
+
+// Every test runs on each build of the kernels this processor runs, and on
+// the one it chooses.
+class PixelKernels : public ::testing::TestWithParam<Build> {
  protected:
-  void SetUp() override { fits::use_portable_pixel_kernels(GetParam()); }
+  void SetUp() override {
+    if (!fits::use_pixel_kernels(GetParam())) GTEST_SKIP() << "no " << build_name(GetParam()) << " build here";
+  }
   void TearDown() override { fits::reset_for_tests(); }
 };
 
-INSTANTIATE_TEST_SUITE_P(Builds, PixelKernels, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "portable" : "chosen"; });
+INSTANTIATE_TEST_SUITE_P(Builds, PixelKernels,
+                         ::testing::Values(Build::portable, Build::ssse3, Build::avx2, Build::chosen),
+                         [](const auto& info) { return build_name(info.param); });
 
 std::vector<std::byte> bytes(std::initializer_list<int> list) {
   std::vector<std::byte> out;
@@ -265,6 +281,115 @@ TEST_P(PixelKernels, EncodeFloatFormatsRoundTripExactly) {
   fits::decode_pixels(-64, {1.0, 0.0}, stored, std::span<double>(back));
   for (std::size_t i = 0; i < v.size(); ++i)
     ASSERT_EQ(bits_of(back[i]), bits_of(v[i] == 0 ? 0.0 : v[i])) << i;  // -0 reads as +0
+}
+
+TEST(PixelCopies, CopyPastCachesCopiesEveryByteAtEveryAlignment) {
+  std::vector<std::byte> from(300), to(300);
+  for (std::size_t i = 0; i < from.size(); ++i) from[i] = static_cast<std::byte>(i * 7 + 1);
+  for (std::size_t at = 0; at < 17; ++at)
+    for (std::size_t n : {0, 1, 15, 16, 17, 63, 64, 65, 130, 250}) {
+      std::fill(to.begin(), to.end(), std::byte{0xEE});
+      fits::copy_past_caches(std::span(from).subspan(3, n), std::span(to).subspan(at, n));
+      for (std::size_t i = 0; i < to.size(); ++i) {
+        const std::byte want = i >= at && i < at + n ? from[3 + i - at] : std::byte{0xEE};
+        ASSERT_EQ(to[i], want) << "at " << at << " n " << n << " byte " << i;
+      }
+    }
+}
+
+// --- the builds against each other -----------------------------------------
+
+// Values for the writers: every class (NaN, infinities, zeros of both
+// signs, subnormals), halves and their neighbours, each format's limits and
+// beyond, and plain random values.
+std::vector<double> awkward_values(std::size_t n, std::mt19937_64& gen) {
+  std::vector<double> v = {0.0, -0.0, std::numeric_limits<double>::quiet_NaN(),
+                           -std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::denorm_min(),
+                           std::numeric_limits<double>::max(), 0.49999999999999994, -0.49999999999999994};
+  for (double limit : {0.0, 255.0, 32767.0, -32768.0, 2147483647.0, -2147483648.0})
+    for (double d = -2.0; d <= 2.0; d += 0.5) {
+      v.push_back(limit + d);
+      v.push_back(std::nextafter(limit + d, 1e300));
+      v.push_back(std::nextafter(limit + d, -1e300));
+    }
+  std::uniform_real_distribution<double> wide(-3e9, 3e9);
+  std::uniform_real_distribution<double> narrow(-300.0, 300.0);
+  while (v.size() < n) {
+    switch (gen() % 4) {
+      case 0: v.push_back(std::bit_cast<double>(gen())); break;
+      case 1: v.push_back(wide(gen)); break;
+      case 2: v.push_back(narrow(gen)); break;
+      default: v.push_back(std::round(narrow(gen)) + 0.5); break;
+    }
+  }
+  return v;
+}
+
+// What one build makes of the same inputs: every format and value type,
+// through the out-of-place and in-place readers and both writers.
+std::vector<std::byte> everything_converted(const std::vector<std::byte>& stored, const std::vector<double>& values,
+                                            const std::vector<Scaling>& scalings) {
+  std::vector<std::byte> out;
+  const auto keep = [&out](const auto& v) {
+    const auto* p = reinterpret_cast<const std::byte*>(v.data());
+    out.insert(out.end(), p, p + v.size() * sizeof(v[0]));
+  };
+  const std::vector<float> singles(values.begin(), values.end());
+  for (const Scaling& s : scalings)
+    for (std::int32_t bitpix : {8, 16, 32, -32, -64}) {
+      const std::size_t w = fits::stored_pixel_bytes(bitpix);
+      const std::size_t n = stored.size() / 8;  // pixels of the widest format
+      std::vector<float> f(n);
+      std::vector<double> d(n);
+      fits::decode_pixels(bitpix, s, std::span(stored).first(n * w), std::span<float>(f));
+      fits::decode_pixels(bitpix, s, std::span(stored).first(n * w), std::span<double>(d));
+      keep(f);
+      keep(d);
+      // In place, into double and (where the pixel fits) into float.
+      std::vector<double> dv(n);
+      std::memcpy(reinterpret_cast<std::byte*>(dv.data()) + fits::in_place_stored_offset(bitpix, 8, n),
+                  stored.data(), n * w);
+      fits::decode_pixels_in_place(bitpix, s, std::span<double>(dv));
+      keep(dv);
+      if (w <= 4) {
+        std::vector<float> fv(n);
+        std::memcpy(reinterpret_cast<std::byte*>(fv.data()) + fits::in_place_stored_offset(bitpix, 4, n),
+                    stored.data(), n * w);
+        fits::decode_pixels_in_place(bitpix, s, std::span<float>(fv));
+        keep(fv);
+      }
+      if (s.bscale == 0.0) continue;  // the writers refuse it before the kernels
+      std::vector<std::byte> from_double(values.size() * w), from_float(values.size() * w);
+      fits::encode_pixels(bitpix, s, std::span<const double>(values), from_double);
+      fits::encode_pixels(bitpix, s, std::span<const float>(singles), from_float);
+      keep(from_double);
+      keep(from_float);
+    }
+  return out;
+}
+
+TEST(PixelKernelBuilds, EveryBuildGivesThePortableResultsBitForBit) {
+  std::mt19937_64 gen(20261213);
+  std::vector<std::byte> stored(8 * 20011);  // an odd count: every vector loop has a tail
+  for (auto& b : stored) b = static_cast<std::byte>(gen());  // every bit pattern, NaNs included
+  const std::vector<double> values = awkward_values(20011, gen);
+  const std::vector<Scaling> scalings = {{1.0, 0.0}, {1.0, -0.0},   {1.0, 32768.0}, {2.5, -100.25},
+                                         {-3.0, 7.0}, {1e-30, 1e30}, {0.0, 5.0},     {1.0, 2147483648.0}};
+  ASSERT_TRUE(fits::use_pixel_kernels(Build::portable));
+  const std::vector<std::byte> portable = everything_converted(stored, values, scalings);
+  int builds = 0;
+  for (Build b : {Build::ssse3, Build::avx2}) {
+    if (!fits::use_pixel_kernels(b)) continue;
+    ++builds;
+    const std::vector<std::byte> got = everything_converted(stored, values, scalings);
+    ASSERT_EQ(got.size(), portable.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) differing += got[i] != portable[i];
+    EXPECT_EQ(differing, 0u) << build_name(b) << " differs from the portable build";
+  }
+  fits::reset_for_tests();
+  if (builds == 0) GTEST_SKIP() << "only the portable build runs here";
 }
 
 }  // namespace

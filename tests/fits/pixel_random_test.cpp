@@ -93,14 +93,18 @@ std::vector<T> sentinels(std::size_t n, Random& r) {
   return v;
 }
 
-// Run on each build of the conversion kernels: the portable one and the one
-// the processor chooses.
-class PixelRandom : public PixelFiles, public ::testing::WithParamInterface<bool> {
+// Run on each build of the conversion kernels this processor runs, and on
+// the one it chooses.
+class PixelRandom : public PixelFiles, public ::testing::WithParamInterface<fits::PixelKernels> {
  protected:
   void SetUp() override {
     PixelFiles::SetUp();
-    fits::use_portable_pixel_kernels(GetParam());
+    if (!fits::use_pixel_kernels(GetParam())) GTEST_SKIP() << "no such build of the kernels here";
   }
+
+  struct Rectangle {
+    int map, plane, icol, ncol, irow, nrow, ndim1;
+  };
 
   // One random file, its maps' shapes, on units 11 (fast) and 12 (reference).
   std::vector<MapShape> make_files(Random& r, bool truncate) {
@@ -113,6 +117,11 @@ class PixelRandom : public PixelFiles, public ::testing::WithParamInterface<bool
       const int n3 = f.complex ? 2 : r.between(1, 3);
       shapes.push_back({f, s, r.between(1, 1500), r.between(1, 9), n3});
     }
+    write_files(r, shapes, extension_form, truncate);
+    return shapes;
+  }
+
+  void write_files(Random& r, const std::vector<MapShape>& shapes, bool extension_form, bool truncate) {
     std::vector<Hdu> hdus;
     if (extension_form) hdus.push_back(fixture::empty_primary());
     for (const auto& m : shapes) hdus.push_back(random_map(r, m, !extension_form));
@@ -126,12 +135,22 @@ class PixelRandom : public PixelFiles, public ::testing::WithParamInterface<bool
     fixture::write_file(path("reference.fits"), bytes);
     connect(11, "fast.fits");
     connect(12, "reference.fits");
-    return shapes;
   }
 
-  struct Rectangle {
-    int map, plane, icol, ncol, irow, nrow, ndim1;
-  };
+  // Reads of the rectangle through the fast routines and the reference, in
+  // both value types; true when they agree bit for bit.
+  ::testing::AssertionResult reads_agree(Random& r, const Rectangle& q) {
+    const std::size_t size = static_cast<std::size_t>(q.ndim1) * (q.nrow - 1) + q.ncol + r.between(0, 3);
+    auto af = sentinels<float>(size, r), af_ref = af;
+    (void)fits::rdfitsxy(11, q.map, q.plane, af, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+    reference::rdfitsxy(12, q.map, q.plane, af_ref, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+    if (!same_bits(af, af_ref)) return ::testing::AssertionFailure() << "rdfitsxy";
+    auto ad = sentinels<double>(size, r), ad_ref = ad;
+    (void)fits::rddpfitsxy(11, q.map, q.plane, ad, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+    reference::rddpfitsxy(12, q.map, q.plane, ad_ref, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+    if (!same_bits(ad, ad_ref)) return ::testing::AssertionFailure() << "rddpfitsxy";
+    return ::testing::AssertionSuccess();
+  }
 
   Rectangle rectangle(Random& r, const std::vector<MapShape>& shapes) {
     Rectangle q;
@@ -173,15 +192,7 @@ TEST_P(PixelRandom, ReadsMatchTheReferenceBitForBit) {
       reference::rddpfitsrow(12, q.map, q.plane, d_ref, q.irow);
       ASSERT_TRUE(same_bits(d, d_ref)) << "rddpfitsrow";
       // areas, with the elements between the rows left alone
-      const std::size_t size = static_cast<std::size_t>(q.ndim1) * (q.nrow - 1) + q.ncol + r.between(0, 3);
-      auto af = sentinels<float>(size, r), af_ref = af;
-      (void)fits::rdfitsxy(11, q.map, q.plane, af, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
-      reference::rdfitsxy(12, q.map, q.plane, af_ref, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
-      ASSERT_TRUE(same_bits(af, af_ref)) << "rdfitsxy";
-      auto ad = sentinels<double>(size, r), ad_ref = ad;
-      (void)fits::rddpfitsxy(11, q.map, q.plane, ad, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
-      reference::rddpfitsxy(12, q.map, q.plane, ad_ref, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
-      ASSERT_TRUE(same_bits(ad, ad_ref)) << "rddpfitsxy";
+      ASSERT_TRUE(reads_agree(r, q));
     }
     if (!truncate) {
       EXPECT_EQ(output(), "");
@@ -237,7 +248,64 @@ TEST_P(PixelRandom, WritesMatchTheReferenceByteForByte) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, PixelRandom, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "portable" : "chosen"; });
+// Maps larger than the pieces long runs are read and written in (a whole
+// frame, whole rows into a wider array, rows wider than a piece, rows close
+// together and far apart; a frame whose values are streamed past the
+// caches), whole and cut short inside their data: the same values and bytes
+// as the reference, and one message for a request that meets the end of
+// the file.
+TEST_P(PixelRandom, MapsLargerThanAPieceMatchTheReference) {
+  Random r(2718281);
+  const std::vector<MapShape> shapes = {{{16, false}, {2.5, -1.25}, 700, 401, 1},
+                                        {{-64, false}, {1, 0}, 20011, 5, 1},
+                                        {{8, false}, {1, 0}, 1000, 300, 2},
+                                        {{16, false}, {1, 32768}, 1100, 1000, 1},  // streamed as doubles
+                                        {{-32, false}, {1, 0}, 513, 300, 1}};
+  for (bool truncate : {false, true}) {
+    SCOPED_TRACE(truncate ? "cut short" : "whole");
+    write_files(r, shapes, true, truncate);
+    for (int map = 1; map <= static_cast<int>(shapes.size()); ++map) {
+      const MapShape& m = shapes[map - 1];
+      SCOPED_TRACE("map " + std::to_string(map));
+      const Rectangle requests[] = {{map, m.n3, 1, m.n1, 1, m.n2, m.n1},
+                                    {map, 1, 1, m.n1, 2, m.n2 - 1, m.n1 + 3},
+                                    {map, 1, 2, m.n1 - 3, 1, m.n2, m.n1},
+                                    {map, 1, 5, 7, 1, m.n2, 9}};
+      for (const Rectangle& q : requests) {
+        ASSERT_TRUE(reads_agree(r, q));
+        const std::string said = output();
+        const bool cut = truncate && map == static_cast<int>(shapes.size());
+        std::size_t messages = 0;
+        for (std::size_t at = said.find("ends before"); at != std::string::npos; at = said.find("ends before", at + 1))
+          ++messages;
+        EXPECT_EQ(messages, cut ? 2u : 0u) << said;  // one for each value type
+      }
+      if (truncate) continue;
+      for (const Rectangle& q : requests) {
+        std::vector<double> area(static_cast<std::size_t>(q.ndim1) * q.nrow);
+        for (auto& v : area) v = r.value(m.scale.bscale, m.scale.bzero);
+        ASSERT_EQ(fits::wrdpfitsxy(11, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
+        reference::wrdpfitsxy(12, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+        const std::vector<float> singles(area.begin(), area.end());
+        ASSERT_EQ(fits::wrfitsxy(11, q.map, q.plane, singles, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
+        reference::wrfitsxy(12, q.map, q.plane, singles, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+      }
+      ASSERT_EQ(file("fast.fits"), file("reference.fits"));
+    }
+    support::close_all_units();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, PixelRandom,
+                         ::testing::Values(fits::PixelKernels::portable, fits::PixelKernels::ssse3,
+                                           fits::PixelKernels::avx2, fits::PixelKernels::chosen),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case fits::PixelKernels::portable: return "portable";
+                             case fits::PixelKernels::ssse3: return "ssse3";
+                             case fits::PixelKernels::avx2: return "avx2";
+                             default: return "chosen";
+                           }
+                         });
 
 }  // namespace
