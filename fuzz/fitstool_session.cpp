@@ -20,6 +20,10 @@
 //
 // With FITSTOOL_SESSION_SHOW set, the terminal output of each input goes to
 // standard error (for writing seed sessions).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -116,6 +120,15 @@ bool looks_like_fits(const std::string& bytes) { return bytes.rfind("SIMPLE  =",
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_session::enter_scratch_folder("fitstool_session");
+  // Files of a fuzzed session stay small: the system refuses a file beyond
+  // 64 MiB (EFBIG, as a full disk would), so an answer asking for a huge
+  // new file runs the program's failure path instead of a slow write.
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit size{};
+  if (getrlimit(RLIMIT_FSIZE, &size) == 0) {
+    size.rlim_cur = std::min<rlim_t>(size.rlim_max, rlim_t{64} << 20);
+    setrlimit(RLIMIT_FSIZE, &size);
+  }
   show = std::getenv("FITSTOOL_SESSION_SHOW") != nullptr;
   return 0;
 }
@@ -168,8 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!entry.is_regular_file()) continue;
     const std::string name = entry.path().filename().string();
     if (name == input_name ? !changed : name.rfind("fort.", 0) == 0) continue;
-    const std::string bytes = name == input_name ? after : fuzz_session::file_bytes(name);
-    if (looks_like_fits(bytes)) written.push_back(name);
+    const std::string head = name == input_name ? after.substr(0, 9) : fuzz_session::file_head(name, 9);
+    if (looks_like_fits(head)) written.push_back(name);
   }
   for (const std::string& name : written) {
     // A cut-short input stays cut short when only its pixels change.

@@ -184,7 +184,9 @@ void run_scale_axis(plot_fuzz::Bytes& in) {
 void run_intervals(plot_fuzz::Bytes& in) {
   const float code = value(in);
   const graph::IntervalCount c = graph::decode_intervals(code);
-  check(std::fabs(c.lead_in) < 1.0f, "lead-in beyond one interval");
+  // A fraction within 0.00005 of 1 rounds to a lead-in of a whole
+  // interval (code 5.99996: 100 hundredths); never more.
+  check(std::fabs(c.lead_in) <= 1.0f, "lead-in beyond one interval");
   (void)graph::nhint(value(in));
 }
 

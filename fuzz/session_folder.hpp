@@ -99,6 +99,16 @@ inline std::vector<std::string_view> lines_as_read(std::string_view text) {
   return lines;
 }
 
+// The first `count` bytes of a file of the scratch folder (fewer when it is
+// shorter).
+inline std::string file_head(const std::string& name, std::size_t count) {
+  std::ifstream in(folder() / name, std::ios::binary);
+  std::string head(count, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(count));
+  head.resize(static_cast<std::size_t>(in.gcount()));
+  return head;
+}
+
 inline std::string file_bytes(const std::string& name) {
   std::ifstream in(folder() / name, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
