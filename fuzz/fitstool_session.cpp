@@ -122,8 +122,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzz_session::enter_scratch_folder("fitstool_session");
   // Files of a fuzzed session stay small: the system refuses a file beyond
   // 64 MiB (EFBIG, as a full disk would), so an answer asking for a huge
-  // new file runs the program's failure path instead of a slow write.
-  std::signal(SIGXFSZ, SIG_IGN);
+  // new file runs the program's failure path instead of a slow write.  (The
+  // signal is ignored at the first input: libFuzzer installs its own
+  // handler after this.)
   rlimit size{};
   if (getrlimit(RLIMIT_FSIZE, &size) == 0) {
     size.rlim_cur = std::min<rlim_t>(size.rlim_max, rlim_t{64} << 20);
@@ -134,6 +135,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const bool size_signal_ignored = std::signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+  (void)size_signal_ignored;
   if (size < 1) return 0;
   const int itest = 1 + data[0] % 17;
   if (itest == 4) return 0;  // the image display: a test of its own
