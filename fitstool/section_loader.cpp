@@ -87,6 +87,10 @@ void saodels(std::int32_t lu, std::int32_t source, std::int32_t mode) {
   const auto m = static_cast<std::size_t>(std::clamp(fits::mapn, 0, fits::max_maps));
   const std::int32_t naxis1 = facts.naxis1[m];
   const std::int32_t naxis2 = facts.naxis2[m];
+  if (naxis1 < 1 || naxis2 < 1) {
+    support::error(-1, "The map holds no image pixels that can be shown");
+    return;
+  }
 
   Section s{};
   Corner p{};

@@ -195,6 +195,19 @@ TEST_F(SectionLoader, FortyRowsGoInThreeBlocks) {
   EXPECT_EQ(p[1].header, display::pixel_block_header(16 * 512, y1 - 15));
 }
 
+// A map with an empty axis has no section to show: refused before any
+// question (its column bounds once pointed before the row read).
+TEST_F(SectionLoader, AMapWithAnEmptyAxisIsRefused) {
+  for (const auto& [columns, rows] : {std::pair{0, 10}, std::pair{10, 0}}) {
+    open_ramp(columns, rows);
+    fitstool::saodels(11, 1, 0);
+    EXPECT_EQ(screen(), " ERROR:  The map holds no image pixels that can be shown\n")
+        << columns << " x " << rows;
+    EXPECT_TRUE(packets().empty());
+    support::close_unit(11);
+  }
+}
+
 TEST_F(SectionLoader, NoFrameNoSection) {
   open_ramp(10, 10);
   saofacts_integer2.frame_width = 0;
