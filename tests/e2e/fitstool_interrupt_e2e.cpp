@@ -7,10 +7,12 @@
 // astropy read it), the program ends with status 1 and says which.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,12 +78,18 @@ TEST_P(InterruptedHeaderGrowth, FileWholeStatusOneAndSaysWhatBecameOfIt) {
   e2e::Step signal_step;
   signal_step.expect = "STRING=";
   signal_step.signal = c.signal;
+  std::optional<std::chrono::steady_clock::time_point> header_seen;
   signal_step.until = [&](const std::filesystem::path& dir) {
     std::error_code ec;
     if (!c.after_last_write) return std::filesystem::file_size(dir / "t.fits", ec) > original_size;
     // The header record with the new card is written; the record with END
-    // comes next.
-    return first_record(dir / "t.fits").compare(35 * 80, comment.size(), comment) == 0;
+    // comes next, a quarter of a second later.  The signal goes well inside
+    // that wait, once the program has surely started the last write (on a
+    // loaded machine it may not have the moment the record shows).
+    if (first_record(dir / "t.fits").compare(35 * 80, comment.size(), comment) != 0) return false;
+    const auto now = std::chrono::steady_clock::now();
+    if (!header_seen) header_seen = now;
+    return now - *header_seen >= std::chrono::milliseconds(80);
   };
   o.script = {signal_step};
   const e2e::RunResult r = e2e::run(o);
