@@ -107,10 +107,7 @@ bool crop_fits_simple() {
   MapList maps{};
   std::int32_t nmaps = 0, ierr = 0;
   get_input_fits_maps(input_unit, name, maps, nmaps, ierr, MapUse::pixels);
-  if (ierr != 0) {
-    fits::closefits(input_unit);
-    return false;
-  }
+  if (ierr != 0) return false;
   const std::span<const std::int32_t> chosen(maps.data(), static_cast<std::size_t>(nmaps));
   CropArea area;
   if (!ask_area(area)) {

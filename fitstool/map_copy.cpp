@@ -180,8 +180,10 @@ std::error_code read_map_data(int lu, int map, std::int64_t offset, std::span<st
 // ---------------------------------------------------------------------------
 // The input dialogue.
 
-void get_input_fits_maps(int lu, support::FixedText<80>& filename, MapList& maps,
-                         std::int32_t& nmaps, std::int32_t& ierr, MapUse use) {
+namespace {
+
+void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
+                       std::int32_t& nmaps, std::int32_t& ierr, MapUse use) {
   ierr = 0;
   support::message("Open the input file");
   std::int32_t old = 1, n_out = 0, planes = 0, columns = 0, rows = 0;
@@ -229,6 +231,14 @@ void get_input_fits_maps(int lu, support::FixedText<80>& filename, MapList& maps
       ierr = 1;
     }
   }
+}
+
+}  // namespace
+
+void get_input_fits_maps(int lu, support::FixedText<80>& filename, MapList& maps,
+                         std::int32_t& nmaps, std::int32_t& ierr, MapUse use) {
+  choose_input_maps(lu, filename, maps, nmaps, ierr, use);
+  if (ierr != 0) fits::closefits(lu);
 }
 
 // ---------------------------------------------------------------------------
@@ -771,10 +781,7 @@ bool copy_fits_maps() {
   MapList maps{};
   std::int32_t nmaps = 0, ierr = 0;
   get_input_fits_maps(input_unit, name, maps, nmaps, ierr);
-  if (ierr != 0) {
-    fits::closefits(input_unit);
-    return false;
-  }
+  if (ierr != 0) return false;
   support::FixedText<80> out_name;
   copy_fits_records(input_unit, output_unit, out_name, maps, nmaps, ierr);
   fits::closefits(input_unit);

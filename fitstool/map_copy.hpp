@@ -43,6 +43,7 @@ enum class MapUse {
 // exist (reported, one line per entry) or, for MapUse::pixels, when the
 // only map of the file holds no readable pixels.  Entries below 1, and for
 // MapUse::pixels maps without readable pixels, are refused and asked again.
+// On any error the file is closed again.
 void get_input_fits_maps(int lu, support::FixedText<80>& filename, MapList& maps,
                          std::int32_t& nmaps, std::int32_t& ierr,
                          MapUse use = MapUse::records);

@@ -126,10 +126,7 @@ bool fits_maps_to_planes() {
   MapList maps{};
   std::int32_t nmaps = 0, ierr = 0;
   get_input_fits_maps(input_unit, in_name, maps, nmaps, ierr, MapUse::pixels);
-  if (ierr != 0) {
-    fits::closefits(input_unit);
-    return false;
-  }
+  if (ierr != 0) return false;
   std::vector<Source> sources;
   for (std::int32_t i = 0; i < nmaps; ++i) sources.push_back({input_map(maps[static_cast<std::size_t>(i)]), {1}});
   const fits::MapInfo& first = sources[0].info;

@@ -295,10 +295,7 @@ bool rotate_fits_simple() {
   MapList maps{};
   std::int32_t nmaps = 0, ierr = 0;
   get_input_fits_maps(input_unit, in_name, maps, nmaps, ierr, MapUse::pixels);
-  if (ierr != 0) {
-    fits::closefits(input_unit);
-    return false;
-  }
+  if (ierr != 0) return false;
 
   std::vector<TurnedMap> turned;
   std::vector<NewMap> made;
