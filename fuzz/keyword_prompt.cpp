@@ -35,6 +35,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "fuzz/scratch_base.hpp"
 #include "support/dialogue.hpp"
 #include "support/do_loop.hpp"
 #include "support/key_buffer.hpp"
@@ -259,13 +260,8 @@ Folders folders;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // In memory where the system has a memory file system: a file rewritten
-  // from its start on a disk file system is flushed at each close, which
-  // would cost a millisecond an input.
   std::error_code ec;
-  const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ec)
-                                         ? std::filesystem::path("/dev/shm")
-                                         : std::filesystem::temp_directory_path();
+  const std::filesystem::path base = fuzz_scratch::base();
   // The folder is named by the process, so that one left by a run that
   // ended without its exit handlers (libFuzzer stops that way) is known
   // and removed by the next run.

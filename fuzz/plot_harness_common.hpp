@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/scratch_base.hpp"
 #include "plot/delay.hpp"
 #include "plot/tek_driver.hpp"
 #include "plot/testing.hpp"
@@ -88,12 +89,7 @@ inline const std::filesystem::path& scratch_folder() {
   struct Folder {
     std::filesystem::path path;
     Folder() {
-      std::error_code ec;
-      const std::filesystem::path base =
-          std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK | X_OK) == 0
-              ? std::filesystem::path("/dev/shm")
-              : std::filesystem::temp_directory_path();
-      std::string pattern = (base / "plot-fuzz-XXXXXX").string();
+      std::string pattern = (fuzz_scratch::base() / "plot-fuzz-XXXXXX").string();
       if (::mkdtemp(pattern.data()) == nullptr) broken("no scratch folder");
       path = pattern;
       ::setenv("HOME", pattern.c_str(), 1);

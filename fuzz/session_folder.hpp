@@ -21,6 +21,7 @@
 #include <system_error>
 #include <vector>
 
+#include "fuzz/scratch_base.hpp"
 #include "plot/delay.hpp"
 #include "plot/testing.hpp"
 #include "support/stop.hpp"
@@ -46,12 +47,7 @@ inline void remove_folder() {
 
 // Makes the folder "<harness>-XXXXXX".
 inline void enter_scratch_folder(const char* harness) {
-  std::error_code ec;
-  const std::filesystem::path base =
-      std::filesystem::is_directory("/dev/shm", ec) && ::access("/dev/shm", W_OK) == 0
-          ? std::filesystem::path("/dev/shm")
-          : std::filesystem::temp_directory_path();
-  std::string pattern = (base / (std::string(harness) + "-XXXXXX")).string();
+  std::string pattern = (fuzz_scratch::base() / (std::string(harness) + "-XXXXXX")).string();
   if (::mkdtemp(pattern.data()) == nullptr) {
     std::perror("scratch folder");
     std::abort();
