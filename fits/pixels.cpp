@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "fits/index.hpp"
@@ -32,6 +33,10 @@ constexpr std::int64_t piece_bytes = std::int64_t{128} << 10;
 // larger than the caches: its values are converted in a cache-resident
 // buffer and streamed to their place past the caches.
 constexpr std::size_t streamed_bytes = std::size_t{8} << 20;
+
+// Pixels seen in place are converted in pieces of this many stored bytes,
+// which stay in the first-level cache.
+constexpr std::size_t view_piece_bytes = std::size_t{16} << 10;
 
 // The staging buffers, one for each element type (stored bytes, and values
 // on their way to a large run): each grows to the largest piece seen and is
@@ -209,6 +214,15 @@ class Fetch {
  public:
   Fetch(std::string_view routine, const MapGeometry& g) : routine_(routine), g_(g) {}
 
+  // Runs `visit` on the n bytes at `offset` where they lie in the unit, if
+  // they can be seen there (a mapped file, a unit in memory); false when
+  // they cannot, or when the file lost some of them meanwhile: the caller
+  // then reads them, and what `visit` wrote is written again.
+  template <class Visit>
+  bool view(std::int64_t offset, std::size_t n, Visit&& visit) {
+    return !support::view_at(g_.lu, offset, n, std::forward<Visit>(visit));
+  }
+
   // Bytes [offset, offset + out.size()) of the unit into `out`.
   void operator()(std::int64_t offset, std::span<std::byte> out) {
     const std::error_code ec = support::read_at(g_.lu, offset, out);
@@ -262,15 +276,48 @@ int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
 
 // --- reading ---------------------------------------------------------------
 
-// n = out.size() consecutive stored pixels from `offset` into `out`, piece
-// by piece: straight into the caller's array and converted in place when
-// the stored pixel is as wide as the value, else through the staging buffer
-// (which stays in the cache), and for a run far larger than the caches
-// converted beside it and streamed to the caller's array.
+// The stored pixels `in`, seen where they lie in the unit, as values into
+// `out`, a piece at a time.  Pixels narrower than 4 bytes are first copied
+// close (into the staging buffer): widening them costs more work per byte
+// than memory far away can keep up with, while a plain copy keeps many
+// reads in flight.  A run far larger than the caches is converted into a
+// cache-resident buffer and streamed to its place past the caches.
+template <class Value>
+void decode_run(const MapGeometry& g, std::span<const std::byte> in, std::span<Value> out) {
+  const std::size_t n = out.size();
+  const auto pixel = static_cast<std::size_t>(g.pixel);
+  const bool copied_close = pixel < 4;
+  const bool streamed = n * sizeof(Value) > streamed_bytes;
+  const std::size_t per_piece = std::max<std::size_t>(1, view_piece_bytes / pixel);
+  for (std::size_t first = 0; first < n; first += per_piece) {
+    const std::size_t count = std::min(per_piece, n - first);
+    std::span<const std::byte> stored = in.subspan(first * pixel, count * pixel);
+    if (copied_close) {
+      const auto stage = staging(stored.size());
+      std::memcpy(stage.data(), stored.data(), stored.size());
+      stored = stage;
+    }
+    if (streamed) {
+      const auto values = staging<Value>(count);
+      decode_pixels(g.bitpix, g.scaling, stored, values);
+      copy_past_caches(std::as_bytes(values), std::as_writable_bytes(out.subspan(first, count)));
+    } else {
+      decode_pixels(g.bitpix, g.scaling, stored, out.subspan(first, count));
+    }
+  }
+}
+
+// n = out.size() consecutive stored pixels from `offset` into `out`:
+// converted where they lie when the unit's bytes can be seen in place;
+// otherwise read piece by piece, straight into the caller's array and
+// converted in place when the stored pixel is as wide as the value, else
+// through the staging buffer (which stays in the cache), and for a run far
+// larger than the caches converted beside it and streamed to its place.
 template <class Value>
 void read_run(Fetch& fetch, const MapGeometry& g, std::int64_t offset, std::span<Value> out) {
   const std::size_t n = out.size();
   const auto pixel = static_cast<std::size_t>(g.pixel);
+  if (fetch.view(offset, n * pixel, [&](std::span<const std::byte> in) { decode_run(g, in, out); })) return;
   const std::size_t per_piece = std::max<std::size_t>(1, piece_bytes / g.pixel);
   for (std::size_t first = 0; first < n; first += per_piece) {
     const std::size_t count = std::min(per_piece, n - first);
@@ -346,6 +393,16 @@ int read_area(std::string_view routine, int lu, int mapn, int planen, std::span<
   if (nrow == 1 || (ncol == g->naxis1 && ndim1 == ncol)) {
     // One row, or whole rows into a packed array: one run.
     read_run(fetch, *g, first, area.first(width * rows));
+  } else if (2 * run_bytes >= g->row_bytes &&
+             fetch.view(first, static_cast<std::size_t>((nrow - 1) * g->row_bytes + run_bytes),
+                        [&](std::span<const std::byte> in) {
+                          for (std::size_t j = 0; j < rows; ++j)
+                            decode_pixels(g->bitpix, g->scaling,
+                                          in.subspan(j * static_cast<std::size_t>(g->row_bytes),
+                                                     static_cast<std::size_t>(run_bytes)),
+                                          area.subspan(j * stride, width));
+                        })) {
+    // Rows lying close together, converted where they lie.
   } else if (2 * run_bytes >= g->row_bytes && g->row_bytes <= piece_bytes) {
     // Rows lying close together: one read for as many rows as a piece
     // holds, then each row converted into its place.

@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include "support/fixed_text.hpp"
+#include "support/mapped_file.hpp"
 #include "support/terminal.hpp"
 
 namespace support {
@@ -65,6 +66,7 @@ struct Seam {
   Fault changes;  // the classic write seam
   std::array<Fault, file_op_kinds> ops;
   std::array<std::chrono::microseconds, file_op_kinds> delays{};
+  bool views = true;
 };
 
 Seam& seam_state() {
@@ -123,6 +125,9 @@ struct Unit {
   std::int64_t pending_at = 0;   // ...which belong at this offset
   std::string ahead;             // bytes read ahead...
   std::int64_t ahead_at = 0;     // ...from this offset
+  // The file's bytes in memory for view_at, made at the first view and
+  // again when a view reaches beyond them; dropped when the file is cut.
+  std::unique_ptr<MappedFile> mapped;
 
   Unit() = default;
   Unit(const Unit&) = delete;
@@ -192,6 +197,7 @@ std::error_code resize_file(Unit& u, std::int64_t size) {
     u.memory->resize(static_cast<std::size_t>(size));
     return {};
   }
+  u.mapped.reset();
   while (::ftruncate(u.fd, static_cast<off_t>(size)) != 0) {
     if (errno != EINTR) return last_error();
   }
@@ -232,6 +238,14 @@ std::error_code pread_all(Unit& u, char* p, std::size_t n, std::int64_t offset,
   got = 0;
   if (const Verdict v = seam_enter(FileOp::read, u.number); v.error) return v.error;
   return pread_raw(u, p, n, offset, got);
+}
+
+// True while a test makes reads fail or wait (or turned views off): views,
+// which are no reads of the system's, then stand aside so that every byte
+// is read through the seam.
+bool seam_watches_reads() noexcept {
+  const Seam& s = seam_state();
+  return !s.views || s.ops[op_index(FileOp::read)].nth > 0 || s.delays[op_index(FileOp::read)].count() > 0;
 }
 
 std::error_code file_size_of(const Unit& u, std::int64_t& size) {
@@ -718,6 +732,37 @@ std::error_code read_at(int unit, std::int64_t offset, std::span<std::byte> out)
   return {};
 }
 
+std::error_code view_at(int unit, std::int64_t offset, std::size_t n, ByteVisitor visit, void* context) {
+  Unit* u = find(unit);
+  if (!u) return bad_unit();
+  if (offset < 0) return bad_argument();
+  if (seam_watches_reads()) return std::make_error_code(std::errc::operation_not_supported);
+  if (std::error_code ec = settle(*u)) return ec;
+  const auto past_end = [&](std::int64_t size) {
+    return offset > size || n > static_cast<std::uint64_t>(size - offset);
+  };
+  if (u->memory) {
+    if (past_end(static_cast<std::int64_t>(u->memory->size())))
+      return std::make_error_code(std::errc::io_error);
+    visit(std::span<const std::byte>(*u->memory).subspan(static_cast<std::size_t>(offset), n), context);
+    return {};
+  }
+  if (!u->mapped || past_end(static_cast<std::int64_t>(u->mapped->bytes().size()))) {
+    std::int64_t size = 0;
+    if (std::error_code ec = file_size_of(*u, size)) return ec;
+    if (past_end(size)) return std::make_error_code(std::errc::io_error);
+    u->mapped.reset();
+    u->mapped = MappedFile::map(u->fd, size);
+    if (!u->mapped) return std::make_error_code(std::errc::operation_not_supported);
+  }
+  visit(u->mapped->bytes().subspan(static_cast<std::size_t>(offset), n), context);
+  if (u->mapped->lost_bytes()) {
+    u->mapped.reset();
+    return std::make_error_code(std::errc::io_error);
+  }
+  return {};
+}
+
 std::error_code write_at(int unit, std::int64_t offset, std::span<const std::byte> in) {
   Unit* u = find(unit);
   if (!u) return bad_unit();
@@ -967,6 +1012,8 @@ int seam_calls(FileOp op) noexcept { return seam_state().ops[op_index(op)].calls
 void set_seam_delay(FileOp op, std::chrono::microseconds delay) {
   seam_state().delays[op_index(op)] = delay;
 }
+
+void allow_views(bool on) noexcept { seam_state().views = on; }
 
 void reset_seam() noexcept { seam_state() = Seam{}; }
 

@@ -56,6 +56,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 namespace support {
@@ -173,6 +174,31 @@ std::error_code write_direct(int unit, std::int64_t record, std::span<const std:
 // (std::errc::io_error for end of file) and `out` may then be partly filled.
 std::error_code read_at(int unit, std::int64_t offset, std::span<std::byte> out);
 std::error_code write_at(int unit, std::int64_t offset, std::span<const std::byte> in);
+// Hands `visit` the bytes [offset, offset + n) of the unit where they lie,
+// without copying them: a file's through a mapping of it, a unit in
+// memory's as they stand.  The view is valid only during the call.
+// Returns:
+//   - {} when `visit` saw the unit's bytes,
+//   - operation_not_supported when they cannot be seen in place (the system
+//     will not map the file, or a test makes reads fail or wait or turned
+//     views off): `visit` was not called,
+//   - io_error when the bytes are not all in the file, so `visit` was not
+//     called, or when the file was cut short while `visit` ran: it then saw
+//     zeros in place of the lost bytes, and what it made of them is void.
+// On an error the caller reads the bytes with read_at instead, which tells
+// what is missing.  A file cut short by another program while it is seen
+// never ends the program (see support/mapped_file.hpp).
+using ByteVisitor = void (*)(std::span<const std::byte> bytes, void* context);
+std::error_code view_at(int unit, std::int64_t offset, std::size_t n, ByteVisitor visit, void* context);
+template <class Visit>
+std::error_code view_at(int unit, std::int64_t offset, std::size_t n, Visit&& visit) {
+  return view_at(
+      unit, offset, n,
+      [](std::span<const std::byte> bytes, void* context) {
+        (*static_cast<std::remove_reference_t<Visit>*>(context))(bytes);
+      },
+      &visit);
+}
 std::error_code unit_size(int unit, std::int64_t& size);
 // Grows the file to `size` bytes of zeros beyond the old end and checks that
 // the space could be had (so that a full disk is found before anything is
@@ -274,7 +300,10 @@ void inject_failure(FileOp op, int nth, int error, bool persistent = false,
 int seam_calls(FileOp op) noexcept;
 // Each call of `op` first waits `delay` (zero: none).
 void set_seam_delay(FileOp op, std::chrono::microseconds delay);
-// Every injection and delay off, every count zero.
+// False makes view_at stand aside (operation_not_supported) as it does
+// while reads are made to fail or wait, so that callers read instead.
+void allow_views(bool on) noexcept;
+// Every injection and delay off, every count zero, views allowed.
 void reset_seam() noexcept;
 
 }  // namespace support

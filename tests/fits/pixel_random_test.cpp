@@ -15,6 +15,7 @@
 #include "fits/index.hpp"
 #include "fits/pixel_convert.hpp"
 #include "fits/pixels.hpp"
+#include "support/units.hpp"
 #include "tests/fits/fits_fixture.hpp"
 #include "tests/fits/pixel_test_files.hpp"
 #include "tests/fits/reference_pixels.hpp"
@@ -170,35 +171,41 @@ class PixelRandom : public PixelFiles, public ::testing::WithParamInterface<fits
   }
 };
 
+// Pixels are converted where they lie in the mapped file, or read first
+// when the file cannot be seen in place: both ways give the same values.
 TEST_P(PixelRandom, ReadsMatchTheReferenceBitForBit) {
-  Random r(20261212);
-  for (int file_no = 0; file_no < 60; ++file_no) {
-    const bool truncate = file_no % 5 == 4;
-    const auto shapes = make_files(r, truncate);
-    for (int request = 0; request < 25; ++request) {
-      const Rectangle q = rectangle(r, shapes);
-      SCOPED_TRACE("file " + std::to_string(file_no) + " map " + std::to_string(q.map) + " plane " +
-                   std::to_string(q.plane) + " columns " + std::to_string(q.icol) + "+" +
-                   std::to_string(q.ncol) + " rows " + std::to_string(q.irow) + "+" +
-                   std::to_string(q.nrow) + " ndim1 " + std::to_string(q.ndim1));
-      const MapShape& m = shapes[q.map - 1];
-      // rows
-      auto f = sentinels<float>(m.n1 + 3, r), f_ref = f;
-      (void)fits::rdfitsrow(11, q.map, q.plane, f, q.irow);
-      reference::rdfitsrow(12, q.map, q.plane, f_ref, q.irow);
-      ASSERT_TRUE(same_bits(f, f_ref)) << "rdfitsrow";
-      auto d = sentinels<double>(m.n1 + 3, r), d_ref = d;
-      (void)fits::rddpfitsrow(11, q.map, q.plane, d, q.irow);
-      reference::rddpfitsrow(12, q.map, q.plane, d_ref, q.irow);
-      ASSERT_TRUE(same_bits(d, d_ref)) << "rddpfitsrow";
-      // areas, with the elements between the rows left alone
-      ASSERT_TRUE(reads_agree(r, q));
+  for (const bool views : {true, false}) {
+    SCOPED_TRACE(views ? "seen in place" : "read");
+    support::allow_views(views);
+    Random r(20261212);
+    for (int file_no = 0; file_no < 60; ++file_no) {
+      const bool truncate = file_no % 5 == 4;
+      const auto shapes = make_files(r, truncate);
+      for (int request = 0; request < 25; ++request) {
+        const Rectangle q = rectangle(r, shapes);
+        SCOPED_TRACE("file " + std::to_string(file_no) + " map " + std::to_string(q.map) + " plane " +
+                     std::to_string(q.plane) + " columns " + std::to_string(q.icol) + "+" +
+                     std::to_string(q.ncol) + " rows " + std::to_string(q.irow) + "+" +
+                     std::to_string(q.nrow) + " ndim1 " + std::to_string(q.ndim1));
+        const MapShape& m = shapes[q.map - 1];
+        // rows
+        auto f = sentinels<float>(m.n1 + 3, r), f_ref = f;
+        (void)fits::rdfitsrow(11, q.map, q.plane, f, q.irow);
+        reference::rdfitsrow(12, q.map, q.plane, f_ref, q.irow);
+        ASSERT_TRUE(same_bits(f, f_ref)) << "rdfitsrow";
+        auto d = sentinels<double>(m.n1 + 3, r), d_ref = d;
+        (void)fits::rddpfitsrow(11, q.map, q.plane, d, q.irow);
+        reference::rddpfitsrow(12, q.map, q.plane, d_ref, q.irow);
+        ASSERT_TRUE(same_bits(d, d_ref)) << "rddpfitsrow";
+        // areas, with the elements between the rows left alone
+        ASSERT_TRUE(reads_agree(r, q));
+      }
+      if (!truncate) {
+        EXPECT_EQ(output(), "");
+      }
+      (void)output();
+      support::close_all_units();
     }
-    if (!truncate) {
-      EXPECT_EQ(output(), "");
-    }
-    (void)output();
-    support::close_all_units();
   }
 }
 
@@ -255,44 +262,48 @@ TEST_P(PixelRandom, WritesMatchTheReferenceByteForByte) {
 // as the reference, and one message for a request that meets the end of
 // the file.
 TEST_P(PixelRandom, MapsLargerThanAPieceMatchTheReference) {
-  Random r(2718281);
-  const std::vector<MapShape> shapes = {{{16, false}, {2.5, -1.25}, 700, 401, 1},
-                                        {{-64, false}, {1, 0}, 20011, 5, 1},
-                                        {{8, false}, {1, 0}, 1000, 300, 2},
-                                        {{16, false}, {1, 32768}, 1100, 1000, 1},  // streamed as doubles
-                                        {{-32, false}, {1, 0}, 513, 300, 1}};
-  for (bool truncate : {false, true}) {
-    SCOPED_TRACE(truncate ? "cut short" : "whole");
-    write_files(r, shapes, true, truncate);
-    for (int map = 1; map <= static_cast<int>(shapes.size()); ++map) {
-      const MapShape& m = shapes[map - 1];
-      SCOPED_TRACE("map " + std::to_string(map));
-      const Rectangle requests[] = {{map, m.n3, 1, m.n1, 1, m.n2, m.n1},
-                                    {map, 1, 1, m.n1, 2, m.n2 - 1, m.n1 + 3},
-                                    {map, 1, 2, m.n1 - 3, 1, m.n2, m.n1},
-                                    {map, 1, 5, 7, 1, m.n2, 9}};
-      for (const Rectangle& q : requests) {
-        ASSERT_TRUE(reads_agree(r, q));
-        const std::string said = output();
-        const bool cut = truncate && map == static_cast<int>(shapes.size());
-        std::size_t messages = 0;
-        for (std::size_t at = said.find("ends before"); at != std::string::npos; at = said.find("ends before", at + 1))
-          ++messages;
-        EXPECT_EQ(messages, cut ? 2u : 0u) << said;  // one for each value type
+  for (const bool views : {true, false}) {
+    SCOPED_TRACE(views ? "seen in place" : "read");
+    support::allow_views(views);
+    Random r(2718281);
+    const std::vector<MapShape> shapes = {{{16, false}, {2.5, -1.25}, 700, 401, 1},
+                                          {{-64, false}, {1, 0}, 20011, 5, 1},
+                                          {{8, false}, {1, 0}, 1000, 300, 2},
+                                          {{16, false}, {1, 32768}, 1100, 1000, 1},  // streamed as doubles
+                                          {{-32, false}, {1, 0}, 513, 300, 1}};
+    for (bool truncate : {false, true}) {
+      SCOPED_TRACE(truncate ? "cut short" : "whole");
+      write_files(r, shapes, true, truncate);
+      for (int map = 1; map <= static_cast<int>(shapes.size()); ++map) {
+        const MapShape& m = shapes[map - 1];
+        SCOPED_TRACE("map " + std::to_string(map));
+        const Rectangle requests[] = {{map, m.n3, 1, m.n1, 1, m.n2, m.n1},
+                                      {map, 1, 1, m.n1, 2, m.n2 - 1, m.n1 + 3},
+                                      {map, 1, 2, m.n1 - 3, 1, m.n2, m.n1},
+                                      {map, 1, 5, 7, 1, m.n2, 9}};
+        for (const Rectangle& q : requests) {
+          ASSERT_TRUE(reads_agree(r, q));
+          const std::string said = output();
+          const bool cut = truncate && map == static_cast<int>(shapes.size());
+          std::size_t messages = 0;
+          for (std::size_t at = said.find("ends before"); at != std::string::npos; at = said.find("ends before", at + 1))
+            ++messages;
+          EXPECT_EQ(messages, cut ? 2u : 0u) << said;  // one for each value type
+        }
+        if (truncate) continue;
+        for (const Rectangle& q : requests) {
+          std::vector<double> area(static_cast<std::size_t>(q.ndim1) * q.nrow);
+          for (auto& v : area) v = r.value(m.scale.bscale, m.scale.bzero);
+          ASSERT_EQ(fits::wrdpfitsxy(11, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
+          reference::wrdpfitsxy(12, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+          const std::vector<float> singles(area.begin(), area.end());
+          ASSERT_EQ(fits::wrfitsxy(11, q.map, q.plane, singles, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
+          reference::wrfitsxy(12, q.map, q.plane, singles, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
+        }
+        ASSERT_EQ(file("fast.fits"), file("reference.fits"));
       }
-      if (truncate) continue;
-      for (const Rectangle& q : requests) {
-        std::vector<double> area(static_cast<std::size_t>(q.ndim1) * q.nrow);
-        for (auto& v : area) v = r.value(m.scale.bscale, m.scale.bzero);
-        ASSERT_EQ(fits::wrdpfitsxy(11, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
-        reference::wrdpfitsxy(12, q.map, q.plane, area, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
-        const std::vector<float> singles(area.begin(), area.end());
-        ASSERT_EQ(fits::wrfitsxy(11, q.map, q.plane, singles, q.ndim1, q.icol, q.ncol, q.irow, q.nrow), 0);
-        reference::wrfitsxy(12, q.map, q.plane, singles, q.ndim1, q.icol, q.ncol, q.irow, q.nrow);
-      }
-      ASSERT_EQ(file("fast.fits"), file("reference.fits"));
+      support::close_all_units();
     }
-    support::close_all_units();
   }
 }
 

@@ -46,6 +46,13 @@ Outcome read_at(int unit, std::int64_t offset, std::size_t n) {
   return {ec, ec ? std::string() : buffer};
 }
 
+// The bytes a view shows, and whether it was called at all.
+Outcome view_at(int unit, std::int64_t offset, std::size_t n) {
+  std::string seen = "not called";
+  const auto ec = support::view_at(unit, offset, n, [&](std::span<const std::byte> bytes) { seen = as_text(bytes); });
+  return {ec, seen};
+}
+
 Outcome write_at(int unit, std::int64_t offset, std::string_view text) {
   return {support::write_at(unit, offset, std::as_bytes(std::span(text.data(), text.size()))), {}};
 }
@@ -88,18 +95,26 @@ const std::vector<Step>& script() {
       {"read across the end", [](int u) { return read_at(u, 8, 5); }},
       {"read beyond the end", [](int u) { return read_at(u, 100, 1); }},
       {"read at a negative offset", [](int u) { return read_at(u, -1, 1); }},
+      {"view inside", [](int u) { return view_at(u, 2, 5); }},
+      {"view of nothing at the end", [](int u) { return view_at(u, 10, 0); }},
+      {"view across the end", [](int u) { return view_at(u, 8, 5); }},
+      {"view at a negative offset", [](int u) { return view_at(u, -1, 1); }},
       {"write inside", [](int u) { return write_at(u, 3, "abc"); }},
       {"write across the end", [](int u) { return write_at(u, 8, "XYZW"); }},
       {"write leaving a gap of zeros", [](int u) { return write_at(u, 20, "gap"); }},
       {"write at a negative offset", [](int u) { return write_at(u, -5, "no"); }},
       {"size after the writes", [](int u) { return size_of(u); }},
       {"read over the gap", [](int u) { return read_at(u, 10, 13); }},
+      {"view shows the writes and reaches the new end", [](int u) { return view_at(u, 0, 23); }},
       {"extend", [](int u) { return Outcome{support::extend_unit(u, 40), {}}; }},
       {"extend never shrinks", [](int u) { return Outcome{support::extend_unit(u, 5), {}}; }},
       {"size after extending", [](int u) { return size_of(u); }},
+      {"view of the zeros beyond the old end", [](int u) { return view_at(u, 20, 20); }},
       {"truncate", [](int u) { return Outcome{support::truncate_unit(u, 30), {}}; }},
       {"truncate to a negative size", [](int u) { return Outcome{support::truncate_unit(u, -1), {}}; }},
+      {"view beyond the cut", [](int u) { return view_at(u, 30, 4); }},
       {"truncate grows with zeros", [](int u) { return Outcome{support::truncate_unit(u, 33), {}}; }},
+      {"view after the cut and growth", [](int u) { return view_at(u, 25, 8); }},
       {"direct record 2 written short",
        [](int u) {
          return Outcome{support::write_direct(u, 2, as_bytes("direct")), {}};
@@ -118,6 +133,7 @@ const std::vector<Step>& script() {
       {"rewind again", [](int u) { return Outcome{support::rewind_unit(u), {}}; }},
       {"text line written (buffered)", [](int u) { return Outcome{support::write_line(u, "line one"), {}}; }},
       {"framed record written", [](int u) { return Outcome{support::write_record(u, as_bytes("rec")), {}}; }},
+      {"view flushes the buffered output", [](int u) { return view_at(u, 0, 22); }},
       {"size flushes and the file ends there", [](int u) { return size_of(u); }},
       {"rewind for reading", [](int u) { return Outcome{support::rewind_unit(u), {}}; }},
       {"text line read", [](int u) { return read_line(u); }},
