@@ -9,8 +9,8 @@
 // The pixels, on every map (the first two and the last): rows, single
 // pixels and areas inside the map read exactly the values of an independent
 // decode of the file's bytes (BSCALE * stored + BZERO, bytes beyond the end
-// of the file as zeros, reported), with the fast or the portable kernels as
-// the input chooses; the caller's elements outside what was asked stay
+// of the file as zeros, reported), with the fast or the portable kernels
+// and with the bytes seen in place or read first, as the input chooses; the caller's elements outside what was asked stay
 // untouched;
 // requests outside the map or beyond its declared data, on a map without
 // pixels or with too small a buffer are refused with the buffer untouched.
@@ -326,11 +326,14 @@ void check_maps(const Bytes& file) {
     if (m.info.columns < 1 || m.info.rows < 1 || m.info.planes < 1) continue;
     if (m.info.columns > std::numeric_limits<std::int64_t>::max() / 4 / m.pixel / m.info.rows / m.info.planes)
       continue;
-    // The fast or the portable kernels, as the input chooses.
+    // The fast or the portable kernels, and the bytes seen in place or
+    // read first, as the input chooses.
     fits::use_portable_pixel_kernels((choice >> 4) % 2 != 0);
+    support::allow_views((choice >> 5) % 2 != 0);
     check_pixels<float>(m, file, choice);
     check_pixels<double>(m, file, choice);
     fits::use_portable_pixel_kernels(false);
+    support::allow_views(true);
   }
 }
 
