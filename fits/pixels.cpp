@@ -277,16 +277,20 @@ int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
 // --- reading ---------------------------------------------------------------
 
 // The stored pixels `in`, seen where they lie in the unit, as values into
-// `out`, a piece at a time.  Pixels narrower than 4 bytes are first copied
-// close (into the staging buffer): widening them costs more work per byte
-// than memory far away can keep up with, while a plain copy keeps many
-// reads in flight.  A run far larger than the caches is converted into a
-// cache-resident buffer and streamed to its place past the caches.
+// `out`, a piece at a time.  Memory far away keeps up with a conversion only
+// when many of its reads are in flight.  The vector kernels keep enough in
+// flight on their own for pixels of 4 bytes and more.  Narrower pixels cost
+// them more work per byte, and are first copied close (into the staging
+// buffer) by the library's copy; the portable kernels, which reorder one
+// word at a time, get the next piece asked for ahead.  A run far larger
+// than the caches is converted into a cache-resident buffer and streamed to
+// its place past the caches.
 template <class Value>
 void decode_run(const MapGeometry& g, std::span<const std::byte> in, std::span<Value> out) {
   const std::size_t n = out.size();
   const auto pixel = static_cast<std::size_t>(g.pixel);
   const bool copied_close = pixel < 4;
+  const bool asked_ahead = !copied_close && pixel_kernels_in_use() == PixelKernels::portable;
   const bool streamed = n * sizeof(Value) > streamed_bytes;
   const std::size_t per_piece = std::max<std::size_t>(1, view_piece_bytes / pixel);
   for (std::size_t first = 0; first < n; first += per_piece) {
@@ -296,6 +300,10 @@ void decode_run(const MapGeometry& g, std::span<const std::byte> in, std::span<V
       const auto stage = staging(stored.size());
       std::memcpy(stage.data(), stored.data(), stored.size());
       stored = stage;
+    } else if (asked_ahead && first + count < n) {
+      const std::byte* next = in.data() + (first + count) * pixel;
+      const std::size_t ahead = std::min(count, n - first - count) * pixel;
+      for (std::size_t k = 0; k < ahead; k += 64) __builtin_prefetch(next + k);
     }
     if (streamed) {
       const auto values = staging<Value>(count);
