@@ -19,6 +19,8 @@ enum class LoopOutcome {
   redraw,    // the loop has ended the page (pen 999) after changing modes,
              // data or control words: the page again from its scaling step
   dialogue,  // the dialogue-again flag is set: dialogue, device step, page
+  page_ended,  // input ended inside a command that had already ended the
+               // page (pen 999): return without ending it again
 };
 
 // The loop's own items: the command key and the cursor position last read

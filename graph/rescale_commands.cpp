@@ -172,7 +172,7 @@ CommandResult box_command(const Call& call, LoopState&) {
   cursor_announcement("Subplot requested");
   end_plot();
   std::array<Limits, 2> box;
-  if (!read_box(call, box)) return LoopOutcome::end;
+  if (!read_box(call, box)) return LoopOutcome::page_ended;
   XyplotState& s = xyplot_facts;
   if (box[x_axis].lower == box[x_axis].upper || box[y_axis].lower == box[y_axis].upper) {
     support::message("The box has no width or height: the plot is drawn again with its scale");
@@ -236,7 +236,7 @@ CommandResult range_command(const Call& call, LoopState&) {
   cursor_announcement("Subplot requested");
   end_plot();
   std::array<Limits, 2> box;
-  if (!read_box(call, box)) return LoopOutcome::end;
+  if (!read_box(call, box)) return LoopOutcome::page_ended;
   XyplotState& s = xyplot_facts;
 
   std::array<StartStep, 2> scale;

@@ -26,7 +26,7 @@ void xyplot(std::span<float> x, std::span<float> y, std::int32_t ndim, std::int3
   // Dialogue and devices, then pages until the cursor loop ends: a redraw
   // runs the page again, the command I the dialogue and devices first.
   LoopOutcome next = LoopOutcome::dialogue;
-  while (next != LoopOutcome::end) {
+  while (next != LoopOutcome::end && next != LoopOutcome::page_ended) {
     if (next == LoopOutcome::dialogue) {
       axis_dialogue(call);
       device_step(call);
@@ -34,7 +34,7 @@ void xyplot(std::span<float> x, std::span<float> y, std::int32_t ndim, std::int3
     draw_page(call);
     next = inter != 0 && plot::plotdevques("G*", 1) ? cursor_loop(call) : LoopOutcome::end;
   }
-  end_page(call);
+  if (next == LoopOutcome::end) end_page(call);
 }
 
 }  // namespace graph

@@ -318,6 +318,7 @@ TEST(ColplotCursor, EndOfInputInsideTheLoopEndsTheRunNormally) {
       {"inside C", "C" + crosshair_report(' ', 300, 200) + "\x20\x21",
        " Coordinates requested\n X=   1.601540    Y=   14.95953    \n"},
       {"inside B", "B" + crosshair_report(' ', 205, 150), " Subplot requested\n"},
+      {"inside R", "R" + crosshair_report(' ', 205, 150), " Subplot requested\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -328,8 +329,11 @@ TEST(ColplotCursor, EndOfInputInsideTheLoopEndsTheRunNormally) {
                 log.compare(log.size() - c.logged.size(), c.logged.size(), c.logged) == 0)
         << log;
     // Nothing drawn from a position never read: the first page's points
-    // alone (B has ended that page before it reads the box).
-    EXPECT_EQ(markers(plot_records(r.file("plot.plt"))), first_page_markers);
+    // alone.  B and R end that page before they read the box, and it is
+    // not ended a second time (which made an empty page).
+    const std::vector<PlotRecord> recs = plot_records(r.file("plot.plt"));
+    EXPECT_EQ(markers(recs), first_page_markers);
+    EXPECT_EQ(count_op(recs, op_end_page), 1);
   }
 }
 

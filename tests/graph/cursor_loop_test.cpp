@@ -260,12 +260,15 @@ TEST_F(CursorLoop, EndOfInputEndsTheLoopWithoutRescaling) {
         std::string("Z")}) {
     CallArgs a = xterm_call();
     const auto r = keys(a, typed);
-    // One page only: the loop ended and the page ended normally.
+    // One page only: the loop ended and the page ended once.  B and R end
+    // the page before they read the box, so its closing origin move is not
+    // made after it.
+    const bool ended_before = typed[0] == 'B' || typed[0] == 'R';
     EXPECT_EQ(graph::xyplot_facts.scale_mode[0], ScaleMode::linear_automatic) << typed;
-    EXPECT_EQ(only(r, op::origin).size(), one_page) << typed;
+    EXPECT_EQ(only(r, op::origin).size(), one_page - (ended_before ? 1 : 0)) << typed;
     EXPECT_EQ(a.x, reference.x) << typed;  // the scale of the one page
     EXPECT_EQ(a.y, reference.y) << typed;
-    EXPECT_LE(pens(r, op::end_of_page), 2) << typed;
+    EXPECT_EQ(pens(r, op::end_of_page), 1) << typed;
   }
 }
 
