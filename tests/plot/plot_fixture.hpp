@@ -1,13 +1,12 @@
-// Fixtures of the plot tests.  PlotFixture gives each test a fresh plot
-// layer: run in an empty temporary folder, the terminal in memory,
-// stop_program throwing, every global record of the plot layer back to
-// program start, and the pauses recorded instead of waited for.
+// Fixtures of the plot tests.  PlotFixture is the libraries' one fixture
+// (tests/library_fixture.hpp) with the plot layer's reset: an empty
+// temporary folder, the terminal in memory, stop_program throwing, every
+// global record of the plot layer and of support back to program start; and
+// the pauses recorded instead of waited for.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +21,7 @@
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
+#include "tests/library_fixture.hpp"
 
 namespace plot_test {
 
@@ -33,42 +33,29 @@ class PlotState : public ::testing::Test {
   void TearDown() override { plot::reset_for_tests(); }
 };
 
-class PlotFixture : public ::testing::Test {
+// The libraries' one fixture with the plot layer's reset, and the pauses
+// recorded instead of waited for.
+class PlotFixture : public library_testing::LibraryFixture<&plot::reset_for_tests> {
  protected:
+  using Base = library_testing::LibraryFixture<&plot::reset_for_tests>;
+
   void SetUp() override {
-    static std::atomic<int> serial{0};
-    old_dir_ = std::filesystem::current_path();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("plot_tests_" + std::to_string(::getpid()) + "_" + std::to_string(serial++));
-    std::filesystem::create_directories(dir_);
-    std::filesystem::current_path(dir_);
-    support::set_stop_throws(true);
-    support::terminal::use_memory("");
-    restart();
+    Base::SetUp();
+    record_delays();
   }
 
   // The plot layer back to program start within a test, pauses recorded.
   void restart() {
     plot::reset_for_tests();
-    plot::set_delay_hook([this](float s) { delays.push_back(s); });
-  }
-
-  void TearDown() override {
-    support::close_all_units();
-    plot::reset_for_tests();
-    support::terminal::use_real();
-    support::set_stop_throws(false);
-    std::filesystem::current_path(old_dir_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    record_delays();
   }
 
   // Typed answers for the questions to come.
-  void type(const std::string& input) { support::terminal::use_memory(input); }
+  void type(const std::string& input) { Base::type(input); }
   // Everything written to the terminal since the last call.
   std::string terminal() {
     support::terminal::flush();
-    return support::terminal::take_output();
+    return screen();
   }
 
   static std::string read_file(const std::string& name) {
@@ -83,8 +70,9 @@ class PlotFixture : public ::testing::Test {
   std::vector<float> delays;
 
  private:
-  std::filesystem::path dir_;
-  std::filesystem::path old_dir_;
+  void record_delays() {
+    plot::set_delay_hook([this](float s) { delays.push_back(s); });
+  }
 };
 
 // One record as the router received it, copied.
