@@ -27,6 +27,7 @@
 #include "display/packets.hpp"
 #include "display/pipes.hpp"
 #include "display/state.hpp"
+#include "display/testing.hpp"
 #include "fuzz/plot_harness_common.hpp"
 #include "plot/devices.hpp"
 #include "plot/key_input.hpp"
@@ -159,8 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plot_fuzz::Bytes in(data, size);
   (void)command_reader();
   plot_fuzz::fresh_libraries("");
-  display::testing::reset_state();
-  display::testing::reset_cursor_state();
+  display::reset_for_tests();
   const bool inside = (in.byte() & 1) == 0;
   place_maps(in, inside);
   static constexpr float factors[] = {1.0f, 1.4f, 1.45f, 0.5f, 2.0f, 0.0f};

@@ -7,6 +7,7 @@
 #include "display/frame.hpp"
 #include "display/pipes.hpp"
 #include "display/state.hpp"
+#include "display/testing.hpp"
 #include "plot/attributes.hpp"
 #include "plot/primitives.hpp"
 #include "support/messages.hpp"
@@ -93,8 +94,7 @@ void DisplayGraphics::read_cursor(float& x, float& y, std::int32_t& key) {
 
 void DisplayGraphics::reset() {
   interpreter_.reset();
-  display::testing::reset_state();
-  display::testing::reset_cursor_state();
+  display::reset_for_tests();
   display::si_close_namedpipe();
 }
 

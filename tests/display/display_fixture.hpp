@@ -15,6 +15,7 @@
 #include "display/cursor_and_graphics.hpp"
 #include "display/pipes.hpp"
 #include "display/state.hpp"
+#include "display/testing.hpp"
 #include "tests/display/fake_display.hpp"
 #include "tests/display/packet_stream.hpp"
 #include "tests/support/test_session.hpp"
@@ -52,8 +53,7 @@ class DisplayLink : public support_testing::DialogueSession {
     home_.set(dir_.string());
     indev_.unset();
     outdev_.unset();
-    display::testing::reset_state();
-    display::testing::reset_cursor_state();
+    display::reset_for_tests();
     display_ = std::make_unique<FakeDisplay>(dir_);
   }
 

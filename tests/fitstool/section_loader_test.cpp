@@ -15,6 +15,7 @@
 #include "display/cursor_and_graphics.hpp"
 #include "display/packets.hpp"
 #include "display/state.hpp"
+#include "display/testing.hpp"
 #include "fits/index.hpp"
 #include "tests/display/fake_display.hpp"
 #include "tests/fits/fits_fixture.hpp"
@@ -46,8 +47,7 @@ class SectionLoader : public fits_testing::FitsSession {
     std::signal(SIGPIPE, SIG_IGN);
     if (const char* h = std::getenv("HOME")) saved_home_ = h;
     ::setenv("HOME", dir_.c_str(), 1);
-    display::testing::reset_state();
-    display::testing::reset_cursor_state();
+    display::reset_for_tests();
     saofacts_integer4.configuration = 1;
     saofacts_integer2.frame_width = 512;
     saofacts_integer2.frame_height = 512;
@@ -59,7 +59,7 @@ class SectionLoader : public fits_testing::FitsSession {
   }
   void TearDown() override {
     display_.reset();
-    display::testing::reset_state();
+    display::reset_for_tests();
     ::setenv("HOME", saved_home_.c_str(), 1);
     FitsSession::TearDown();
   }

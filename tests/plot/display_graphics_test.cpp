@@ -14,6 +14,7 @@
 #include "display/cursor_and_graphics.hpp"
 #include "display/packets.hpp"
 #include "display/state.hpp"
+#include "display/testing.hpp"
 #include "plot/attributes.hpp"
 #include "plot/devices.hpp"
 #include "plot/key_input.hpp"
@@ -33,14 +34,13 @@ class DisplayGraphicsTest : public plot_test::PlotFixture {
     std::signal(SIGPIPE, SIG_IGN);
     if (const char* h = std::getenv("HOME")) saved_home_ = h;
     ::setenv("HOME", std::filesystem::current_path().c_str(), 1);
-    display::testing::reset_state();
-    display::testing::reset_cursor_state();
+    display::reset_for_tests();
     display_ = std::make_unique<display_testing::FakeDisplay>(std::filesystem::current_path());
     display_->listen();
   }
   void TearDown() override {
     display_.reset();
-    display::testing::reset_state();
+    display::reset_for_tests();
     ::setenv("HOME", saved_home_.c_str(), 1);
     PlotFixture::TearDown();
   }
