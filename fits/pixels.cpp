@@ -405,10 +405,10 @@ int read_area(std::string_view routine, int lu, int mapn, int planen, std::span<
              fetch.view(first, static_cast<std::size_t>((nrow - 1) * g->row_bytes + run_bytes),
                         [&](std::span<const std::byte> in) {
                           for (std::size_t j = 0; j < rows; ++j)
-                            decode_pixels(g->bitpix, g->scaling,
-                                          in.subspan(j * static_cast<std::size_t>(g->row_bytes),
-                                                     static_cast<std::size_t>(run_bytes)),
-                                          area.subspan(j * stride, width));
+                            decode_run(*g,
+                                       in.subspan(j * static_cast<std::size_t>(g->row_bytes),
+                                                  static_cast<std::size_t>(run_bytes)),
+                                       area.subspan(j * stride, width));
                         })) {
     // Rows lying close together, converted where they lie.
   } else if (2 * run_bytes >= g->row_bytes && g->row_bytes <= piece_bytes) {
