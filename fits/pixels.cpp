@@ -38,6 +38,11 @@ constexpr std::size_t streamed_bytes = std::size_t{8} << 20;
 // which stay in the first-level cache.
 constexpr std::size_t view_piece_bytes = std::size_t{16} << 10;
 
+// The portable kernels convert pixels seen in place in steps of this many
+// stored bytes, each first asking for the bytes this far ahead of it.
+constexpr std::size_t ask_step_bytes = 1024;
+constexpr std::size_t ask_ahead_bytes = 2048;
+
 // The staging buffers, one for each element type (stored bytes, and values
 // on their way to a large run): each grows to the largest piece seen and is
 // kept (the routines are not reentrant; the programs are single-threaded).
@@ -276,15 +281,32 @@ int store(std::string_view routine, const MapGeometry& g, std::int64_t offset, s
 
 // --- reading ---------------------------------------------------------------
 
+// The first out.size() stored pixels of `in` as values into `out`, a short
+// step at a time, each step first asking for the bytes of `in` a little
+// way ahead of it (the pixels that follow it in the run).
+template <class Value>
+void decode_asking_ahead(const MapGeometry& g, std::span<const std::byte> in, std::span<Value> out) {
+  const auto pixel = static_cast<std::size_t>(g.pixel);
+  const std::size_t per_step = std::max<std::size_t>(1, ask_step_bytes / pixel);
+  for (std::size_t first = 0; first < out.size(); first += per_step) {
+    const std::size_t count = std::min(per_step, out.size() - first);
+    const std::size_t from = std::min(in.size(), first * pixel + ask_ahead_bytes);
+    const std::size_t to = std::min(in.size(), from + ask_step_bytes);
+    for (std::size_t k = from; k < to; k += 64) __builtin_prefetch(in.data() + k);
+    decode_pixels(g.bitpix, g.scaling, in.subspan(first * pixel, count * pixel), out.subspan(first, count));
+  }
+}
+
 // The stored pixels `in`, seen where they lie in the unit, as values into
 // `out`, a piece at a time.  Memory far away keeps up with a conversion only
 // when many of its reads are in flight.  The vector kernels keep enough in
 // flight on their own for pixels of 4 bytes and more.  Narrower pixels cost
 // them more work per byte, and are first copied close (into the staging
-// buffer) by the library's copy; the portable kernels, which reorder one
-// word at a time, get the next piece asked for ahead.  A run far larger
-// than the caches is converted into a cache-resident buffer and streamed to
-// its place past the caches.
+// buffer) by the library's copy.  The portable kernels reorder one word at
+// a time, and leave memory idle unless asked ahead step by step (a whole
+// piece asked for at once stalls them as long as the reads take).  A run
+// far larger than the caches is converted into a cache-resident buffer and
+// streamed to its place past the caches.
 template <class Value>
 void decode_run(const MapGeometry& g, std::span<const std::byte> in, std::span<Value> out) {
   const std::size_t n = out.size();
@@ -300,17 +322,17 @@ void decode_run(const MapGeometry& g, std::span<const std::byte> in, std::span<V
       const auto stage = staging(stored.size());
       std::memcpy(stage.data(), stored.data(), stored.size());
       stored = stage;
-    } else if (asked_ahead && first + count < n) {
-      const std::byte* next = in.data() + (first + count) * pixel;
-      const std::size_t ahead = std::min(count, n - first - count) * pixel;
-      for (std::size_t k = 0; k < ahead; k += 64) __builtin_prefetch(next + k);
     }
+    const auto convert = [&](std::span<Value> values) {
+      if (asked_ahead) decode_asking_ahead(g, in.subspan(first * pixel), values);
+      else decode_pixels(g.bitpix, g.scaling, stored, values);
+    };
     if (streamed) {
       const auto values = staging<Value>(count);
-      decode_pixels(g.bitpix, g.scaling, stored, values);
+      convert(values);
       copy_past_caches(std::as_bytes(values), std::as_writable_bytes(out.subspan(first, count)));
     } else {
-      decode_pixels(g.bitpix, g.scaling, stored, out.subspan(first, count));
+      convert(out.subspan(first, count));
     }
   }
 }

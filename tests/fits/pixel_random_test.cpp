@@ -270,6 +270,7 @@ TEST_P(PixelRandom, MapsLargerThanAPieceMatchTheReference) {
                                           {{-64, false}, {1, 0}, 20011, 5, 1},
                                           {{8, false}, {1, 0}, 1000, 300, 2},
                                           {{16, false}, {1, 32768}, 1100, 1000, 1},  // streamed as doubles
+                                          {{-32, false}, {1, 0}, 1050, 1000, 1},     // streamed as doubles
                                           {{-32, false}, {1, 0}, 513, 300, 1}};
     for (bool truncate : {false, true}) {
       SCOPED_TRACE(truncate ? "cut short" : "whole");
