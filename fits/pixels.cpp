@@ -38,8 +38,9 @@ constexpr std::size_t streamed_bytes = std::size_t{8} << 20;
 // which stay in the first-level cache.
 constexpr std::size_t view_piece_bytes = std::size_t{16} << 10;
 
-// The portable kernels convert pixels seen in place in steps of this many
-// stored bytes, each first asking for the bytes this far ahead of it.
+// Pixels seen in place that are asked for ahead (see decode_run) are
+// converted in steps of this many stored bytes, each first asking for the
+// bytes this far ahead of it.
 constexpr std::size_t ask_step_bytes = 1024;
 constexpr std::size_t ask_ahead_bytes = 2048;
 
@@ -306,14 +307,15 @@ void decode_asking_ahead(const MapGeometry& g, std::span<const std::byte> in, st
 // a time, and leave memory idle unless asked ahead step by step (a whole
 // piece asked for at once stalls them as long as the reads take).  A run
 // far larger than the caches is converted into a cache-resident buffer and
-// streamed to its place past the caches.
+// streamed to its place past the caches; with the stores to far memory in
+// flight as well, every build then asks ahead.
 template <class Value>
 void decode_run(const MapGeometry& g, std::span<const std::byte> in, std::span<Value> out) {
   const std::size_t n = out.size();
   const auto pixel = static_cast<std::size_t>(g.pixel);
   const bool copied_close = pixel < 4;
-  const bool asked_ahead = !copied_close && pixel_kernels_in_use() == PixelKernels::portable;
   const bool streamed = n * sizeof(Value) > streamed_bytes;
+  const bool asked_ahead = !copied_close && (streamed || pixel_kernels_in_use() == PixelKernels::portable);
   const std::size_t per_piece = std::max<std::size_t>(1, view_piece_bytes / pixel);
   for (std::size_t first = 0; first < n; first += per_piece) {
     const std::size_t count = std::min(per_piece, n - first);
