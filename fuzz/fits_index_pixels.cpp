@@ -10,8 +10,8 @@
 // pixels and areas inside the map read exactly the values of an independent
 // decode of the file's bytes (BSCALE * stored + BZERO, bytes beyond the end
 // of the file as zeros, reported), with the fast or the portable kernels
-// and with the bytes seen in place or read first, as the input chooses; the caller's elements outside what was asked stay
-// untouched;
+// and with the bytes seen in place or read first, as the input chooses;
+// the caller's elements outside what was asked stay untouched;
 // requests outside the map or beyond its declared data, on a map without
 // pixels or with too small a buffer are refused with the buffer untouched.
 // Reading never changes the file.

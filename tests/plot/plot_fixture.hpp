@@ -50,8 +50,6 @@ class PlotFixture : public library_testing::LibraryFixture<&plot::reset_for_test
     record_delays();
   }
 
-  // Typed answers for the questions to come.
-  void type(const std::string& input) { Base::type(input); }
   // Everything written to the terminal since the last call.
   std::string terminal() {
     support::terminal::flush();
