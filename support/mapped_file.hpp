@@ -9,8 +9,9 @@
 // having lost bytes, and lets the reader go on.  The reader then sees zeros
 // where the file's bytes were gone, and must look at lost_bytes() after
 // each use and drop what it read.  Bytes after the new end inside its last
-// page read as zeros without a fault: the guard cannot see those.  A SIGBUS anywhere else goes to the
-// handler that was there before (or ends the program as it would have).
+// page read as zeros without a fault: the guard cannot see those.  A SIGBUS
+// anywhere else goes to the handler that was there before (or ends the
+// program as it would have).
 #pragma once
 
 #include <cstddef>
