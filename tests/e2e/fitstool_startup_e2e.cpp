@@ -127,7 +127,7 @@ TEST(FitstoolStartup, AnUnreadableTestNumberIsAskedAgain) {
 // The example image of examples/ and the first run its README shows.
 TEST(FitstoolExample, TheReadmeFirstRunWorksOnTheExampleImage) {
   E2E_REQUIRE("fitstool");
-  const auto examples = std::filesystem::path(__FILE__).parent_path() / "../../examples";
+  const auto examples = std::filesystem::path(E2E_SOURCE_DIR) / "examples";
   const std::string bytes = as_string(read_file(examples / "stars.fits"));
   ASSERT_EQ(bytes.size(), 2 * record_size);
   EXPECT_VERIFIED(examples / "stars.fits");
