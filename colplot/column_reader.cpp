@@ -33,11 +33,12 @@ void read_file(const DataFile& f, CurveArrays& arrays) {
   const std::string name = f.name;
   std::int64_t row = 0;
   std::error_code ec;
+  std::string line;
   for (; row < f.points; ++row) {
-    const auto line = support::read_line(f.unit, &ec);
+    const bool got = support::read_line(f.unit, line, &ec);
     if (ec) cannot_read(f, ec);
-    if (!line) break;
-    const int nwords = split_words(*line, words);
+    if (!got) break;
+    const int nwords = split_words(line, words);
     FieldPlace place{name, f.header_lines + row + 1, 0};
     for (std::size_t c = 0; c < f.absc.size(); ++c) {
       place.column = f.absc[c];

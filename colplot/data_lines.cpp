@@ -47,14 +47,17 @@ namespace {
 // value correctly, so they agree wherever this one takes the whole word.
 // Everything else (a leading +, D exponents, a sign alone before the
 // exponent, bad words) goes to the field reader.
+bool plain_spelling(std::string_view word) noexcept {
+  return std::all_of(word.begin(), word.end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-';
+  });
+}
+
 std::optional<double> number(std::string_view word) {
   double v = 0;
   const char* end = word.data() + word.size();
   const auto [ptr, ec] = std::from_chars(word.data(), end, v, std::chars_format::general);
-  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-';
-  });
-  if (plain && ec == std::errc() && ptr == end) return v;
+  if (plain_spelling(word) && ec == std::errc() && ptr == end) return v;
   return support::read_field_f(word);
 }
 
@@ -86,6 +89,15 @@ float single_value(std::string_view word) {
 float field_value(const Words& words, int nwords, const FieldPlace& place) {
   if (place.column < 1 || place.column > nwords) return support::end_marker;
   const std::string_view word = words[static_cast<std::size_t>(place.column - 1)];
+  // The common spellings read straight to single precision: the reader
+  // rounds the decimal value once, correctly, as strtof does.  Anything it
+  // does not take whole (or takes beyond single precision) goes the long way.
+  if (plain_spelling(word)) {
+    float f = 0;
+    const char* end = word.data() + word.size();
+    const auto [ptr, ec] = std::from_chars(word.data(), end, f, std::chars_format::general);
+    if (ec == std::errc() && ptr == end && std::isfinite(f)) return f;
+  }
   const std::optional<double> v = number(word);
   if (v && std::isfinite(*v)) {
     const float value = single_value(word);

@@ -113,14 +113,19 @@ void limit(std::int32_t& ix, std::int32_t ixmax, std::int32_t& iy, std::int32_t 
 }
 
 DevicePoint Interpreter::device_point(float x, float y, const Transform& t) const {
+  DevicePoint p{0, 0, false};
+  p.inside = to_device(x, y, t, p.x, p.y);
+  return p;
+}
+
+bool Interpreter::to_device(float x, float y, const Transform& t, std::int32_t& ix,
+                            std::int32_t& iy) const noexcept {
   // Plotter position, then device units.  Everything in single precision;
   // a value that is not finite or too large saturates and ends up clamped.
   const float px = x * state_.scale + static_cast<float>(state_.origin_x);
   const float py = y * state_.scale + static_cast<float>(state_.origin_y);
   const float dx = (px * t.scale - static_cast<float>(t.xoff)) * config_.factor;
   const float dy = (py * t.scale - static_cast<float>(t.yoff)) * config_.factor;
-  std::int32_t ix = 0;
-  std::int32_t iy = 0;
   if (config_.rounding == Rounding::truncate_twice) {
     const auto tx = static_cast<float>(support::saturate_cast<std::int32_t>(dx));
     const auto ty = static_cast<float>(support::saturate_cast<std::int32_t>(dy));
@@ -132,18 +137,22 @@ DevicePoint Interpreter::device_point(float x, float y, const Transform& t) cons
   }
   std::int32_t inside = 0;
   limit(ix, config_.xmax, iy, config_.ymax, inside);
-  return DevicePoint{ix, iy, inside == 1};
+  return inside == 1;
 }
 
 void Interpreter::move_to(float x, float y, const Transform& t) {
-  const DevicePoint p = device_point(x, y, t);
-  device_.device_call(p.x, p.y, 3);
+  std::int32_t ix = 0;
+  std::int32_t iy = 0;
+  to_device(x, y, t, ix, iy);
+  device_.device_call(ix, iy, 3);
 }
 
 void Interpreter::draw_to(float x, float y, const Transform& t, bool only_inside) {
-  const DevicePoint p = device_point(x, y, t);
+  std::int32_t ix = 0;
+  std::int32_t iy = 0;
+  const bool inside = to_device(x, y, t, ix, iy);
   // A line whose end lies outside the window is dropped entirely.
-  if (p.inside || !only_inside) device_.device_call(p.x, p.y, 2);
+  if (inside || !only_inside) device_.device_call(ix, iy, 2);
 }
 
 void Interpreter::interpret(const PlotRecord& record, const TextHeader& header,

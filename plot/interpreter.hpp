@@ -120,6 +120,10 @@ class Interpreter {
   void reset() noexcept { state_ = {}; }
 
  private:
+  // The device point of a position into ix, iy; whether it lies inside the
+  // window (device_point without a structure to hand back).
+  bool to_device(float x, float y, const Transform& t, std::int32_t& ix,
+                 std::int32_t& iy) const noexcept;
   void move_to(float x, float y, const Transform& t);
   void draw_to(float x, float y, const Transform& t, bool only_inside);
   void text(const PlotRecord& record, const TextHeader& header, std::span<const char> chars,

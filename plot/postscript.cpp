@@ -1,5 +1,6 @@
 #include "plot/postscript.hpp"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <utility>
@@ -34,34 +35,51 @@ int full_width(std::int64_t v) noexcept {
   return w;
 }
 
-// Iw, except that a number too wide for w is written in full: asterisks
-// would make the file an invalid PostScript program.
-std::string integer_field(std::int64_t v, int w) {
-  return support::format_i(v, std::max(w, full_width(v)));
+// Iw at `out`, except that a number too wide for w is written in full:
+// asterisks would make the file an invalid PostScript program.
+char* integer_field(char* out, std::int64_t v, int w) noexcept {
+  return support::format_i_to(out, v, std::max(w, full_width(v)));
 }
 
-std::error_code write_print_file(std::string_view text) {
-  return support::write_line(support::lu::print_file, text);
+char* put(char* out, std::string_view text) noexcept {
+  return std::copy(text.begin(), text.end(), out);
 }
 
 }  // namespace
 
-PostScriptWriter::PostScriptWriter() : sink_(write_print_file) {}
-
 PostScriptWriter::PostScriptWriter(PsLineSink sink) : sink_(std::move(sink)) {}
+
+char* PostScriptWriter::put_coordinate_line(char* out, std::int32_t x, std::int32_t y,
+                                            std::string_view verb) noexcept {
+  out = integer_field(out, x, 5);
+  out = put(out, " nibs ");
+  out = integer_field(out, y, 5);
+  out = put(out, " nibs ");
+  out = put(out, verb);
+  *out++ = '\n';
+  return out;
+}
+
+char* PostScriptWriter::put_pen_width_line(char* out, std::int32_t width) noexcept {
+  out = integer_field(out, width, 4);
+  out = put(out, " 0.072 mul setlinewidth");
+  *out++ = '\n';
+  return out;
+}
 
 std::string PostScriptWriter::coordinate_line(std::int32_t x, std::int32_t y,
                                               std::string_view verb) {
-  std::string s = integer_field(x, 5);
-  s += " nibs ";
-  s += integer_field(y, 5);
-  s += " nibs ";
-  s += verb;
+  std::string s(max_coordinate_line + verb.size(), ' ');
+  const char* end = put_coordinate_line(s.data(), x, y, verb);
+  s.resize(static_cast<std::size_t>(end - s.data()) - 1);  // without the line feed
   return s;
 }
 
 std::string PostScriptWriter::pen_width_line(std::int32_t width) {
-  return integer_field(width, 4) + " 0.072 mul setlinewidth";
+  std::string s(max_width_line, ' ');
+  const char* end = put_pen_width_line(s.data(), width);
+  s.resize(static_cast<std::size_t>(end - s.data()) - 1);
+  return s;
 }
 
 std::string_view PostScriptWriter::dash_line(std::int32_t style) noexcept {
@@ -84,11 +102,42 @@ void PostScriptWriter::reset() noexcept {
   last_y_ = 0;
   segments_ = 0;
   failed_ = false;
+  used_ = 0;
+}
+
+void PostScriptWriter::room_for(std::size_t n) {
+  if (block_.size() - used_ < n) hand_over();
 }
 
 void PostScriptWriter::line(std::string_view text) {
-  if (failed_) return;
-  if (const std::error_code ec = sink_(text)) {
+  room_for(text.size() + 1);
+  char* out = put(block_.data() + used_, text);
+  *out++ = '\n';
+  used_ = static_cast<std::size_t>(out - block_.data());
+}
+
+void PostScriptWriter::coordinates(std::int32_t x, std::int32_t y, std::string_view verb) {
+  room_for(max_coordinate_line);
+  used_ = static_cast<std::size_t>(put_coordinate_line(block_.data() + used_, x, y, verb) -
+                                   block_.data());
+}
+
+void PostScriptWriter::hand_over() {
+  const std::string_view block(block_.data(), used_);
+  used_ = 0;
+  if (failed_ || block.empty()) return;
+  std::error_code ec;
+  if (sink_) {
+    // Line by line; after a failure the rest of the block is dropped.
+    for (std::size_t at = 0; at < block.size() && !ec;) {
+      const std::size_t end = block.find('\n', at);
+      ec = sink_(block.substr(at, end - at));
+      at = end + 1;
+    }
+  } else {
+    ec = support::write_text(support::lu::print_file, block);
+  }
+  if (ec) {
     // Report once; a file with lines missing would draw something else, so
     // nothing more is written to it until the device is opened again.
     failed_ = true;
@@ -149,7 +198,9 @@ void PostScriptWriter::apple(std::int32_t ix, std::int32_t iy, std::int32_t code
     case ps_code::pen_width:
       line("stroke");
       if (attr.penwidth == 0) attr.penwidth = 20;
-      line(pen_width_line(attr.penwidth));
+      room_for(max_width_line);
+      used_ = static_cast<std::size_t>(put_pen_width_line(block_.data() + used_, attr.penwidth) -
+                                       block_.data());
       moveto(last_x_, last_y_);
       segments_ = 0;
       break;
@@ -164,6 +215,7 @@ void PostScriptWriter::apple(std::int32_t ix, std::int32_t iy, std::int32_t code
     moveto(last_x_, last_y_);
     segments_ = 0;
   }
+  hand_over();
 }
 
 }  // namespace plot

@@ -4,6 +4,8 @@
 // device points in nibs of 1/600 inch (0..6600 by 0..5100).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -40,16 +42,19 @@ struct PsAttributes {
   std::int32_t device;      // code of the device being served
 };
 
-// Where the lines go: one call a line, without its line feed.
+// Where the lines go instead of the print file (tests): one call a line,
+// without its line feed.
 using PsLineSink = std::function<std::error_code(std::string_view line)>;
 
 class PostScriptWriter {
  public:
   // Lines go to unit 53 through the units layer.
-  PostScriptWriter();
+  PostScriptWriter() = default;
   explicit PostScriptWriter(PsLineSink sink);
 
   // One call of the writer: IX, IY are the device point for codes 2 and 3.
+  // The lines of the call are formatted into one block, which goes to the
+  // unit (or, line by line, to the sink) before the call returns.
   void apple(std::int32_t ix, std::int32_t iy, std::int32_t code, const PsAttributes& attr);
 
   // The writer state back to program start (the line sink stays).
@@ -71,10 +76,25 @@ class PostScriptWriter {
   // The lines stroked at the latest every this many path segments.
   static constexpr std::int32_t max_segments = 500;
 
+  // The longest lines, line feed included: a coordinate line and a pen
+  // width line with the widest numbers.
+  static constexpr std::size_t max_coordinate_line = 11 + 6 + 11 + 6 + 6 + 1;
+  static constexpr std::size_t max_width_line = 11 + 23 + 1;
+
  private:
+  // Writers of one line at `out`, line feed included; they return its end.
+  static char* put_coordinate_line(char* out, std::int32_t x, std::int32_t y,
+                                   std::string_view verb) noexcept;
+  static char* put_pen_width_line(char* out, std::int32_t width) noexcept;
+
   void line(std::string_view text);
-  void moveto(std::int32_t x, std::int32_t y) { line(coordinate_line(x, y, "moveto")); }
-  void lineto(std::int32_t x, std::int32_t y) { line(coordinate_line(x, y, "lineto")); }
+  void moveto(std::int32_t x, std::int32_t y) { coordinates(x, y, "moveto"); }
+  void lineto(std::int32_t x, std::int32_t y) { coordinates(x, y, "lineto"); }
+  void coordinates(std::int32_t x, std::int32_t y, std::string_view verb);
+  // Makes room for `n` more bytes in the block.
+  void room_for(std::size_t n);
+  // The block to the print file or the sink, then empty.
+  void hand_over();
 
   PsLineSink sink_;
   bool point_mode_ = false;
@@ -83,6 +103,9 @@ class PostScriptWriter {
   std::int32_t last_y_ = 0;
   std::int32_t segments_ = 0;
   bool failed_ = false;  // a write failed: reported once, file abandoned
+  // The lines of the current call; more than any call writes.
+  std::array<char, 1024> block_;
+  std::size_t used_ = 0;
 };
 
 // The PostScript back-end: plot records interpreted at 600 nibs per inch

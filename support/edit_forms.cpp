@@ -22,6 +22,9 @@
 namespace support {
 namespace {
 
+// Characters of the widest 64-bit integer: a sign and 19 digits.
+constexpr int max_integer_chars = 20;
+
 // A double has at most 767 significant digits in its exact decimal
 // expansion; this precision always gives them all.
 constexpr int exact_precision = 800;
@@ -113,9 +116,29 @@ std::string fit(const std::string& sign, const std::string& body, int width) {
 }  // namespace
 
 std::string format_i(std::int64_t value, int width) {
-  const std::string s = std::to_string(value);
-  if (width <= 0) return s;
-  return right_aligned(s, width);
+  std::string s(static_cast<std::size_t>(std::max(width, max_integer_chars)), ' ');
+  s.resize(static_cast<std::size_t>(format_i_to(s.data(), value, width) - s.data()));
+  return s;
+}
+
+char* format_i_to(char* out, std::int64_t value, int width) noexcept {
+  // The digits from the last, then the sign, at the end of `digits`.
+  char digits[max_integer_chars];
+  char* const end = digits + max_integer_chars;
+  char* p = end;
+  // The magnitude in unsigned arithmetic, so that the most negative value
+  // has one too.
+  std::uint64_t a = static_cast<std::uint64_t>(value);
+  if (value < 0) a = 0 - a;
+  do {
+    *--p = static_cast<char>('0' + a % 10);
+    a /= 10;
+  } while (a != 0);
+  if (value < 0) *--p = '-';
+  const int n = static_cast<int>(end - p);
+  if (width > 0 && n > width) return std::fill_n(out, width, '*');
+  if (width > n) out = std::fill_n(out, width - n, ' ');
+  return std::copy(p, end, out);
 }
 
 std::string format_f(double value, int width, int decimals) {

@@ -581,12 +581,31 @@ std::error_code write_line(int unit, std::string_view line) {
   return append_sequential(unit, {line, "\n"});
 }
 
+std::error_code write_text(int unit, std::string_view text) {
+  if (unit == lu::terminal_out) {
+    terminal::write(text);
+    return {};
+  }
+  return append_sequential(unit, {text});
+}
+
 std::optional<std::string> read_line(int unit, std::error_code* ec) {
-  set(ec, {});
-  if (unit == lu::terminal_in) return terminal::read_line();
-  Unit* u = unit_for_sequential_read(unit, ec);
-  if (!u) return std::nullopt;
   std::string line;
+  if (!read_line(unit, line, ec)) return std::nullopt;
+  return line;
+}
+
+bool read_line(int unit, std::string& line, std::error_code* ec) {
+  set(ec, {});
+  line.clear();
+  if (unit == lu::terminal_in) {
+    std::optional<std::string> typed = terminal::read_line();
+    if (!typed) return false;
+    line = std::move(*typed);
+    return true;
+  }
+  Unit* u = unit_for_sequential_read(unit, ec);
+  if (!u) return false;
   bool any = false;
   for (;;) {
     // Look for the line end in what has been read ahead.
@@ -608,10 +627,11 @@ std::optional<std::string> read_line(int unit, std::error_code* ec) {
     std::size_t got = 0;
     if (const std::error_code e = read_sequential(*u, &c, 1, got)) {
       set(ec, e);
-      return std::nullopt;
+      line.clear();
+      return false;
     }
     if (got == 0) {
-      if (!any) return std::nullopt;
+      if (!any) return false;
       break;
     }
     any = true;
@@ -619,7 +639,7 @@ std::optional<std::string> read_line(int unit, std::error_code* ec) {
     line.push_back(c);
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
+  return true;
 }
 
 std::error_code rewind_unit(int unit) {

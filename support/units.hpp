@@ -142,6 +142,11 @@ std::vector<std::string> close_all_units_checked();
 // Writes `line` and a line feed.  Unit 6 is the terminal.  A unit that is
 // not connected is connected to "fort.N" (created or truncated) first.
 std::error_code write_line(int unit, std::string_view line);
+// Appends `text` as it stands, line feeds included: a writer of many short
+// lines formats them into one block of its own and hands the block over in
+// one call, without a string a line.  Unit 6 is the terminal.  A unit that
+// is not connected is connected to "fort.N" (created or truncated) first.
+std::error_code write_text(int unit, std::string_view text);
 // Reads the next line without its line feed (a carriage return before it
 // is dropped too; a last line without a line feed is still a line); nullopt
 // at end of file (and on error, which is then stored in *ec when ec is
@@ -149,6 +154,10 @@ std::error_code write_line(int unit, std::string_view line);
 // not connected is connected to an existing "fort.N" for reading; when
 // there is none the error is ENOENT and no file is created.
 std::optional<std::string> read_line(int unit, std::error_code* ec = nullptr);
+// The same into `line` (whose storage is reused, so that a reader of many
+// lines builds no string a line): false where the other gives nullopt, and
+// `line` is then empty.
+bool read_line(int unit, std::string& line, std::error_code* ec = nullptr);
 // Back to the start of the file for the next read or write.
 std::error_code rewind_unit(int unit);
 

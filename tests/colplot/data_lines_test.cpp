@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -153,3 +154,25 @@ TEST(DataLines, AWordBesideTheMiddleOfTwoFloatsRoundsToTheNearer) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every word of the common spelling reads, bit for bit, as strtof reads it:
+// halves, the edges of single precision, the smallest floats, signed zeros.
+TEST(DataLines, CommonSpellingsReadAsStrtofReadsThem) {
+  const char* const words[] = {
+      "0", "-0", "0.0", "-0.0", "1", "-1", "0.1", "-0.1", "16777217", "16777219",
+      "1.00000005960464477539", "1.0000000596046448", "2.5e-3", "6.02214076e23", ".5", "5.",
+      "-.25e1", "3.4028234e38", "-3.40282346638528859811704183484516925440e38",
+      "1.17549435e-38", "1.1754942e-38", "1.4e-45", "-1.401298464324817e-45", "7e-46",
+      "1e-50", "-1e-50", "123456789012345678901234567890", "0.000001", "1E5", "99999.995",
+      "2147483647", "-2147483648", "4294967297", "1e38", "9.99999999e37"};
+  for (const char* w : words) {
+    const float expected = std::strtof(w, nullptr);
+    const float got = value_of(std::string("x ") + w, 2);
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << w;
+  }
+}
+
+}  // namespace
+

@@ -2,7 +2,9 @@
 // records to lines.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "plot/devices.hpp"
 #include "plot/postscript.hpp"
 #include "plot/record.hpp"
+#include "support/units.hpp"
 #include "plot_fixture.hpp"
 
 namespace plot {
@@ -174,6 +177,150 @@ TEST_F(WriterTest, AWriteFailureIsReportedOnceAndTheFileAbandoned) {
   // A new opening (the header again) tries the file anew.
   failing.apple(0, 0, ps_code::header, PsAttributes{w, s, 11});
   EXPECT_EQ(calls, 2);
+}
+
+// ---------------------------------------------------------------------------
+// The writer's own path: lines formatted into its block and handed to the
+// print file (unit 53, here in memory), checked byte for byte against the
+// fields as printf writes them (%5d, %4d widen a number too wide for them).
+
+class PrintFileTest : public plot_test::PlotFixture {
+ protected:
+  void SetUp() override {
+    PlotFixture::SetUp();
+    support::OpenRequest r;
+    r.status = support::FileStatus::replace;
+    ASSERT_FALSE(support::open_memory_unit(support::lu::print_file, {}, r));
+  }
+  // Both writers take the call; the lines the sink saw, each with its line
+  // feed, must be the bytes the file got.
+  void call(std::int32_t x, std::int32_t y, std::int32_t code) {
+    to_file.apple(x, y, code, PsAttributes{penwidth, linestyle, device});
+    to_sink.apple(x, y, code, PsAttributes{sink_penwidth, linestyle, device});
+  }
+  std::string file_bytes() {
+    EXPECT_FALSE(support::flush_unit(support::lu::print_file));
+    const auto bytes = support::memory_unit_bytes(support::lu::print_file);
+    if (!bytes) return "(not in memory)";
+    return {reinterpret_cast<const char*>(bytes->data()), bytes->size()};
+  }
+  void coordinate(std::int32_t x, std::int32_t y, const char* verb) {
+    expected += printed("%5d nibs %5d nibs %s\n", x, y, verb);
+  }
+  template <class... A>
+  static std::string printed(const char* form, A... a) {
+    char text[128];
+    const int n = std::snprintf(text, sizeof text, form, a...);
+    return std::string(text, static_cast<std::size_t>(n));
+  }
+
+  PostScriptWriter to_file;
+  std::string sink_bytes;
+  PostScriptWriter to_sink{[this](std::string_view l) {
+    sink_bytes.append(l).push_back('\n');
+    return std::error_code{};
+  }};
+  std::string expected;
+  std::int32_t penwidth = 0;
+  std::int32_t sink_penwidth = 0;
+  std::int32_t linestyle = 0;
+  std::int32_t device = 11;
+};
+
+TEST_F(PrintFileTest, EveryCodeAndFieldWidthByteForByte) {
+  call(0, 0, ps_code::header);
+  for (const std::string& l : header) expected += l + "\n";
+
+  // Coordinates of every width and sign, moved to and drawn to.
+  const std::pair<std::int32_t, std::int32_t> points[] = {
+      {0, 0},        {5, -5},         {12, 345},         {6600, 5100},
+      {99999, -9999}, {100000, -10000}, {-2147483647 - 1, 2147483647}, {123456, 7},
+      {-1, 10},      {4321, 98765}};
+  for (const auto& [x, y] : points) {
+    call(x, y, ps_code::move);
+    coordinate(x, y, "moveto");
+    call(y, x, ps_code::draw);
+    coordinate(y, x, "lineto");
+  }
+  // Dots, then a fresh path.
+  call(0, 0, ps_code::point_mode);
+  call(-40, 60000, ps_code::draw);
+  coordinate(-40, 60000, "moveto");
+  coordinate(-40, 60000, "lineto");
+  call(0, 0, ps_code::new_path);
+  call(17, 18, ps_code::draw);
+  expected += "stroke\n";
+  coordinate(17, 18, "moveto");
+  call(19, -20, ps_code::draw);
+  coordinate(19, -20, "lineto");
+
+  // Every line style, each followed by the move to the last point.
+  const char* const dashes[] = {"[] 0 setdash",    "[3] 0 setdash",     "[6 2.5 6 4] 0 setdash",
+                                "[6 4] 0 setdash",  "[6 12] 0 setdash",  "[12 12] 0 setdash",
+                                "[12 4] 0 setdash", "[5 4 12 4] 0 setdash", "[] 0 setdash",
+                                "[] 0 setdash"};
+  for (int style = 0; style < 10; ++style) {
+    linestyle = style;
+    call(0, 0, ps_code::line_style);
+    expected += std::string("stroke\n") + dashes[style] + "\n";
+    coordinate(19, -20, "moveto");
+  }
+  // Pen widths of every width and sign; 0 becomes 20.
+  for (const std::int32_t w : {0, 1, 20, 999, 9999, 10000, -5, -999, -2147483647 - 1}) {
+    penwidth = w;
+    sink_penwidth = w;
+    call(0, 0, ps_code::pen_width);
+    expected += "stroke\n" + printed("%4d 0.072 mul setlinewidth\n", w == 0 ? 20 : w);
+    coordinate(19, -20, "moveto");
+  }
+  EXPECT_EQ(penwidth, -2147483647 - 1);
+  call(0, 0, ps_code::fresh_state);
+  expected += "grestore\ngsave\n";
+  call(0, 0, ps_code::page_end);
+  expected += "stroke showpage\n";
+  device = -11;
+  call(0, 0, ps_code::page_end);
+  expected += "stroke\n";
+  for (const int code : {8, 10, 6, 11, 13, 99, -1}) call(0, 0, code);
+
+  // A long path, stroked and begun again every 500 segments.
+  device = 11;
+  call(1, 1, ps_code::move);
+  coordinate(1, 1, "moveto");
+  EXPECT_GT(to_file.segments(), 0);
+  int segments = to_file.segments();
+  for (int i = 0; i < 1200; ++i) {
+    call(i, 2 * i, ps_code::draw);
+    coordinate(i, 2 * i, "lineto");
+    if (++segments >= PostScriptWriter::max_segments) {
+      expected += "stroke\n";
+      coordinate(i, 2 * i, "moveto");
+      segments = 0;
+    }
+  }
+  EXPECT_EQ(to_file.segments(), segments);
+
+  const std::string bytes = file_bytes();
+  EXPECT_EQ(bytes, expected);
+  EXPECT_EQ(sink_bytes, expected);
+  // The static forms give the same lines.
+  EXPECT_EQ(PostScriptWriter::coordinate_line(-2147483647 - 1, 99999, "lineto") + "\n",
+            printed("%5d nibs %5d nibs lineto\n", -2147483647 - 1, 99999));
+  EXPECT_EQ(PostScriptWriter::pen_width_line(10000) + "\n",
+            printed("%4d 0.072 mul setlinewidth\n", 10000));
+}
+
+// A print file that cannot take the lines: reported once, nothing more
+// written until the header opens it again.
+TEST_F(PrintFileTest, AFailedWriteToThePrintFileIsReportedOnce) {
+  support::inject_write_failure(1, true);
+  call(0, 0, ps_code::header);
+  for (int i = 0; i < 5000; ++i) {
+    to_file.apple(i % 600, 7, ps_code::draw, PsAttributes{penwidth, linestyle, device});
+  }
+  const std::string out = terminal();
+  EXPECT_EQ(out.find(" ERROR:  Cannot write the print file vect.rpl"), 0u) << out;
+  EXPECT_EQ(out.find("ERROR", 2), std::string::npos) << out;
 }
 
 // ---------------------------------------------------------------------------

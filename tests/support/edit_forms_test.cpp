@@ -1,6 +1,10 @@
 #include "support/edit_forms.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -211,6 +215,37 @@ TEST(FieldReaders, Reals) {
   for (const char* bad : {"abc", "1.5E", "E5", ".", "1..2", "1.5 E3", "nan", "inf", "1e999", "+"}) {
     EXPECT_FALSE(support::read_field_f(bad).has_value()) << bad;
   }
+}
+
+// Iw written in place: the same field as printf's %*lld where it fits,
+// asterisks where it does not, the number in full for a width of 0 or
+// less; not a byte written past the end it returns.  format_i gives the
+// same field as a string.
+TEST(EditForms, IntegerFieldsWrittenInPlace) {
+  const std::int64_t values[] = {0,      7,       -7,      42,         -42,         99999,
+                                 -9999,  100000,  -10000,  6600,       5100,        2147483647,
+                                 -2147483647 - 1, std::numeric_limits<std::int64_t>::max(),
+                                 std::numeric_limits<std::int64_t>::min()};
+  const int widths[] = {-1, 0, 1, 2, 4, 5, 6, 11, 20, 25};
+  for (const std::int64_t v : values) {
+    for (const int w : widths) {
+      char reference[64];
+      const int n = std::snprintf(reference, sizeof reference, "%*lld", std::max(w, 0),
+                                  static_cast<long long>(v));
+      std::string expected(reference, static_cast<std::size_t>(n));
+      if (w > 0 && n > w) expected.assign(static_cast<std::size_t>(w), '*');
+
+      char out[64];
+      std::fill(std::begin(out), std::end(out), '#');
+      const char* end = support::format_i_to(out, v, w);
+      EXPECT_EQ(std::string(static_cast<const char*>(out), end), expected) << v << " I" << w;
+      EXPECT_TRUE(std::all_of(end, static_cast<const char*>(std::end(out)),
+                              [](char c) { return c == '#'; }))
+          << v << " I" << w;
+      EXPECT_EQ(format_i(v, w), expected) << v << " I" << w;
+    }
+  }
+  EXPECT_EQ(format_i(-3, 70), std::string(68, ' ') + "-3");
 }
 
 }  // namespace

@@ -372,6 +372,69 @@ TEST_F(Units, SameFileUnderAnotherName) {
   EXPECT_FALSE(support::unit_connected_to("a.fits"));
 }
 
+// Blocks of lines formatted by the caller land as they stand, in order with
+// lines written one by one, on files, on units not yet connected and on the
+// terminal; a reader into one reused string gives the same lines.
+TEST_F(Units, TextBlocksAndLinesReadIntoOneString) {
+  ASSERT_FALSE(open(27, "f", FileStatus::replace));
+  ASSERT_FALSE(support::write_line(27, "first"));
+  ASSERT_FALSE(support::write_text(27, "a\nbb\n\nccc\n"));
+  ASSERT_FALSE(support::write_text(27, ""));
+  ASSERT_FALSE(support::write_text(27, "no end"));
+  ASSERT_FALSE(support::write_line(27, " joined\r"));
+  // More than a buffer's worth in blocks: all of it, in order.
+  std::string expected = "first\na\nbb\n\nccc\nno end joined\r\n";
+  for (int i = 0; i < 20000; ++i) {
+    const std::string block =
+        std::to_string(i) + "\n" + std::string(static_cast<std::size_t>(i % 7), 'x') + "\n";
+    ASSERT_FALSE(support::write_text(27, block));
+    expected += block;
+  }
+  ASSERT_FALSE(support::flush_unit(27));
+  EXPECT_EQ(contents("f"), expected);
+
+  ASSERT_FALSE(support::rewind_unit(27));
+  std::string line = "left over";
+  std::error_code ec = std::make_error_code(std::errc::io_error);
+  const char* const first[] = {"first", "a", "bb", "", "ccc", "no end joined"};
+  for (const char* want : first) {
+    ASSERT_TRUE(support::read_line(27, line, &ec)) << want;
+    EXPECT_EQ(line, want);
+    EXPECT_FALSE(ec);
+  }
+  for (int i = 0; i < 20000; ++i) {
+    ASSERT_TRUE(support::read_line(27, line));
+    ASSERT_EQ(line, std::to_string(i));
+    ASSERT_TRUE(support::read_line(27, line));
+    ASSERT_EQ(line, std::string(static_cast<std::size_t>(i % 7), 'x'));
+  }
+  ec = std::make_error_code(std::errc::io_error);
+  EXPECT_FALSE(support::read_line(27, line, &ec));
+  EXPECT_TRUE(line.empty());
+  EXPECT_FALSE(ec);  // end of file is not an error
+
+  // A unit not yet connected: fort.N.
+  ASSERT_FALSE(support::write_text(34, "x\ny\n"));
+  ASSERT_FALSE(support::close_unit(34));
+  EXPECT_EQ(contents("fort.34"), "x\ny\n");
+  EXPECT_TRUE(support::write_text(100, "x\n"));
+  EXPECT_TRUE(support::write_text(5, "x\n"));
+
+  // A unit that cannot be read: false, the error, an empty line.
+  line = "left over";
+  EXPECT_FALSE(support::read_line(35, line, &ec));
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+  EXPECT_TRUE(line.empty());
+
+  support::terminal::use_memory("typed\n");
+  ASSERT_FALSE(support::write_text(6, " one\n two\n"));
+  EXPECT_TRUE(support::read_line(5, line));
+  EXPECT_EQ(line, "typed");
+  EXPECT_FALSE(support::read_line(5, line));
+  EXPECT_EQ(support::terminal::take_output(), " one\n two\n");
+  support::terminal::use_real();
+}
+
 TEST_F(Units, TerminalUnits) {
   support::terminal::use_memory("typed\n");
   EXPECT_TRUE(support::is_connected(5));
