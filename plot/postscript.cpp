@@ -28,17 +28,15 @@ constexpr std::array<std::string_view, 10> header_lines = {
     "gsave",
 };
 
-// Digits (and sign) of v: the width in which it is written in full.
-int full_width(std::int64_t v) noexcept {
-  int w = v < 0 ? 2 : 1;
-  for (std::int64_t a = v < 0 ? -(v / 10) : v / 10; a != 0; a /= 10) ++w;
-  return w;
-}
+// Powers of ten up to the widest field of the writer.
+constexpr std::array<std::int64_t, 6> powers_of_ten = {1, 10, 100, 1000, 10000, 100000};
 
-// Iw at `out`, except that a number too wide for w is written in full:
-// asterisks would make the file an invalid PostScript program.
+// Iw at `out` (w is 4 or 5), except that a number too wide for w is written
+// in full (I0): asterisks would make the file an invalid PostScript program.
 char* integer_field(char* out, std::int64_t v, int w) noexcept {
-  return support::format_i_to(out, v, std::max(w, full_width(v)));
+  const auto i = static_cast<std::size_t>(w);
+  const bool fits = v < powers_of_ten[i] && v > -powers_of_ten[i - 1];
+  return support::format_i_to(out, v, fits ? w : 0);
 }
 
 char* put(char* out, std::string_view text) noexcept {
@@ -103,6 +101,7 @@ void PostScriptWriter::reset() noexcept {
   segments_ = 0;
   failed_ = false;
   used_ = 0;
+  batched_ = false;
 }
 
 void PostScriptWriter::room_for(std::size_t n) {
@@ -215,7 +214,7 @@ void PostScriptWriter::apple(std::int32_t ix, std::int32_t iy, std::int32_t code
     moveto(last_x_, last_y_);
     segments_ = 0;
   }
-  hand_over();
+  if (!batched_) hand_over();
 }
 
 }  // namespace plot
@@ -254,7 +253,10 @@ void PostScriptBackend::open(std::int32_t code) {
 
 void PostScriptBackend::take(const RoutedRecord& rec) {
   if (!usable_) return;
+  // The lines of one record go to the print file together.
+  writer_.begin_batch();
   interpreter_.interpret(rec.record, rec.header, rec.text);
+  writer_.end_batch();
 }
 
 void PostScriptBackend::reset() {

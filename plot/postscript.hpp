@@ -60,6 +60,14 @@ class PostScriptWriter {
   // The writer state back to program start (the line sink stays).
   void reset() noexcept;
 
+  // Between these two, the lines of many calls (those of one plot record)
+  // gather in the block, which is handed over when full and at the end.
+  void begin_batch() noexcept { batched_ = true; }
+  void end_batch() {
+    batched_ = false;
+    hand_over();
+  }
+
   // Writer state, for tests.
   bool point_mode() const noexcept { return point_mode_; }
   bool new_path() const noexcept { return new_path_; }
@@ -103,9 +111,10 @@ class PostScriptWriter {
   std::int32_t last_y_ = 0;
   std::int32_t segments_ = 0;
   bool failed_ = false;  // a write failed: reported once, file abandoned
-  // The lines of the current call; more than any call writes.
-  std::array<char, 1024> block_;
+  // The lines of the current call (or batch); more than any call writes.
+  std::array<char, 4096> block_;
   std::size_t used_ = 0;
+  bool batched_ = false;
 };
 
 // The PostScript back-end: plot records interpreted at 600 nibs per inch

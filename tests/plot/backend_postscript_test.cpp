@@ -266,7 +266,7 @@ TEST_F(PrintFileTest, EveryCodeAndFieldWidthByteForByte) {
     coordinate(19, -20, "moveto");
   }
   // Pen widths of every width and sign; 0 becomes 20.
-  for (const std::int32_t w : {0, 1, 20, 999, 9999, 10000, -5, -999, -2147483647 - 1}) {
+  for (const std::int32_t w : {0, 1, 20, 999, 9999, 10000, -5, -999, -1000, -2147483647 - 1}) {
     penwidth = w;
     sink_penwidth = w;
     call(0, 0, ps_code::pen_width);
