@@ -99,9 +99,10 @@ void read_header_and_count(DataFile& f) {
     }
     to_terminal_and_log(support::padded(blanked(*line), header_width));
   }
-  while (const auto line = support::read_line(f.unit, &ec)) {
+  std::string line;
+  while (support::read_line(f.unit, line, &ec)) {
     ++f.data_lines;
-    if (f.columns < max_columns) f.columns = std::max(f.columns, count_words(*line));
+    if (f.columns < max_columns) f.columns = std::max(f.columns, count_words(line));
   }
   if (ec) cannot_read(f, ec);
 }

@@ -124,6 +124,17 @@ bool Interpreter::to_device(float x, float y, const Transform& t, std::int32_t& 
   // a value that is not finite or too large saturates and ends up clamped.
   const float px = x * state_.scale + static_cast<float>(state_.origin_x);
   const float py = y * state_.scale + static_cast<float>(state_.origin_y);
+  if (config_.rounding == Rounding::nearest_once && config_.factor == 1.0f && t.scale == 1.0f &&
+      t.xoff == 0 && t.yoff == 0 && t.cosa == 1.0f && t.sina == 0.0f && std::isfinite(px) &&
+      std::isfinite(py)) {
+    // The router's identity on the print file: every step below leaves a
+    // finite position as it is, so it is rounded at once.
+    ix = support::nint<std::int32_t>(px);
+    iy = support::nint<std::int32_t>(py);
+    std::int32_t inside = 0;
+    limit(ix, config_.xmax, iy, config_.ymax, inside);
+    return inside == 1;
+  }
   const float dx = (px * t.scale - static_cast<float>(t.xoff)) * config_.factor;
   const float dy = (py * t.scale - static_cast<float>(t.yoff)) * config_.factor;
   if (config_.rounding == Rounding::truncate_twice) {

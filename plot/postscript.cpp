@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -43,34 +44,40 @@ char* put(char* out, std::string_view text) noexcept {
   return std::copy(text.begin(), text.end(), out);
 }
 
+// The same for a literal, copied by a fixed-size move.
+template <std::size_t N>
+char* put(char* out, const char (&text)[N]) noexcept {
+  std::memcpy(out, text, N - 1);
+  return out + (N - 1);
+}
+
 }  // namespace
 
 PostScriptWriter::PostScriptWriter(PsLineSink sink) : sink_(std::move(sink)) {}
 
 char* PostScriptWriter::put_coordinate_line(char* out, std::int32_t x, std::int32_t y,
-                                            std::string_view verb) noexcept {
+                                            bool draw) noexcept {
   out = integer_field(out, x, 5);
   out = put(out, " nibs ");
   out = integer_field(out, y, 5);
-  out = put(out, " nibs ");
-  out = put(out, verb);
-  *out++ = '\n';
+  out = draw ? put(out, " nibs lineto\n") : put(out, " nibs moveto\n");
   return out;
 }
 
 char* PostScriptWriter::put_pen_width_line(char* out, std::int32_t width) noexcept {
   out = integer_field(out, width, 4);
-  out = put(out, " 0.072 mul setlinewidth");
-  *out++ = '\n';
-  return out;
+  return put(out, " 0.072 mul setlinewidth\n");
 }
 
 std::string PostScriptWriter::coordinate_line(std::int32_t x, std::int32_t y,
                                               std::string_view verb) {
-  std::string s(max_coordinate_line + verb.size(), ' ');
-  const char* end = put_coordinate_line(s.data(), x, y, verb);
-  s.resize(static_cast<std::size_t>(end - s.data()) - 1);  // without the line feed
-  return s;
+  std::string s(max_coordinate_line, ' ');
+  char* out = integer_field(s.data(), x, 5);
+  out = put(out, " nibs ");
+  out = integer_field(out, y, 5);
+  out = put(out, " nibs ");
+  s.resize(static_cast<std::size_t>(out - s.data()));
+  return s.append(verb);
 }
 
 std::string PostScriptWriter::pen_width_line(std::int32_t width) {
@@ -115,9 +122,9 @@ void PostScriptWriter::line(std::string_view text) {
   used_ = static_cast<std::size_t>(out - block_.data());
 }
 
-void PostScriptWriter::coordinates(std::int32_t x, std::int32_t y, std::string_view verb) {
+void PostScriptWriter::coordinates(std::int32_t x, std::int32_t y, bool draw) {
   room_for(max_coordinate_line);
-  used_ = static_cast<std::size_t>(put_coordinate_line(block_.data() + used_, x, y, verb) -
+  used_ = static_cast<std::size_t>(put_coordinate_line(block_.data() + used_, x, y, draw) -
                                    block_.data());
 }
 

@@ -92,13 +92,13 @@ class PostScriptWriter {
  private:
   // Writers of one line at `out`, line feed included; they return its end.
   static char* put_coordinate_line(char* out, std::int32_t x, std::int32_t y,
-                                   std::string_view verb) noexcept;
+                                   bool draw) noexcept;
   static char* put_pen_width_line(char* out, std::int32_t width) noexcept;
 
   void line(std::string_view text);
-  void moveto(std::int32_t x, std::int32_t y) { coordinates(x, y, "moveto"); }
-  void lineto(std::int32_t x, std::int32_t y) { coordinates(x, y, "lineto"); }
-  void coordinates(std::int32_t x, std::int32_t y, std::string_view verb);
+  void moveto(std::int32_t x, std::int32_t y) { coordinates(x, y, false); }
+  void lineto(std::int32_t x, std::int32_t y) { coordinates(x, y, true); }
+  void coordinates(std::int32_t x, std::int32_t y, bool draw);
   // Makes room for `n` more bytes in the block.
   void room_for(std::size_t n);
   // The block to the print file or the sink, then empty.

@@ -122,19 +122,26 @@ std::string format_i(std::int64_t value, int width) {
 }
 
 char* format_i_to(char* out, std::int64_t value, int width) noexcept {
-  // The digits from the last, two at a time, then the sign, at the end of
-  // `digits`.
   static constexpr char pairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  char digits[max_integer_chars];
-  char* const end = digits + max_integer_chars;
-  char* p = end;
   // The magnitude in unsigned arithmetic, so that the most negative value
-  // has one too.
+  // has one too, and its count of digits.
   std::uint64_t a = static_cast<std::uint64_t>(value);
   if (value < 0) a = 0 - a;
+  int digits = 1;
+  for (std::uint64_t p = 10; digits < max_integer_chars - 1 && a >= p; p *= 10) ++digits;
+  const int n = digits + (value < 0 ? 1 : 0);
+  if (width > 0 && n > width) {
+    for (int i = 0; i < width; ++i) *out++ = '*';
+    return out;
+  }
+  for (int i = n; i < width; ++i) *out++ = ' ';
+  if (value < 0) *out++ = '-';
+  // The digits from the last, two at a time, straight into place.
+  char* const end = out + digits;
+  char* p = end;
   while (a >= 100) {
     const std::size_t pair = static_cast<std::size_t>(a % 100) * 2;
     a /= 100;
@@ -143,17 +150,12 @@ char* format_i_to(char* out, std::int64_t value, int width) noexcept {
     p[1] = pairs[pair + 1];
   }
   if (a >= 10) {
-    p -= 2;
-    p[0] = pairs[a * 2];
-    p[1] = pairs[a * 2 + 1];
+    p[-2] = pairs[a * 2];
+    p[-1] = pairs[a * 2 + 1];
   } else {
-    *--p = static_cast<char>('0' + a);
+    p[-1] = static_cast<char>('0' + a);
   }
-  if (value < 0) *--p = '-';
-  const int n = static_cast<int>(end - p);
-  if (width > 0 && n > width) return std::fill_n(out, width, '*');
-  if (width > n) out = std::fill_n(out, width - n, ' ');
-  return std::copy(p, end, out);
+  return end;
 }
 
 std::string format_f(double value, int width, int decimals) {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/attributes.hpp"
@@ -406,6 +408,76 @@ TEST_F(InterpreterTest, TransformOffsetsScaleAndRotation) {
   EXPECT_EQ(dev.calls.back(), (Call{0, 1000, 3}));
   ps.interpret(rec(opcode::move, 1000, 2000), {}, {}, Transform{100, 200, 2.0f, 1.0f, 0.0f});
   EXPECT_EQ(dev.calls.back(), (Call{1900, 3800, 3}));
+}
+
+// PostScript device points against the conversion written out step by
+// step (scale and origin, the transform, rounding to nearest with halves
+// away from zero, NaN to 0, then the window), for the router's identity
+// and for transforms that depart from it in one value each, with scales
+// and positions that are not finite or beyond the integers.
+TEST_F(InterpreterTest, PostScriptPointsOfEveryTransformAsComputedStepByStep) {
+  const auto reference = [](float x, float y, float scale, std::int16_t ox, std::int16_t oy,
+                            const Transform& t) {
+    const float px = x * scale + static_cast<float>(ox);
+    const float py = y * scale + static_cast<float>(oy);
+    const float dx = (px * t.scale - static_cast<float>(t.xoff)) * 1.0f;
+    const float dy = (py * t.scale - static_cast<float>(t.yoff)) * 1.0f;
+    const auto nearest = [](float v) -> std::int32_t {
+      const double d = static_cast<double>(v);
+      if (std::isnan(d)) return 0;
+      const double r = std::round(d);
+      if (r <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
+      if (r >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
+      return static_cast<std::int32_t>(r);
+    };
+    const std::int32_t ix = nearest(dx * t.cosa - dy * t.sina);
+    const std::int32_t iy = nearest(dx * t.sina + dy * t.cosa);
+    const bool inside = ix >= 0 && ix <= 6600 && iy >= 0 && iy <= 5100;
+    return DevicePoint{std::clamp(ix, 0, 6600), std::clamp(iy, 0, 5100), inside};
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Transform transforms[] = {
+      {},
+      {0, 0, 1.0f, 1.0f, -0.0f},
+      {0, 0, 2.0f, 1.0f, 0.0f},
+      {0, 0, 0.5f, 1.0f, 0.0f},
+      {3, 0, 1.0f, 1.0f, 0.0f},
+      {0, -4, 1.0f, 1.0f, 0.0f},
+      {0, 0, 1.0f, 0.0f, 1.0f},
+      {0, 0, 1.0f, 1.0f, 0.25f},
+      {0, 0, 1.0f, 0.5f, 0.0f},
+      {0, 0, 1.0f, -1.0f, 0.0f},
+  };
+  const float scales[] = {1.0f, 0.5f, 3.0f, -1.0f, 1.0000001f, inf, -inf, nan};
+  const std::int16_t origins[] = {0, 7};
+  const std::pair<float, float> positions[] = {
+      {0.0f, 0.0f},       {0.5f, 1.5f},       {-0.5f, 2.5f},     {100.49f, 200.51f},
+      {6600.4f, 5100.4f}, {6600.5f, 5100.5f}, {-3.0f, 17.0f},    {17.0f, -3.0f},
+      {32767.0f, 1.0f},   {1e9f, -1e9f},      {1e30f, 5.0f},     {5.0f, -1e30f},
+      {-0.0f, 0.25f},     {inf, 1.0f},        {1.0f, nan}};
+  Interpreter ps(postscript_config, dev);
+  for (const float scale : scales) {
+    for (const std::int16_t origin : origins) {
+      ps.reset();
+      run(ps, scale_rec(scale));
+      if (origin != 0) run(ps, rec(opcode::origin, origin, origin));
+      ASSERT_EQ(ps.state().origin_x, origin == 0 ? 0 : ps.state().origin_x);
+      const std::int16_t ox = ps.state().origin_x;
+      const std::int16_t oy = ps.state().origin_y;
+      for (const Transform& t : transforms) {
+        for (const auto& [x, y] : positions) {
+          const DevicePoint want = reference(x, y, ps.state().scale, ox, oy, t);
+          const DevicePoint got = ps.device_point(x, y, t);
+          EXPECT_EQ(got.x, want.x) << x << ", " << y << " scale " << scale << " origin " << ox
+                                   << " transform " << t.scale << " " << t.xoff << " " << t.yoff
+                                   << " " << t.cosa << " " << t.sina;
+          EXPECT_EQ(got.y, want.y) << x << ", " << y << " scale " << scale << " origin " << ox;
+          EXPECT_EQ(got.inside, want.inside) << x << ", " << y << " scale " << scale;
+        }
+      }
+    }
+  }
 }
 
 TEST(Limit, ClampsAndReports) {
