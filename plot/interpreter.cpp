@@ -313,19 +313,22 @@ void Interpreter::marker(const PlotRecord& record, const TextHeader& header, con
   if (!record.continues()) {
     state_.pen_x = header.x;
     state_.pen_y = header.y;
-    if (record.base_opcode() == opcode::marker_joined) {
-      // The connecting line reaches the clamped point even when the symbol
-      // lies outside the window.
-      draw_to(state_.pen_x, state_.pen_y, t, false);
-    } else {
-      move_to(state_.pen_x, state_.pen_y, t);
-    }
+  }
+  const float px = state_.pen_x;
+  const float py = state_.pen_y;
+  // The centre's device point, where the pen arrives and returns.
+  std::int32_t centre_x = 0;
+  std::int32_t centre_y = 0;
+  to_device(px, py, t, centre_x, centre_y);
+  if (!record.continues()) {
+    // The connecting line reaches the clamped point even when the symbol
+    // lies outside the window.
+    device_.device_call(centre_x, centre_y,
+                        record.base_opcode() == opcode::marker_joined ? 2 : 3);
   }
   const auto [c, s] = cos_sin(header.angle);
   std::int32_t count = 0;
   specsym(number, count);
-  const float px = state_.pen_x;
-  const float py = state_.pen_y;
   for (const std::uint8_t b : marker_strokes(number)) {
     const Stroke k = decode_stroke(b);
     const float sx = static_cast<float>(k.x - 3);
@@ -338,7 +341,7 @@ void Interpreter::marker(const PlotRecord& record, const TextHeader& header, con
       move_to(x, y, t);
     }
   }
-  move_to(px, py, t);
+  device_.device_call(centre_x, centre_y, 3);
 }
 
 }  // namespace plot

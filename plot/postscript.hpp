@@ -91,6 +91,8 @@ class PostScriptWriter {
 
  private:
   // Writers of one line at `out`, line feed included; they return its end.
+  // Their room is that of the longest line of their kind: an integer field
+  // may use 20 characters from its start as scratch.
   static char* put_coordinate_line(char* out, std::int32_t x, std::int32_t y,
                                    bool draw) noexcept;
   static char* put_pen_width_line(char* out, std::int32_t width) noexcept;

@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace support {
@@ -126,36 +127,44 @@ char* format_i_to(char* out, std::int64_t value, int width) noexcept {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
+  // The field is made right-aligned at the end of `field`, blanks before
+  // it: the sign and digits from the last, two at a time.
+  // The field ends at `end`; a move of max_integer_chars bytes from
+  // anywhere in front of it stays within `field`.
+  char field[3 * max_integer_chars];
+  std::memset(field, ' ', sizeof field);
+  char* const end = field + 2 * max_integer_chars;
+  char* p = end;
   // The magnitude in unsigned arithmetic, so that the most negative value
-  // has one too, and its count of digits.
+  // has one too.
   std::uint64_t a = static_cast<std::uint64_t>(value);
   if (value < 0) a = 0 - a;
-  int digits = 1;
-  for (std::uint64_t p = 10; digits < max_integer_chars - 1 && a >= p; p *= 10) ++digits;
-  const int n = digits + (value < 0 ? 1 : 0);
-  if (width > 0 && n > width) {
-    for (int i = 0; i < width; ++i) *out++ = '*';
-    return out;
-  }
-  for (int i = n; i < width; ++i) *out++ = ' ';
-  if (value < 0) *out++ = '-';
-  // The digits from the last, two at a time, straight into place.
-  char* const end = out + digits;
-  char* p = end;
   while (a >= 100) {
     const std::size_t pair = static_cast<std::size_t>(a % 100) * 2;
     a /= 100;
     p -= 2;
-    p[0] = pairs[pair];
-    p[1] = pairs[pair + 1];
+    std::memcpy(p, pairs + pair, 2);
   }
   if (a >= 10) {
-    p[-2] = pairs[a * 2];
-    p[-1] = pairs[a * 2 + 1];
+    p -= 2;
+    std::memcpy(p, pairs + a * 2, 2);
   } else {
-    p[-1] = static_cast<char>('0' + a);
+    *--p = static_cast<char>('0' + a);
   }
-  return end;
+  if (value < 0) *--p = '-';
+  const int n = static_cast<int>(end - p);
+  if (width > 0 && n > width) {
+    for (int i = 0; i < width; ++i) *out++ = '*';
+    return out;
+  }
+  const int w = std::max(width, n);
+  if (w <= max_integer_chars) {
+    // One move of the whole room; what lies beyond the field is scratch.
+    std::memcpy(out, end - w, max_integer_chars);
+    return out + w;
+  }
+  for (int i = n; i < w; ++i) *out++ = ' ';
+  return std::copy(p, end, out);
 }
 
 std::string format_f(double value, int width, int decimals) {

@@ -23,8 +23,9 @@ namespace support {
 
 std::string format_i(std::int64_t value, int width);
 // Iw written at `out`, which has room for max(width, 20) characters;
-// returns the end of the field.  For writers of many numbers that build
-// no string a number.
+// returns the end of the field.  The room beyond the field may be written
+// too (it is scratch).  For writers of many numbers that build no string
+// a number.
 char* format_i_to(char* out, std::int64_t value, int width) noexcept;
 std::string format_f(double value, int width, int decimals);
 std::string format_e(double value, int width, int decimals);

@@ -219,14 +219,14 @@ TEST(FieldReaders, Reals) {
 
 // Iw written in place: the same field as printf's %*lld where it fits,
 // asterisks where it does not, the number in full for a width of 0 or
-// less; not a byte written past the end it returns.  format_i gives the
-// same field as a string.
+// less; not a byte written past its room of max(width, 20) characters.
+// format_i gives the same field as a string.
 TEST(EditForms, IntegerFieldsWrittenInPlace) {
   const std::int64_t values[] = {0,      7,       -7,      42,         -42,         99999,
                                  -9999,  100000,  -10000,  6600,       5100,        2147483647,
                                  -2147483647 - 1, std::numeric_limits<std::int64_t>::max(),
                                  std::numeric_limits<std::int64_t>::min()};
-  const int widths[] = {-1, 0, 1, 2, 4, 5, 6, 11, 20, 25};
+  const int widths[] = {-1, 0, 1, 2, 4, 5, 6, 11, 19, 20, 21, 25, 40};
   for (const std::int64_t v : values) {
     for (const int w : widths) {
       char reference[64];
@@ -235,11 +235,13 @@ TEST(EditForms, IntegerFieldsWrittenInPlace) {
       std::string expected(reference, static_cast<std::size_t>(n));
       if (w > 0 && n > w) expected.assign(static_cast<std::size_t>(w), '*');
 
-      char out[64];
+      char out[72];
       std::fill(std::begin(out), std::end(out), '#');
       const char* end = support::format_i_to(out, v, w);
       EXPECT_EQ(std::string(static_cast<const char*>(out), end), expected) << v << " I" << w;
-      EXPECT_TRUE(std::all_of(end, static_cast<const char*>(std::end(out)),
+      const char* room_end = out + std::max(w, 20);
+      EXPECT_LE(end, room_end);
+      EXPECT_TRUE(std::all_of(room_end, static_cast<const char*>(std::end(out)),
                               [](char c) { return c == '#'; }))
           << v << " I" << w;
       EXPECT_EQ(format_i(v, w), expected) << v << " I" << w;
