@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/numbers.hpp"
+
 namespace plot {
 
 std::optional<std::uint8_t> opcode_of_pen(int pen) noexcept {
@@ -33,13 +35,10 @@ namespace {
 // Nearest whole number of a single-precision value, halves away from zero,
 // as a 32-bit integer; nullopt when that is not possible.
 std::optional<std::int32_t> nearest_int32(float v) noexcept {
-  if (!std::isfinite(v)) return std::nullopt;
-  const double r = std::round(static_cast<double>(v));
-  if (r < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
-      r > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(r);
+  // Every float from -2^31 up to the last one below 2^31 rounds to a 32-bit
+  // integer; NaN fails both comparisons.
+  if (!(v >= -2147483648.0f && v < 2147483648.0f)) return std::nullopt;
+  return support::nint<std::int32_t>(v);
 }
 
 std::int16_t low16(std::int32_t v) noexcept {

@@ -127,18 +127,29 @@ char* format_i_to(char* out, std::int64_t value, int width) noexcept {
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
-  // The field is made right-aligned at the end of `field`, blanks before
-  // it: the sign and digits from the last, two at a time.
-  // The field ends at `end`; a move of max_integer_chars bytes from
-  // anywhere in front of it stays within `field`.
-  char field[3 * max_integer_chars];
-  std::memset(field, ' ', sizeof field);
-  char* const end = field + 2 * max_integer_chars;
-  char* p = end;
+  static constexpr char blanks[max_integer_chars + 1] = "                    ";
   // The magnitude in unsigned arithmetic, so that the most negative value
-  // has one too.
+  // has one too, and its count of digits (the usual numbers by comparisons
+  // alone).
   std::uint64_t a = static_cast<std::uint64_t>(value);
   if (value < 0) a = 0 - a;
+  int digits = 1 + (a >= 10) + (a >= 100) + (a >= 1000) + (a >= 10000);
+  for (std::uint64_t p = 100000; digits < max_integer_chars - 1 && a >= p; p *= 10) ++digits;
+  const int n = digits + (value < 0 ? 1 : 0);
+  if (width > 0 && n > width) {
+    for (int i = 0; i < width; ++i) *out++ = '*';
+    return out;
+  }
+  const int w = std::max(width, n);
+  if (w <= max_integer_chars) {
+    // Blanks over the whole room (what lies beyond the field is scratch).
+    std::memcpy(out, blanks, max_integer_chars);
+  } else {
+    std::memset(out, ' ', static_cast<std::size_t>(w - n));
+  }
+  // The digits from the last, two at a time, straight into place.
+  char* const end = out + w;
+  char* p = end;
   while (a >= 100) {
     const std::size_t pair = static_cast<std::size_t>(a % 100) * 2;
     a /= 100;
@@ -146,25 +157,12 @@ char* format_i_to(char* out, std::int64_t value, int width) noexcept {
     std::memcpy(p, pairs + pair, 2);
   }
   if (a >= 10) {
-    p -= 2;
-    std::memcpy(p, pairs + a * 2, 2);
+    std::memcpy(p - 2, pairs + a * 2, 2);
   } else {
-    *--p = static_cast<char>('0' + a);
+    p[-1] = static_cast<char>('0' + a);
   }
-  if (value < 0) *--p = '-';
-  const int n = static_cast<int>(end - p);
-  if (width > 0 && n > width) {
-    for (int i = 0; i < width; ++i) *out++ = '*';
-    return out;
-  }
-  const int w = std::max(width, n);
-  if (w <= max_integer_chars) {
-    // One move of the whole room; what lies beyond the field is scratch.
-    std::memcpy(out, end - w, max_integer_chars);
-    return out + w;
-  }
-  for (int i = n; i < w; ++i) *out++ = ' ';
-  return std::copy(p, end, out);
+  if (value < 0) end[-n] = '-';
+  return end;
 }
 
 std::string format_f(double value, int width, int decimals) {

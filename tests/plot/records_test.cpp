@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "plot/record.hpp"
 
@@ -37,6 +38,41 @@ TEST(RecordUnits, NonFiniteOrHugeValuesGiveNoPoint) {
   EXPECT_FALSE(plot::to_header_angle(std::numeric_limits<float>::quiet_NaN()).has_value());
   EXPECT_EQ(plot::to_header_angle(89.5f), 90);
   EXPECT_EQ(plot::to_header_angle(-0.5f), -1);
+}
+
+// Header angles at the edges of the 32-bit integers and at halves: the
+// nearest whole number, halves away from zero, kept in 16 bits; nothing
+// where the nearest whole number is not a 32-bit integer.
+TEST(RecordUnits, AnglesAtTheEdgesOfTheIntegers) {
+  const float below_top = std::nextafter(2147483648.0f, 0.0f);  // 2^31 - 128
+  const float below_bottom = std::nextafter(-2147483648.0f, -3e9f);
+  const struct {
+    float degrees;
+    std::optional<std::int32_t> nearest;
+  } cases[] = {
+      {2.5f, 3},
+      {-2.5f, -3},
+      {0.49999997f, 0},
+      {-0.49999997f, 0},
+      {1e-45f, 0},
+      {32767.5f, 32768},
+      {-32768.5f, -32769},
+      {8388607.5f, 8388608},
+      {below_top, 2147483520},
+      {2147483648.0f, std::nullopt},
+      {-2147483648.0f, std::numeric_limits<std::int32_t>::min()},
+      {below_bottom, std::nullopt},
+      {std::numeric_limits<float>::infinity(), std::nullopt},
+      {-std::numeric_limits<float>::quiet_NaN(), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const auto got = plot::to_header_angle(c.degrees);
+    ASSERT_EQ(got.has_value(), c.nearest.has_value()) << c.degrees;
+    if (c.nearest) {
+      EXPECT_EQ(*got, static_cast<std::int16_t>(static_cast<std::uint16_t>(*c.nearest)))
+          << c.degrees;
+    }
+  }
 }
 
 TEST(PlotRecordBytes, FieldsAreBigEndianInMemory) {
