@@ -27,8 +27,15 @@ int split_words(std::string_view line, Words& words) noexcept {
 }
 
 int count_words(std::string_view line) noexcept {
-  Words words;
-  return split_words(line, words);
+  // The starts of words: a byte that is not a separator after one that is.
+  int n = 0;
+  bool in_word = false;
+  for (const char c : line) {
+    const bool word_byte = !is_separator(static_cast<unsigned char>(c));
+    n += word_byte && !in_word;
+    in_word = word_byte;
+  }
+  return std::min(n, max_columns);
 }
 
 std::string blanked(std::string_view line) {

@@ -23,8 +23,7 @@
 namespace support {
 namespace {
 
-// Characters of the widest 64-bit integer: a sign and 19 digits.
-constexpr int max_integer_chars = 20;
+using edit_forms_detail::max_integer_chars;
 
 // A double has at most 767 significant digits in its exact decimal
 // expansion; this precision always gives them all.
@@ -122,48 +121,6 @@ std::string format_i(std::int64_t value, int width) {
   return s;
 }
 
-char* format_i_to(char* out, std::int64_t value, int width) noexcept {
-  static constexpr char pairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
-  static constexpr char blanks[max_integer_chars + 1] = "                    ";
-  // The magnitude in unsigned arithmetic, so that the most negative value
-  // has one too, and its count of digits (the usual numbers by comparisons
-  // alone).
-  std::uint64_t a = static_cast<std::uint64_t>(value);
-  if (value < 0) a = 0 - a;
-  int digits = 1 + (a >= 10) + (a >= 100) + (a >= 1000) + (a >= 10000);
-  for (std::uint64_t p = 100000; digits < max_integer_chars - 1 && a >= p; p *= 10) ++digits;
-  const int n = digits + (value < 0 ? 1 : 0);
-  if (width > 0 && n > width) {
-    for (int i = 0; i < width; ++i) *out++ = '*';
-    return out;
-  }
-  const int w = std::max(width, n);
-  if (w <= max_integer_chars) {
-    // Blanks over the whole room (what lies beyond the field is scratch).
-    std::memcpy(out, blanks, max_integer_chars);
-  } else {
-    std::memset(out, ' ', static_cast<std::size_t>(w - n));
-  }
-  // The digits from the last, two at a time, straight into place.
-  char* const end = out + w;
-  char* p = end;
-  while (a >= 100) {
-    const std::size_t pair = static_cast<std::size_t>(a % 100) * 2;
-    a /= 100;
-    p -= 2;
-    std::memcpy(p, pairs + pair, 2);
-  }
-  if (a >= 10) {
-    std::memcpy(p - 2, pairs + a * 2, 2);
-  } else {
-    p[-1] = static_cast<char>('0' + a);
-  }
-  if (value < 0) end[-n] = '-';
-  return end;
-}
 
 std::string format_f(double value, int width, int decimals) {
   if (width <= 0) return {};

@@ -14,7 +14,9 @@
 // nearest, halves away from zero, on the value's exact decimal expansion.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +27,53 @@ std::string format_i(std::int64_t value, int width);
 // Iw written at `out`, which has room for max(width, 20) characters;
 // returns the end of the field.  The room beyond the field may be written
 // too (it is scratch).  For writers of many numbers that build no string
-// a number.
-char* format_i_to(char* out, std::int64_t value, int width) noexcept;
+// a number (here, so that such a writer's loop takes it in).
+namespace edit_forms_detail {
+// Characters of the widest 64-bit integer: a sign and 19 digits.
+inline constexpr int max_integer_chars = 20;
+}  // namespace edit_forms_detail
+inline char* format_i_to(char* out, std::int64_t value, int width) noexcept {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  static constexpr char blanks[edit_forms_detail::max_integer_chars + 1] = "                    ";
+  // The magnitude in unsigned arithmetic, so that the most negative value
+  // has one too, and its count of digits (the usual numbers by comparisons
+  // alone).
+  std::uint64_t a = static_cast<std::uint64_t>(value);
+  if (value < 0) a = 0 - a;
+  int digits = 1 + (a >= 10) + (a >= 100) + (a >= 1000) + (a >= 10000);
+  for (std::uint64_t p = 100000; digits < edit_forms_detail::max_integer_chars - 1 && a >= p; p *= 10) ++digits;
+  const int n = digits + (value < 0 ? 1 : 0);
+  if (width > 0 && n > width) {
+    for (int i = 0; i < width; ++i) *out++ = '*';
+    return out;
+  }
+  const int w = std::max(width, n);
+  if (w <= edit_forms_detail::max_integer_chars) {
+    // Blanks over the whole room (what lies beyond the field is scratch).
+    std::memcpy(out, blanks, edit_forms_detail::max_integer_chars);
+  } else {
+    std::memset(out, ' ', static_cast<std::size_t>(w - n));
+  }
+  // The digits from the last, two at a time, straight into place.
+  char* const end = out + w;
+  char* p = end;
+  while (a >= 100) {
+    const std::size_t pair = static_cast<std::size_t>(a % 100) * 2;
+    a /= 100;
+    p -= 2;
+    std::memcpy(p, pairs + pair, 2);
+  }
+  if (a >= 10) {
+    std::memcpy(p - 2, pairs + a * 2, 2);
+  } else {
+    p[-1] = static_cast<char>('0' + a);
+  }
+  if (value < 0) end[-n] = '-';
+  return end;
+}
 std::string format_f(double value, int width, int decimals);
 std::string format_e(double value, int width, int decimals);
 std::string format_g(double value, int width, int digits);

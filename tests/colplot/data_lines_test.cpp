@@ -176,3 +176,28 @@ TEST(DataLines, CommonSpellingsReadAsStrtofReadsThem) {
 
 }  // namespace
 
+namespace {
+
+// The count of words is the number of words the split finds, at most 64.
+TEST(DataLines, WordCountsAgreeWithTheSplit) {
+  std::string many;
+  for (int i = 0; i < 70; ++i) many += " w" + std::to_string(i);
+  const std::string lines[] = {"",
+                               "   ",
+                               "1",
+                               " 1 ",
+                               "1 2\t3",
+                               std::string("a") + '\0' + "b\x80" "c\xff",
+                               "\x01x\x1f y\x7f z",
+                               "!~ #",
+                               many,
+                               many.substr(1, many.size() / 2)};
+  for (const std::string& line : lines) {
+    Words w;
+    EXPECT_EQ(colplot::count_words(line), colplot::split_words(line, w)) << line;
+  }
+  EXPECT_EQ(colplot::count_words(many), 64);
+  EXPECT_EQ(colplot::count_words(" 1 2  3 "), 3);
+}
+
+}  // namespace
