@@ -15,6 +15,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -38,6 +39,27 @@ inline char* format_i_to(char* out, std::int64_t value, int width) noexcept {
       "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
       "8081828384858687888990919293949596979899";
   static constexpr char blanks[edit_forms_detail::max_integer_chars + 1] = "                    ";
+  if constexpr (std::endian::native == std::endian::little) {
+    if (value >= 0 && value < 100000 && width >= 5 && width <= 8) {
+      // Up to five digits in a field of five to eight: the five places in
+      // one word, made without a branch, its leading zeros turned to blanks.
+      const auto v = static_cast<std::uint32_t>(value);
+      const std::uint32_t low = v % 100;
+      const std::uint32_t high = v / 100;
+      std::uint64_t word = static_cast<std::uint64_t>('0' + high / 100);
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(pairs[(high % 100) * 2])) << 8;
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(pairs[(high % 100) * 2 + 1]))
+              << 16;
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(pairs[low * 2])) << 24;
+      word |= static_cast<std::uint64_t>(static_cast<unsigned char>(pairs[low * 2 + 1])) << 32;
+      const int digits = 1 + (v >= 10) + (v >= 100) + (v >= 1000) + (v >= 10000);
+      const std::uint64_t leading = (std::uint64_t{1} << (8 * (5 - digits))) - 1;
+      word = (word & ~leading) | (0x2020202020202020u & leading);
+      std::memcpy(out, blanks, 8);
+      std::memcpy(out + width - 5, &word, 8);
+      return out + width;
+    }
+  }
   // The magnitude in unsigned arithmetic, so that the most negative value
   // has one too, and its count of digits (the usual numbers by comparisons
   // alone).

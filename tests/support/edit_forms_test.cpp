@@ -223,10 +223,12 @@ TEST(FieldReaders, Reals) {
 // format_i gives the same field as a string.
 TEST(EditForms, IntegerFieldsWrittenInPlace) {
   const std::int64_t values[] = {0,      7,       -7,      42,         -42,         99999,
+                                 9,      10,      99,      100,        999,         1000,
+                                 9999,   10000,   12345,   90001,      -1,          -99999,
                                  -9999,  100000,  -10000,  6600,       5100,        2147483647,
                                  -2147483647 - 1, std::numeric_limits<std::int64_t>::max(),
                                  std::numeric_limits<std::int64_t>::min()};
-  const int widths[] = {-1, 0, 1, 2, 4, 5, 6, 11, 19, 20, 21, 25, 40};
+  const int widths[] = {-1, 0, 1, 2, 4, 5, 6, 7, 8, 9, 11, 19, 20, 21, 25, 40};
   for (const std::int64_t v : values) {
     for (const int w : widths) {
       char reference[64];
