@@ -86,7 +86,8 @@ struct Case {
 };
 
 std::string gnuplot(const char* style) {
-  return std::string("set terminal postscript; set output 'x.ps'; plot 'f' using 1:2 with ") + style;
+  return std::string("set terminal postscript; set output 'x.ps'; plot 'f' using 1:2 with ") +
+         style;
 }
 
 const std::vector<Case> cases = {

@@ -28,11 +28,26 @@ std::string format_i(std::int64_t value, int width);
 // Iw written at `out`, which has room for max(width, 20) characters;
 // returns the end of the field.  The room beyond the field may be written
 // too (it is scratch).  For writers of many numbers that build no string
-// a number (here, so that such a writer's loop takes it in).
+// a number (defined here, so that such a writer's loop may take it in).
 namespace edit_forms_detail {
 // Characters of the widest 64-bit integer: a sign and 19 digits.
 inline constexpr int max_integer_chars = 20;
 }  // namespace edit_forms_detail
+inline char* format_i_to(char* out, std::int64_t value, int width) noexcept;  // below
+std::string format_f(double value, int width, int decimals);
+std::string format_e(double value, int width, int decimals);
+std::string format_g(double value, int width, int digits);
+
+// Field readers for fixed columns.  A field of only blanks reads as 0.
+// read_field_i: optional sign and digits, blanks around; nullopt when the
+// field holds anything else.
+std::optional<std::int64_t> read_field_i(std::string_view field);
+// read_field_f (Fw.d): optional sign, digits, optional point, optional
+// exponent introduced by E or D (or a sign after the digits); without a
+// point the last `decimals` digits are the fraction.  Blanks around the
+// number are ignored.  nullopt when the field is not a number.
+std::optional<double> read_field_f(std::string_view field, int decimals = 0);
+
 inline char* format_i_to(char* out, std::int64_t value, int width) noexcept {
   static constexpr char pairs[] =
       "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -66,7 +81,8 @@ inline char* format_i_to(char* out, std::int64_t value, int width) noexcept {
   std::uint64_t a = static_cast<std::uint64_t>(value);
   if (value < 0) a = 0 - a;
   int digits = 1 + (a >= 10) + (a >= 100) + (a >= 1000) + (a >= 10000);
-  for (std::uint64_t p = 100000; digits < edit_forms_detail::max_integer_chars - 1 && a >= p; p *= 10) ++digits;
+  constexpr int most_digits = edit_forms_detail::max_integer_chars - 1;
+  for (std::uint64_t p = 100000; digits < most_digits && a >= p; p *= 10) ++digits;
   const int n = digits + (value < 0 ? 1 : 0);
   if (width > 0 && n > width) {
     for (int i = 0; i < width; ++i) *out++ = '*';
@@ -96,18 +112,5 @@ inline char* format_i_to(char* out, std::int64_t value, int width) noexcept {
   if (value < 0) end[-n] = '-';
   return end;
 }
-std::string format_f(double value, int width, int decimals);
-std::string format_e(double value, int width, int decimals);
-std::string format_g(double value, int width, int digits);
-
-// Field readers for fixed columns.  A field of only blanks reads as 0.
-// read_field_i: optional sign and digits, blanks around; nullopt when the
-// field holds anything else.
-std::optional<std::int64_t> read_field_i(std::string_view field);
-// read_field_f (Fw.d): optional sign, digits, optional point, optional
-// exponent introduced by E or D (or a sign after the digits); without a
-// point the last `decimals` digits are the fraction.  Blanks around the
-// number are ignored.  nullopt when the field is not a number.
-std::optional<double> read_field_f(std::string_view field, int decimals = 0);
 
 }  // namespace support
