@@ -338,7 +338,7 @@ TEST(GraphPageE2E, DialogueLogAndSaveFile) {
                 "   6.00000      \n"
                 " Enter the X axis length:  (default = 6.0)\n"
                 " X_AXIS_LENGTH=0\n"
-                " ERROR:  An axis length of 0 gives no axis;  try again\n"
+                " ERROR:  An axis length of 0 or below gives no axis;  try again\n"
                 " Enter the X axis length:  (default = 6.0)\n"
                 " X_AXIS_LENGTH=\n"
                 "   6.00000      \n"
@@ -391,6 +391,28 @@ TEST(GraphPageE2E, UndrawableAntilogAnswersAreAskedAgain) {
   words >> length >> decades;
   EXPECT_EQ(length, 5.0f);
   EXPECT_EQ(decades, 3.2f);
+}
+
+// More decades than 32 bits span, and a negative axis length, are asked
+// again; the axis then drawn is the one answered last.
+TEST(GraphPageE2E, AntilogSpanBeyondThirtyTwoBitsAndNegativeLengthsAreAskedAgain) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw("prompt 1\ndevs F\ncurve 0 0 1 0 1\n0 0.1\n1 1\n",
+                                "\n\nA\nD\n-30.1\n60.1\n40.1\n3.2\n-1\n-0.5\n4\n\n\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string log = r.file("fort.7");
+  for (const char* refused : {" Y_DECADES=60.1\n ERROR:  ", " Y_DECADES=40.1\n ERROR:  ",
+                              " Y_AXIS_LENGTH=-1\n ERROR:  An axis length of 0 or below",
+                              " Y_AXIS_LENGTH=-0.5\n ERROR:  An axis length of 0 or below"}) {
+    EXPECT_NE(log.find(refused), std::string::npos) << refused << log;
+  }
+  std::istringstream words(reported(r, "ycontrol"));
+  float length = 0, decades = 0, lowest = 0, step = 0;
+  words >> length >> decades >> lowest >> step;
+  EXPECT_EQ(length, 4.0f);
+  EXPECT_EQ(decades, 3.2f);
+  EXPECT_FLOAT_EQ(lowest, -30.0f);
+  EXPECT_TRUE(std::isfinite(step) && step > 0.0f) << step;
 }
 
 // ---------------------------------------------------------------------------
