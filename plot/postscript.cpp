@@ -92,6 +92,7 @@ void PostScriptWriter::line(std::string_view text) {
     // Report once; a file with lines missing would draw something else, so
     // nothing more is written to it until the device is opened again.
     failed_ = true;
+    plot_output_failed = true;
     support::error(-3, "Cannot write the print file vect.rpl: " + ec.message());
   }
 }
