@@ -347,6 +347,17 @@ void tek_byte(unsigned char b) {
 
 void set_tek_byte_sink(std::function<void(unsigned char)> sink) { byte_sink = std::move(sink); }
 
+std::string leave_graphics_bytes() {
+  const auto kind = current_kind();
+  if (!kind) return {};
+  std::string bytes;
+  if (kind == TerminalKind::versaterm) bytes += static_cast<char>(US);
+  bytes += static_cast<char>(CAN);
+  if (kind == TerminalKind::microterm) bytes += {static_cast<char>(ESC), 'O', static_cast<char>(ESC), '2'};
+  if (kind == TerminalKind::xterm) bytes += {static_cast<char>(ESC), static_cast<char>(ETX)};
+  return bytes;
+}
+
 void tek(std::int32_t ix, std::int32_t iy, std::int32_t ipen) {
   switch (ipen) {
     case 0: initialise(); break;
