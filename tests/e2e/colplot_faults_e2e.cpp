@@ -317,4 +317,25 @@ TEST(ColplotFaults, PlotFilesThatCannotBeWrittenEndWithStatusOne) {
   }
 }
 
+// A column with values near the float limit: every point is drawn, where
+// the scale puts it (the spacing of the markers follows the values).
+TEST(ColplotFaults, ValuesNearTheFloatLimitArePlotted) {
+  E2E_REQUIRE("colplot");
+  const double values[] = {-3e38, 3e38, 0, 1.5e38, -3.4e38};
+  std::string data = "x y\n";
+  for (int i = 0; i < 5; ++i) data += std::to_string(i + 1) + " " + std::to_string(values[i]) + "\n";
+  const e2e::RunResult r = colplot({{"d.txt", data}}, "1\nd.txt\n1\n1\n2\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<Point> got = markers(plot_records(r.file("plot.plt")));
+  ASSERT_EQ(got.size(), 5u);
+  const double units_per_value = (got[1].y - got[0].y) / (values[1] - values[0]);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_GE(got[i].y, 0) << i;
+    EXPECT_LE(got[i].y, 3000) << i;  // inside the 5-inch frame
+    EXPECT_NEAR(got[i].y, got[0].y + (values[i] - values[0]) * units_per_value, 2.0) << i;
+    EXPECT_NEAR(got[i].x, got[0].x + i * (got[4].x - got[0].x) / 4.0, 2.0) << i;
+  }
+  EXPECT_GT(got[1].y - got[0].y, 2000) << "the span fills most of the frame";
+}
+
 }  // namespace

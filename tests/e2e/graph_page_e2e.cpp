@@ -471,6 +471,68 @@ TEST(GraphPageE2E, UndrawableControlWordsOfTheCaller) {
   }
 }
 
+// Values near the float limit: the axis holds every one of them (its first
+// value and step are 32-bit words, the axis's span may pass the float
+// range) and each point is drawn where the scale puts it.
+TEST(GraphPageE2E, ValuesNearTheFloatLimitAreDrawnWhereTheyBelong) {
+  E2E_REQUIRE("xyplot_page");
+  struct Case {
+    std::vector<double> x, y;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, {-3e38, 3e38, 0}},
+      {{1, 2, 3, 4}, {-3.4e38, 3.4e38, 1e38, -1e30}},
+      {{-3e38, 3e38, 1e38}, {1, 2, 3}},
+      {{1, 2, 3}, {1e38, 3.3e38, 2e38}},
+      {{-3.4028e38, 0, 3.4028e38}, {-3.4028e38, 1, 3.4028e38}},
+  };
+  for (const Case& c : cases) {
+    std::string page = "devs F\ncurve 0 0 1 0 1\n";
+    char line[96];
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      std::snprintf(line, sizeof line, "%.9g %.9g\n", c.x[i], c.y[i]);
+      page += line;
+    }
+    SCOPED_TRACE(page);
+    const e2e::RunResult r = draw(page);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    // The position in record units of a value on one axis.
+    const auto placer = [&](const char* key, const std::vector<double>& values) {
+      std::istringstream words(reported(r, key));
+      // (words of 32 bits, reported to nine digits)
+      float length = 0, intervals = 0, first = 0, step = 0;
+      words >> length >> intervals >> first >> step;
+      // (the values as the driver holds them: in 32 bits)
+      const double low = static_cast<float>(*std::min_element(values.begin(), values.end()));
+      const double high = static_cast<float>(*std::max_element(values.begin(), values.end()));
+      EXPECT_LE(first, low) << key;
+      EXPECT_GE(double(first) + double(intervals) * step, high * (1 - 1e-6)) << key;
+      return [=](double v) {
+        return (v - first) / step * (double(length) / intervals) * 600.0;
+      };
+    };
+    const auto px = placer("xcontrol", c.x);
+    const auto py = placer("ycontrol", c.y);
+    // The curve: the moves and draws after its colour, up to the next colour.
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    std::vector<Rec> path;
+    bool in_curve = false;
+    for (const Rec& x : recs) {
+      if (x.op == op_colour) {
+        in_curve = x.value == 1;
+        if (in_curve) path.clear();
+      } else if (in_curve && (x.op == op_move || x.op == op_draw)) {
+        path.push_back(x);
+      }
+    }
+    ASSERT_EQ(path.size(), c.x.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      EXPECT_NEAR(path[i].w1, px(static_cast<float>(c.x[i])), 2.0) << "point " << i;
+      EXPECT_NEAR(path[i].w2, py(static_cast<float>(c.y[i])), 2.0) << "point " << i;
+    }
+  }
+}
+
 TEST(GraphPageE2E, DataBeyondThirtyTwoBitSpansAndNonFiniteValues) {
   E2E_REQUIRE("xyplot_page");
   const std::string pages[] = {
