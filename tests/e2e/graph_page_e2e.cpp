@@ -533,6 +533,64 @@ TEST(GraphPageE2E, ValuesNearTheFloatLimitAreDrawnWhereTheyBelong) {
   }
 }
 
+// Labels, factors and titles stay on the page (left of the plot origin by
+// at most 1 inch, below it by at most 0.6 inch) whatever the width of the
+// tick values or the length of the texts; the title still ends at the
+// frame's right edge.
+TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
+  E2E_REQUIRE("xyplot_page");
+  const std::string fifty(50, 'L');
+  struct Case {
+    std::string page;
+    std::vector<std::string> must_show;
+  };
+  const Case cases[] = {
+      {"ylabel Julian date\ncurve 0 0 1 0 1\n1 2451545.25\n2 2451546.75\n", {"Julian date"}},
+      {"ylabel Wavelength\ncurve 0 0 1 0 1\n1 -6562.801\n2 -6562.809\n", {"Wavelength"}},
+      {"ylabel Y\ncurve 0 0 1 0 1\n1 1.0000001\n2 1.0000002\n3 1\n", {"Y", " * 10", "7"}},
+      {"ylabel " + fifty + "\ncurve 0 0 1 0 1\n1 0.0001\n2 0.0002\n", {fifty, " * 10", "5"}},
+      {"xlabel " + fifty + "\ncurve 0 0 1 0 1\n0.0001 1\n0.0002 2\n", {fifty, " * 10", "4"}},
+      {"title " + std::string(40, 'T') + "\ncurve 0 0 1 0 1\n1 1\n2 2\n", {std::string(40, 'T')}},
+      {"title " + std::string(50, 'T') + "\ncurve 0 0 1 0 1\n1 1\n2 2\n", {std::string(50, 'T')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const e2e::RunResult r = draw("devs F\n" + c.page);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    std::vector<std::string> shown;
+    // Each text with what continues it, as one box: 0.825 of the height a
+    // character along it, its height across (at 90 degrees it rises to the
+    // left).
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+      if (recs[i].op != op_text || (recs[i].hx == 0 && recs[i].hy == 0)) continue;
+      const Rec& t = recs[i];
+      double chars = t.w2;
+      for (std::size_t j = i + 1; j < recs.size() && recs[j].op == op_text &&
+                                  recs[j].hx == 0 && recs[j].hy == 0;
+           ++j) {
+        chars += recs[j].w2;
+        shown.push_back(recs[j].text);
+      }
+      shown.push_back(t.text);
+      const double along = 0.825 * t.w1 * chars;
+      SCOPED_TRACE(t.text);
+      ASSERT_TRUE(t.angle == 0 || t.angle == 90) << t.angle;
+      const bool vertical = t.angle == 90;
+      const double left = vertical ? t.hx - t.w1 : t.hx;
+      const double bottom = t.hy;
+      EXPECT_GE(left, -600.0) << t.hx << " " << t.hy;
+      EXPECT_GE(bottom, -360.0) << t.hx << " " << t.hy;
+      if (!vertical && t.w1 >= 100) {  // the title: still ends at the frame's right edge
+        EXPECT_LE(t.hx + along, 3600.0 + 30.0);
+      }
+    }
+    for (const std::string& text : c.must_show) {
+      EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text;
+    }
+  }
+}
+
 TEST(GraphPageE2E, DataBeyondThirtyTwoBitSpansAndNonFiniteValues) {
   E2E_REQUIRE("xyplot_page");
   const std::string pages[] = {
