@@ -39,7 +39,10 @@ void read_section(int lu, Section section, std::span<std::int32_t> entries,
     const auto line = support::read_line(lu);
     if (!line) break;
     const std::string_view field = std::string_view(*line).substr(0, value_width);
-    const auto v = support::read_field_i(field);
+    // Blanks inside the field are ignored, as around it: "1 2" is 12.
+    std::string digits(field);
+    std::erase(digits, ' ');
+    const auto v = support::read_field_i(digits);
     if (!v) {
       support::fatal("Line " + std::to_string(static_cast<std::int64_t>(key_line) + 1 +
                                               static_cast<std::int64_t>(c)) +

@@ -112,8 +112,10 @@ std::string count_report(const DataFile& f) {
          std::to_string(f.data_lines) + " lines of data";
 }
 
-// A column list: 1 to 64 column numbers, no more than `room` of them.
-std::vector<std::int32_t> ask_columns(std::string_view keyword, std::string_view text, int room) {
+// A column list: 1 to 64 column numbers, each among the columns of `file`,
+// no more than `room` of them.
+std::vector<std::int32_t> ask_columns(std::string_view keyword, std::string_view text, int room,
+                                      const DataFile& file) {
   using List = std::array<std::int32_t, max_columns>;
   const List list = support::ask_until(
       [&] {
@@ -129,6 +131,14 @@ std::vector<std::int32_t> ask_columns(std::string_view keyword, std::string_view
           const std::int32_t c = l[static_cast<std::size_t>(i)];
           if (c < 1 || c > max_columns) return "Column numbers must lie between 1 and 64";
         }
+        for (int i = 0; i < n; ++i) {
+          const std::int32_t c = l[static_cast<std::size_t>(i)];
+          if (c > file.columns) {
+            return "Column " + std::to_string(c) + " is beyond the " +
+                   std::to_string(file.columns) + (file.columns == 1 ? " column of " : " columns of ") +
+                   file.name;
+          }
+        }
         if (n > room) {
           return "At most " + std::to_string(max_curves) + " curves can be plotted; " +
                  std::to_string(room) + " more can be added";
@@ -138,14 +148,22 @@ std::vector<std::int32_t> ask_columns(std::string_view keyword, std::string_view
   return {list.begin(), list.begin() + support::inel(list, max_columns)};
 }
 
-std::vector<std::int32_t> ask_abscissa(int room) {
+std::vector<std::int32_t> ask_abscissa(int room, const DataFile& file) {
   return ask_columns("COLUMNS_ABSCISSA=", "Enter the column(s) to be plotted as abscissa values:",
-                     room);
+                     room, file);
 }
 
-std::vector<std::int32_t> ask_ordinate() {
+std::vector<std::int32_t> ask_ordinate(const DataFile& file) {
   return ask_columns("COLUMNS_ORDINATE=", "Enter the column(s) to be plotted as ordinate values:",
-                     max_columns);
+                     max_columns, file);
+}
+
+// A file without a data line, or whose data lines hold no word, gives no
+// point to plot.
+bool holds_no_data(const DataFile& f) { return f.data_lines == 0 || f.columns == 0; }
+
+void stop_unless_data(const DataFile& f) {
+  if (holds_no_data(f)) support::fatal(f.name + " holds no data");
 }
 
 void say_counts_differ() {
@@ -165,9 +183,10 @@ void one_file_layout(ColumnPlan& plan) {
   f.header_lines = ask_header_lines("LINES_HEADER_1=");
   read_header_and_count(f);
   to_terminal_and_log(count_report(f));
-  f.absc = ask_abscissa(max_columns);
+  stop_unless_data(f);
+  f.absc = ask_abscissa(max_columns, f);
   if (plan.choice == 1) {
-    f.ord = ask_ordinate();
+    f.ord = ask_ordinate(f);
     stop_unless_matching(f.absc.size(), f.ord.size());
     f.points = f.data_lines;
     plan.files.push_back(std::move(f));
@@ -179,7 +198,8 @@ void one_file_layout(ColumnPlan& plan) {
   read_header_and_count(g);
   support::write_dialogue_line(support::lu::log, count_report(g));
   support::write_dialogue_line(support::lu::log, " in the file for the ordinate");
-  g.ord = ask_ordinate();
+  stop_unless_data(g);
+  g.ord = ask_ordinate(g);
   stop_unless_matching(f.absc.size(), g.ord.size());
   f.points = g.points = std::min(f.data_lines, g.data_lines);
   plan.files.push_back(std::move(f));
@@ -203,13 +223,26 @@ bool ask_additional_file() {
 
 void many_files_layout(ColumnPlan& plan) {
   DataFile f = open_data_file(support::lu::colplot_data_first, 0);
-  for (;;) {
+  for (int named = 1;; ++named) {
     f.header_lines = ask_header_lines("LINES_HEADER=");
     read_header_and_count(f);
     to_terminal_and_log(count_report(f));
-    f.absc = ask_abscissa(max_curves - plan.ncurves);
+    if (holds_no_data(f)) {
+      // Skipped; the files that hold data are plotted.
+      support::message(f.name + " holds no data; it is skipped");
+      (void)support::close_unit(f.unit);
+      const int unit = f.unit;
+      if (named >= max_files) {
+        support::message("Ten data files are the most that can be plotted; the plot follows.");
+        break;
+      }
+      if (!ask_additional_file()) break;
+      f = open_data_file(unit + 1, 1);
+      continue;
+    }
+    f.absc = ask_abscissa(max_curves - plan.ncurves, f);
     for (;;) {
-      f.ord = ask_ordinate();
+      f.ord = ask_ordinate(f);
       if (f.ord.size() == f.absc.size()) break;
       say_counts_differ();
     }
@@ -219,17 +252,18 @@ void many_files_layout(ColumnPlan& plan) {
     const int unit = f.unit;
     plan.files.push_back(std::move(f));
 
-    if (plan.files.size() >= static_cast<std::size_t>(max_files)) {
+    if (named >= max_files) {
       support::message("Ten data files are the most that can be plotted; the plot follows.");
-      return;
+      break;
     }
     if (plan.ncurves >= max_curves) {
       support::message("200 curves are the most that can be plotted; the plot follows.");
-      return;
+      break;
     }
-    if (!ask_additional_file()) return;
+    if (!ask_additional_file()) break;
     f = open_data_file(unit + 1, 1);
   }
+  if (plan.files.empty()) support::fatal("None of the files named holds data");
 }
 
 }  // namespace
@@ -279,6 +313,10 @@ void run_colplot() {
   (void)support::close_unit(support::lu::log);
   for (const DataFile& f : plan.files) (void)support::close_unit(f.unit);
   (void)support::close_unit(support::lu::setup_file);
+  // A plot or print file that could not be made or written (said when it
+  // happened): the plot asked for is not there, and the answers are kept for
+  // another try.
+  if (plot::plot_output_failed) support::stop_program(support::exit_fatal);
   (void)support::close_unit(support::lu::save_file, support::CloseMode::remove);
 }
 

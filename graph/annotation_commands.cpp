@@ -182,12 +182,30 @@ CommandResult annotation_command(const Call&, LoopState&) {
   return std::nullopt;
 }
 
+namespace {
+
+// A text height the plot records can carry: at least one record unit (1/600
+// inch), and no more than their 16-bit field holds (a larger one wraps round
+// and the text comes out upside down).
+bool drawable_text_height(float height) {
+  if (!std::isfinite(height) || !(height > 0.0f)) return false;
+  const float units = 600.0f * height;
+  return units >= 0.5f && units <= 32767.0f;
+}
+
+}  // namespace
+
 CommandResult annotation_height_command(const Call&, LoopState&) {
-  float& height = xyplot_facts.annotation_height;
-  height = 0.14f;
   prompt_announcement("Annotation height requested");
-  support::usrinp(std::span(&height, 1), 1,
-                  "HEIGHT=", "Enter the annotation height in inches:  (default = 0.14)");
+  xyplot_facts.annotation_height = support::ask_until(
+      [] {
+        float height = 0.14f;
+        support::usrinp(std::span(&height, 1), 1,
+                        "HEIGHT=", "Enter the annotation height in inches:  (default = 0.14)");
+        return height;
+      },
+      drawable_text_height,
+      "The annotation height must lie between 0.001 and 54.6 inches;  try again");
   return_to_graphics();
   return std::nullopt;
 }

@@ -20,6 +20,12 @@ Label measure_label(std::string_view text) {
   return label;
 }
 
+Move onto_page(const TextBox& b) {
+  const float left = b.x + std::min(0.0f, b.ax) + std::min(0.0f, b.ux);
+  const float bottom = b.y + std::min(0.0f, b.ay) + std::min(0.0f, b.uy);
+  return {std::max(0.0f, page_left - left), std::max(0.0f, page_bottom - bottom)};
+}
+
 Heading heading(float degrees) {
   if (std::isfinite(degrees) && std::fmod(degrees, 90.0f) == 0.0f) {
     static constexpr Heading quarter[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};

@@ -38,4 +38,22 @@ inline constexpr std::int32_t line_colour = 0x0000FF;   // blue
 inline constexpr float label_height = 0.15f;
 inline constexpr float gap = 0.08f;
 
+// The left and bottom edges of the page every device shows, in inches from
+// the plot origin (which sits 1.0 inch right of and 0.6 inch above the
+// device origin), with a little to spare.
+inline constexpr float page_left = -1.0f + 0.05f;
+inline constexpr float page_bottom = -0.6f + 0.05f;
+
+// A text's box on the page: it starts at (x, y), runs along (ax, ay) and
+// rises by (ux, uy).  The move (dx, dy) that brings it within the left and
+// bottom page edges (0, 0 when it is within them).
+struct TextBox {
+  float x, y, ax, ay, ux, uy;
+};
+struct Move {
+  float dx = 0.0f;
+  float dy = 0.0f;
+};
+Move onto_page(const TextBox& box);
+
 }  // namespace graph::axis_layout

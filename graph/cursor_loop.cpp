@@ -227,6 +227,7 @@ CommandResult run_command(const Call& call, LoopState& st) {
 }  // namespace
 
 LoopOutcome cursor_loop(const Call& call) {
+  const plot::SignalsRestoreTheTerminal terminal_back_on_signals;
   LoopState st;
   read_key(st);
   if (plot::plotdevques("D*", 0)) plot::plot(0.0f, 0.0f, 13);

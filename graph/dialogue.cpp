@@ -105,7 +105,7 @@ void ask_axis(const Call& call, Axis a) {
         "Enter the number of " + n + " intervals (coded):  (default = " + standard + ")",
         drawable_interval_code, "The number of intervals must lie between 1 and 10000;  try again");
     call.control(a, 0) = ask_value(standard_value, 1, length_keyword, length_text,
-                                   drawable_length, "An axis length of 0 gives no axis;  try again");
+                                   drawable_length, "An axis length of 0 or below gives no axis;  try again");
   } else if (m == ScaleMode::antilog_manual) {
     const float lowest = ask_value(
         call.control(a, 2), 0, lowest_keyword,
@@ -118,7 +118,7 @@ void ask_axis(const Call& call, Axis a) {
         [lowest](float d) { return drawable_decades(lowest, d); },
         "The decades give no axis above the lowest value, or one beyond range;  try again");
     call.control(a, 0) = ask_value(standard_value, 1, length_keyword, length_text,
-                                   drawable_length, "An axis length of 0 gives no axis;  try again");
+                                   drawable_length, "An axis length of 0 or below gives no axis;  try again");
   }
 }
 
@@ -144,7 +144,9 @@ void ask_label(support::FixedText<50>& label, std::string_view keyword, std::str
 
 }  // namespace
 
-bool drawable_length(float length) { return std::isfinite(length) && length != 0.0f; }
+// A negative length has no meaning (and -1 would read back as an automatic
+// antilog axis at the next call).
+bool drawable_length(float length) { return std::isfinite(length) && length > 0.0f; }
 
 bool drawable_step(float step) { return std::isfinite(step) && step != 0.0f; }
 
@@ -159,6 +161,7 @@ namespace {
 struct AntilogSpan {
   double lowest = 0.0;
   double top = 0.0;
+  double decades = 0.0;  // the decades code's own value, a logarithm
 };
 
 AntilogSpan antilog_span(float lowest_code, float decades_code) {
@@ -169,6 +172,7 @@ AntilogSpan antilog_span(float lowest_code, float decades_code) {
   AntilogSpan span;
   span.lowest = std::trunc(l) + std::log10(10.0 * lowest_digit);
   span.top = std::trunc(l) + std::trunc(d) + std::log10(10.0 * decades_digit);
+  span.decades = std::trunc(d) + std::log10(10.0 * decades_digit);
   return span;
 }
 
@@ -183,7 +187,9 @@ bool drawable_lowest_code(float code) {
 bool drawable_decades(float lowest_code, float decades_code) {
   if (!drawable_lowest_code(lowest_code) || !std::isfinite(decades_code)) return false;
   const AntilogSpan span = antilog_span(lowest_code, decades_code);
-  return span.top > span.lowest && span.top <= highest_log;
+  // The value per interval comes from the decades code's own value in 32
+  // bits: more decades than a float spans give no step.
+  return span.top > span.lowest && span.top <= highest_log && span.decades <= highest_log;
 }
 
 void axis_dialogue(const Call& call) {

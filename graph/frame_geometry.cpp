@@ -6,12 +6,24 @@
 
 namespace graph {
 
+namespace {
+
+// Data per inch; a step whose axis spans more than the 32-bit range (a
+// scale near the float limit) is multiplied out in double.
+float per_inch(float step, float intervals, float length) {
+  const float d = step * intervals / length;
+  if (std::isfinite(d) || !std::isfinite(step)) return d;
+  return static_cast<float>(static_cast<double>(step) * intervals / length);
+}
+
+}  // namespace
+
 CurveScale curve_scale(std::span<const float> x, std::span<const float> y, int nn,
                        const CurveFrame& frame) {
   const auto first = static_cast<std::size_t>(nn) - 2;
   const auto step = static_cast<std::size_t>(nn) - 1;
-  return {x[first], x[step] * frame.xintv / frame.xlen, y[first],
-          y[step] * frame.yintv / frame.ylen};
+  return {x[first], per_inch(x[step], frame.xintv, frame.xlen), y[first],
+          per_inch(y[step], frame.yintv, frame.ylen)};
 }
 
 bool places_points(const CurveScale& s) {
@@ -31,12 +43,32 @@ float offset_inches_y(float offset, const CurveScale& s, const CurveFrame& f) {
   return offset / s.dyi + f.yorig + lead;
 }
 
+namespace {
+
+// Inches along an axis from the distance to its first value.  A distance
+// beyond the 32-bit range (values near the float limit on either side of
+// the first value) is worked out in double: the inches themselves are small.
+template <typename Offset>
+float along(float value, float first, float per_inch, float length, float intervals, float lead_in,
+            bool inverted, float origin, Offset&& offset_inches) {
+  const float offset = value - first;
+  if (std::isfinite(offset) || !std::isfinite(value) || !std::isfinite(first))
+    return offset_inches(offset);
+  const double inches = (static_cast<double>(value) - first) / per_inch;
+  const double lead = static_cast<double>(lead_in) * length / intervals;
+  return static_cast<float>(inverted ? length - inches + origin - lead : inches + origin + lead);
+}
+
+}  // namespace
+
 float to_inches_x(float value, const CurveScale& s, const CurveFrame& f) {
-  return offset_inches_x(value - s.fx, s, f);
+  return along(value, s.fx, s.dxi, f.xlen, f.xintv, f.xlead, f.invert_x, f.xorig,
+               [&](float offset) { return offset_inches_x(offset, s, f); });
 }
 
 float to_inches_y(float value, const CurveScale& s, const CurveFrame& f) {
-  return offset_inches_y(value - s.fy, s, f);
+  return along(value, s.fy, s.dyi, f.ylen, f.yintv, f.ylead, f.invert_y, f.yorig,
+               [&](float offset) { return offset_inches_y(offset, s, f); });
 }
 
 float clamp_x(float x, const CurveFrame& f) {

@@ -84,9 +84,14 @@ float alogcode(float x, int mode) {
   const float t = x < 0.0f ? x + static_cast<float>(k) : x;
   const int n = whole(t);
   const float r = std::pow(10.0f, t - static_cast<float>(n));
+  // A logarithm written to five or six places, or carried in 32 bits, puts a
+  // whole digit a little to either side of itself: within the axis tolerance
+  // it counts as that digit before it is truncated or raised.
+  const float nearest = std::round(r);
+  const float whole_digit = std::fabs(r - nearest) <= tolerance * nearest ? nearest : r;
   float digit = r;
-  if (mode == 1) digit = static_cast<float>(support::saturate_cast<std::int32_t>(r));
-  if (mode == 2) digit = static_cast<float>(nhint(r));
+  if (mode == 1) digit = static_cast<float>(support::saturate_cast<std::int32_t>(whole_digit));
+  if (mode == 2) digit = static_cast<float>(nhint(whole_digit));
   const float c = static_cast<float>(n) + 0.1f * digit;
   return x < 0.0f ? -c - static_cast<float>(k) : c;
 }

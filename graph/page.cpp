@@ -2,6 +2,7 @@
 
 #include "graph/page.hpp"
 
+#include "graph/axis_layout.hpp"
 #include "graph/curve_modes.hpp"
 #include "graph/error_bars.hpp"
 #include "graph/histograms.hpp"
@@ -176,9 +177,18 @@ void draw_title(const Call& call) {
   std::int32_t lowered = 0, raised = 0;
   issubsup(s.title.view(), length, lowered, raised);
   const float drop = raised != 0 ? 0.1f : 0.0f;
-  const float x = s.scale[x_axis].length - 0.05f - 0.2475f * static_cast<float>(printed);
+  // A title too long to end there and start on the page is made smaller,
+  // still ending there.
+  const float end = s.scale[x_axis].length - 0.05f;
+  const float width = 0.2475f * static_cast<float>(printed);
+  float x = end - width;
+  float height = title_height;
+  if (x < axis_layout::page_left && width > 0.0f && end > axis_layout::page_left) {
+    height = title_height * (end - axis_layout::page_left) / width;
+    x = axis_layout::page_left;
+  }
   const float y = s.scale[y_axis].length - 0.42f - drop;
-  text(x, y, title_height, s.title.view(), length);
+  text(x, y, height, s.title.view(), length);
 }
 
 }  // namespace

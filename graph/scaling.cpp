@@ -138,6 +138,33 @@ Scale<Real> round_scale(Real smallest, Real largest, Real intervals) {
   return settle(first, Real(step_table.back()) * p);
 }
 
+// A scale of double precision as 32-bit words.  When its first or last value
+// lies beyond the finite floats (data near the float limit), the axis
+// starts at the smallest value, a tenth of the power of ten of its step
+// below, and the step is rounded up to two digits; should that still not
+// fit, the step is the bare span: every value of the data stays on the axis.
+Scale<float> within_floats(const Scale<double>& wide, float smallest, float largest,
+                           float intervals) {
+  constexpr double top = std::numeric_limits<float>::max();
+  const auto fits = [&](double first, double step) {
+    return first >= -top && first <= top && step > 0.0 && step <= top &&
+           first + static_cast<double>(intervals) * step <= top;
+  };
+  if (fits(wide.first, wide.step))
+    return {static_cast<float>(wide.first), static_cast<float>(wide.step)};
+  const double span = (static_cast<double>(largest) - smallest) / intervals;
+  if (std::isfinite(span) && span > 0.0) {
+    const double tenth = std::pow(10.0, std::floor(std::log10(span)) - 1.0);
+    const double step = std::ceil(span / tenth) * tenth;
+    const double first = std::floor(smallest / tenth) * tenth;
+    if (fits(first, step)) return {static_cast<float>(first), static_cast<float>(step)};
+    const float bare = std::nextafter(static_cast<float>(span), std::numeric_limits<float>::max());
+    if (std::isfinite(bare)) return {smallest, bare};
+  }
+  return {static_cast<float>(std::clamp(wide.first, -top, top)),
+          static_cast<float>(std::clamp(wide.step, -top, top))};
+}
+
 }  // namespace
 
 void scale_axis(std::span<float> data, int ndim, int nplot, std::span<const std::int32_t> npts,
@@ -218,9 +245,7 @@ void scale_axis(std::span<float> data, int ndim, int nplot, std::span<const std:
     // below the smallest float: the same rounding in double precision,
     // brought back inside the finite floats.
     const auto wide = round_scale<double>(limits.smallest, limits.largest, intervals);
-    constexpr double top = std::numeric_limits<float>::max();
-    scale.first = static_cast<float>(std::clamp(wide.first, -top, top));
-    scale.step = static_cast<float>(std::clamp(wide.step, -top, top));
+    scale = within_floats(wide, limits.smallest, limits.largest, intervals);
   }
   const auto last = static_cast<std::size_t>(std::max(ndim, 0));
   if (last >= 2 && last <= data.size()) {

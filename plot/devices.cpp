@@ -24,6 +24,7 @@ PlotChan plot_chan;
 DeviceLetters plot_char_devices{};
 std::int32_t plot_tekused = 0;
 std::int32_t plot_fileused = 0;
+bool plot_output_failed = false;
 std::array<std::int32_t, 11> lib_{};
 
 // ---------------------------------------------------------------------------
@@ -268,6 +269,7 @@ bool open_plot_output(int unit, std::string_view name) {
   req.status = support::FileStatus::replace;
   if (const auto ec = support::open_unit(unit, req)) {
     support::error(-3, "Cannot open " + file + ": " + ec.message());
+    plot_output_failed = true;
     return false;
   }
   return true;
@@ -411,6 +413,7 @@ void reset_devices_for_tests() {
   plot_char_devices = DeviceLetters{};
   plot_tekused = 0;
   plot_fileused = 0;
+  plot_output_failed = false;
   lib_.fill(0);
   opened_in_selection.reset();
 }

@@ -50,6 +50,9 @@ extern DeviceLetters plot_char_devices;
 // Named global records of device opening.
 extern std::int32_t plot_tekused;   // a terminal was initialised, not yet back in text mode
 extern std::int32_t plot_fileused;  // "plot.plt" was opened (never cleared)
+// A plot or print file could not be made or written (reported when it
+// happened; never cleared): the run did not give what was asked.
+extern bool plot_output_failed;
 // lib_[1..7] (elements 2-8 counting from 1) are set when the PostScript
 // print file is opened for codes 11, 211, 311, 411, 511, 611, 9011.
 extern std::array<std::int32_t, 11> lib_;

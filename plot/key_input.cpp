@@ -1,5 +1,8 @@
 #include "plot/key_input.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -20,7 +23,12 @@ namespace {
 
 struct HandlerState {
   bool installed = false;
+  int held = 0;  // SignalsRestoreTheTerminal objects alive
   struct sigaction previous[3]{};
+  // Written first by the handler: the bytes that take a terminal in
+  // graphics back to text (its text window on an Xterm).
+  char leave[16]{};
+  volatile std::sig_atomic_t leave_length = 0;
 };
 
 HandlerState& handler_state() {
@@ -34,16 +42,30 @@ constexpr int restored_signals[3] = {SIGINT, SIGTERM, SIGHUP};
 // the signal again: the program ends (or goes on) as it would have without
 // raw mode.  Only async-signal-safe calls.
 void on_signal(int sig) {
-  support::terminal::leave_raw_mode_in_signal();
   HandlerState& s = handler_state();
+  if (const std::sig_atomic_t n = s.leave_length; n > 0)
+    (void)::write(STDOUT_FILENO, s.leave, static_cast<std::size_t>(n));
+  support::terminal::leave_raw_mode_in_signal();
   for (int i = 0; i < 3; ++i) {
     if (restored_signals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);
   }
   ::raise(sig);
 }
 
+// What the handler writes for the device served now: the graphics of a
+// terminal that has been initialised are left.
+void note_leave_bytes() {
+  HandlerState& s = handler_state();
+  const std::string bytes = plot_tekused != 0 ? leave_graphics_bytes() : std::string();
+  s.leave_length = 0;
+  const std::size_t n = std::min(bytes.size(), sizeof s.leave);
+  std::copy_n(bytes.begin(), n, s.leave);
+  s.leave_length = static_cast<std::sig_atomic_t>(n);
+}
+
 void install_handlers() {
   HandlerState& s = handler_state();
+  note_leave_bytes();
   if (s.installed) return;
   struct sigaction sa {};
   sa.sa_handler = on_signal;
@@ -55,7 +77,7 @@ void install_handlers() {
 
 void remove_handlers() {
   HandlerState& s = handler_state();
-  if (!s.installed) return;
+  if (!s.installed || s.held > 0) return;
   for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
   s.installed = false;
 }
@@ -84,6 +106,16 @@ struct DisplayPosition {
 DisplayPosition display_position;
 
 }  // namespace
+
+SignalsRestoreTheTerminal::SignalsRestoreTheTerminal() {
+  ++handler_state().held;
+  install_handlers();
+}
+
+SignalsRestoreTheTerminal::~SignalsRestoreTheTerminal() {
+  --handler_state().held;
+  if (!support::terminal::raw_mode_on()) remove_handlers();
+}
 
 bool raw_mode_active() noexcept { return support::terminal::raw_mode_on(); }
 

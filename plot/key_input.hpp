@@ -28,6 +28,18 @@ void sys_keyset(std::int32_t flag);
 // The next byte of standard input (0..255), or -1 at end of input.
 void sys_keyin(std::int32_t& key);
 
+// While one lives (the graph driver's cursor loop), SIGINT, SIGTERM and
+// SIGHUP first give the terminal back: a terminal in graphics leaves them
+// (an Xterm returns to its text window) and raw mode is undone; then the
+// signal takes its course.  Outside, only raw key reads do so.
+class SignalsRestoreTheTerminal {
+ public:
+  SignalsRestoreTheTerminal();
+  ~SignalsRestoreTheTerminal();
+  SignalsRestoreTheTerminal(const SignalsRestoreTheTerminal&) = delete;
+  SignalsRestoreTheTerminal& operator=(const SignalsRestoreTheTerminal&) = delete;
+};
+
 // One key typed on the terminal; end_key at end of input.
 void keyboard(std::int32_t& key);
 

@@ -27,6 +27,7 @@ void PlotRecordFile::fail(int unit, const std::error_code& ec) {
                          ec.message());
   support::close_unit(unit);
   open_ = false;
+  plot_output_failed = true;
 }
 
 void PlotRecordFile::take(const RoutedRecord& r) {
@@ -41,6 +42,7 @@ void PlotRecordFile::take(const RoutedRecord& r) {
     if (const auto ec = support::close_unit(unit)) {
       support::error(-3, std::string("Cannot write the plot file ") + plot_file_name + ": " +
                              ec.message());
+      plot_output_failed = true;
     }
     open_ = false;
     return;

@@ -38,6 +38,11 @@ struct TekDriverState {
   bool point = false;        // next draw first sends FS
   bool fill = false;         // next drawing step fills a rectangle
   bool point_plotting = false;  // the terminal plots points since pen 1 (until a move)
+  // What the bytes sent so far left the terminal in: true after GS or FS
+  // (vector or point mode, where a printed character is taken as part of an
+  // address), false after US, CAN or a page erase (ESC FF).
+  bool addressing = false;
+  bool after_escape = false;
   std::array<Rgb, 16> versaterm{};  // palettes as split at the last initialisation
   std::array<Rgb, 10> xgterm{};
 };
@@ -271,6 +276,20 @@ void fill_rectangle(std::int32_t ix, std::int32_t iy) {
   }
 }
 
+// A line of text, after leaving vector or point mode; the next draw enters
+// the mode again from the last beam position.
+void blank_line() {
+  if (state.addressing) {
+    out(US);
+    if (state.point_plotting) {
+      state.point = true;
+    } else if (!state.point) {
+      state.graph_entry = true;
+    }
+  }
+  support::terminal::write_line(" ");
+}
+
 void drawing_step(std::int32_t ix, std::int32_t iy, std::int32_t ipen) {
   if (!state.fill && ipen == 2) {
     if (state.graph_entry) {
@@ -313,6 +332,12 @@ std::array<unsigned char, 4> tek_address(std::int32_t x, std::int32_t y) noexcep
 }
 
 void tek_byte(unsigned char b) {
+  if (b == GS || b == FS) {
+    state.addressing = true;
+  } else if (b == US || b == CAN || (state.after_escape && b == FF)) {
+    state.addressing = false;
+  }
+  state.after_escape = b == ESC;
   if (byte_sink) {
     byte_sink(b);
   } else {
@@ -321,6 +346,17 @@ void tek_byte(unsigned char b) {
 }
 
 void set_tek_byte_sink(std::function<void(unsigned char)> sink) { byte_sink = std::move(sink); }
+
+std::string leave_graphics_bytes() {
+  const auto kind = current_kind();
+  if (!kind) return {};
+  std::string bytes;
+  if (kind == TerminalKind::versaterm) bytes += static_cast<char>(US);
+  bytes += static_cast<char>(CAN);
+  if (kind == TerminalKind::microterm) bytes += {static_cast<char>(ESC), 'O', static_cast<char>(ESC), '2'};
+  if (kind == TerminalKind::xterm) bytes += {static_cast<char>(ESC), static_cast<char>(ETX)};
+  return bytes;
+}
 
 void tek(std::int32_t ix, std::int32_t iy, std::int32_t ipen) {
   switch (ipen) {
@@ -343,7 +379,7 @@ void tek(std::int32_t ix, std::int32_t iy, std::int32_t ipen) {
     case 10: out(US); break;
     case 11: fill_style(); break;
     case 12: pen_width(); break;
-    case 18: support::terminal::write_line(" "); break;
+    case 18: blank_line(); break;
     default: drawing_step(ix, iy, ipen); break;  // 2 and every other pen
   }
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace plot {
 
@@ -25,6 +26,12 @@ std::array<unsigned char, 4> tek_address(std::int32_t x, std::int32_t y) noexcep
 // One raw byte to the terminal (the byte sink: support's unbuffered raw
 // byte write, replaceable in tests).
 void tek_byte(unsigned char b);
+
+// The bytes with which pen 4 leaves graphics on the current device (the
+// text window again on an Xterm), without its pauses; empty when the device
+// is no terminal of the driver.  What a signal handler writes to give the
+// terminal back.
+std::string leave_graphics_bytes();
 // Tests: replace the byte sink (nullptr: the terminal again).
 void set_tek_byte_sink(std::function<void(unsigned char)> sink);
 

@@ -183,6 +183,13 @@ TEST_F(CurveStyles, JunkFileGivesTheSimpleDefaults) {
   EXPECT_EQ(s.title, support::padded("Untitled", 50));
 }
 
+// Blanks inside the nine columns of a value are ignored like those around
+// it; what follows column 9 is not read; a blank field is 0.
+TEST_F(CurveStyles, BlanksInsideAValueFieldAreIgnored) {
+  const auto s = styles("COLOR\n1 2\n -3 0 0\n 4     5 99\n         \n+ 7\n", 5);
+  EXPECT_EQ(s.color, (std::vector<std::int32_t>{12, -300, 45, 0, 7}));
+}
+
 TEST_F(CurveStyles, ValueLineThatIsNotAnIntegerStops) {
   make("xyplot_setup.dat", "COLOR\n255\nred\n");
   type("\n");

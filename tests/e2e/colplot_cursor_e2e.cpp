@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -347,6 +348,32 @@ TEST(ColplotCursor, EndOfInputAtAQuestionIsFatal) {
   const e2e::RunResult typed = colplot_on_terminal("X F", {{"", "F"}, {"FACTOR=", "\x04"}});
   EXPECT_TRUE(typed.exited_with(1)) << typed.describe();
   EXPECT_TRUE(has(typed.out, fatal)) << e2e::visible(typed.out);
+}
+
+// Ctrl-C, SIGTERM or SIGHUP while the loop waits for a key: the Xterm is
+// given back its text window before the program ends by the signal.
+TEST(ColplotCursor, SignalsInsideTheLoopGiveTheTextWindowBack) {
+  E2E_REQUIRE("colplot");
+  struct Case {
+    const char* what;
+    std::string typed;
+    int signal;
+  };
+  const Case cases[] = {{"Ctrl-C", "\x03", 0}, {"SIGINT", "", SIGINT},
+                        {"SIGTERM", "", SIGTERM}, {"SIGHUP", "", SIGHUP}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The page ends with a blank line, out of vector mode; inside the loop,
+    // Z draws nothing and is followed by a blank line.
+    e2e::Step stop{" \n", c.typed};
+    stop.signal = c.signal;
+    const e2e::RunResult r = colplot_on_terminal("X F", {{"\x1f \n", "Z"}, stop});
+    EXPECT_EQ(r.signal, c.signal == 0 ? SIGINT : c.signal) << r.describe();
+    EXPECT_TRUE(r.out.size() >= xterm_leaves.size() &&
+                r.out.compare(r.out.size() - xterm_leaves.size(), xterm_leaves.size(),
+                              xterm_leaves) == 0)
+        << e2e::visible(r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0));
+  }
 }
 
 }  // namespace

@@ -207,4 +207,135 @@ TEST(ColplotFaults, EndOfInputAtAPrompt) {
   EXPECT_TRUE(ends_with(r.out, " FATAL ERROR:  END OF INPUT\n")) << r.out;
 }
 
+// A column the file does not have is refused naming the file and how many
+// columns it has; the plot then holds the points of the columns answered.
+TEST(ColplotFaults, ColumnsBeyondTheFileAreAskedAgain) {
+  E2E_REQUIRE("colplot");
+  const Files files = {{"d.txt", "h\n1 2\n3 4\n5 6\n"}, {"e.txt", "h\n7\n8\n9\n"}};
+  const e2e::RunResult reference = colplot(files, "1\nd.txt\n1\n1\n2\n\nF\n");
+  ASSERT_TRUE(reference.exited_with(0)) << reference.describe();
+  const std::vector<Point> want = markers(plot_records(reference.file("plot.plt")));
+  ASSERT_EQ(want.size(), 3u);
+  struct Case {
+    std::string typed;
+    std::vector<std::string> refusals;
+  };
+  const Case cases[] = {
+      {"1\nd.txt\n1\n3\n1 5\n1\n2 3\n2\n\nF\n",
+       {"Column 3 is beyond the 2 columns of d.txt", "Column 5 is beyond the 2 columns of d.txt",
+        "Column 3 is beyond the 2 columns of d.txt"}},
+      {"2\nd.txt\n1\n1\ne.txt\n1\n2\n1\n\nF\n", {"Column 2 is beyond the 1 column of e.txt"}},
+      {"3\nd.txt\n1\n4\n1\n64\n2\n0\n\nF\n",
+       {"Column 4 is beyond the 2 columns of d.txt", "Column 64 is beyond the 2 columns of d.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const e2e::RunResult r = colplot(files, c.typed);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    std::string said;
+    for (const std::string& refusal : c.refusals) said += " ERROR:  " + refusal + "\n";
+    std::string seen;
+    for (std::size_t at = r.out.find(" ERROR:  Column "); at != std::string::npos;
+         at = r.out.find(" ERROR:  Column ", at + 1))
+      seen += r.out.substr(at, r.out.find('\n', at) + 1 - at);
+    EXPECT_EQ(seen, said);
+    const std::vector<Point> got = markers(plot_records(r.file("plot.plt")));
+    if (c.typed[0] != '2') {
+      EXPECT_EQ(got, want);
+    } else {
+      EXPECT_EQ(got.size(), 3u);
+    }
+  }
+}
+
+// A data file with no data line (or only blank ones) stops the run with
+// status 1, naming it; in the third layout it is skipped when another file
+// holds data.
+TEST(ColplotFaults, FilesThatHoldNoData) {
+  E2E_REQUIRE("colplot");
+  struct Case {
+    Files files;
+    std::string typed;
+    std::string said;
+  };
+  const Case fatal_cases[] = {
+      {{{"d.txt", ""}}, "1\nd.txt\n0\n", "d.txt holds no data"},
+      {{{"d.txt", "x y\n"}}, "1\nd.txt\n1\n", "d.txt holds no data"},
+      {{{"d.txt", "x y\n\n   \n\t\n"}}, "1\nd.txt\n1\n", "d.txt holds no data"},
+      {{{"d.txt", "h\n1 2\n"}, {"e.txt", "h\nk\n"}}, "2\nd.txt\n1\n1\ne.txt\n2\n",
+       "e.txt holds no data"},
+      {{{"d.txt", "h\n"}, {"e.txt", ""}}, "3\nd.txt\n1\ne.txt\n0\n0\n",
+       "None of the files named holds data"},
+  };
+  for (const Case& c : fatal_cases) {
+    SCOPED_TRACE(c.typed);
+    const e2e::RunResult r = colplot(c.files, c.typed);
+    expect_fatal(r, c.said);
+  }
+  const e2e::RunResult reference = colplot({{"d.txt", "h\n1 2\n3 5\n"}}, "1\nd.txt\n1\n1\n2\n\nF\n");
+  ASSERT_TRUE(reference.exited_with(0)) << reference.describe();
+  const e2e::RunResult r = colplot({{"e.txt", "h\n"}, {"d.txt", "h\n1 2\n3 5\n"}, {"f.txt", ""}},
+                                   "3\ne.txt\n1\nd.txt\n1\n1\n2\nf.txt\n0\n0\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(count_of(r.out, " holds no data; it is skipped\n"), 2) << r.out;
+  EXPECT_NE(r.out.find(" e.txt holds no data; it is skipped\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" f.txt holds no data; it is skipped\n"), std::string::npos);
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))),
+            markers(plot_records(reference.file("plot.plt"))));
+}
+
+// A plot or print file that cannot be made or written: said, and status 1.
+TEST(ColplotFaults, PlotFilesThatCannotBeWrittenEndWithStatusOne) {
+  E2E_REQUIRE("colplot");
+  struct Case {
+    Files files;
+    std::map<std::string, std::string> links;
+    std::string device;
+    std::string said;
+    bool seen_at_once;  // not only when the file is closed at the end
+  };
+  const Case cases[] = {
+      {{{"plot.plt/kept", "x"}}, {}, "F", " ERROR:  Cannot open plot.plt: Is a directory\n", true},
+      {{{"vect.rpl/kept", "x"}}, {}, "A", " ERROR:  Cannot open vect.rpl: Is a directory\n", true},
+      {{}, {{"plot.plt", "/dev/full"}}, "F", " ERROR:  Cannot write the plot file plot.plt: ", true},
+      {{}, {{"vect.rpl", "/dev/full"}}, "A", "No space left on device", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.device + " " + c.said);
+    e2e::RunOptions o;
+    o.program = "colplot";
+    o.files = c.files;
+    o.files["d.txt"] = "h\n1 2\n3 4\n";
+    o.links = c.links;
+    o.input = "1\nd.txt\n1\n1\n2\n\n" + c.device + "\n";
+    const e2e::RunResult r = e2e::run(o);
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find(c.said), std::string::npos) << r.out;
+    if (c.seen_at_once) {
+      EXPECT_EQ(r.files.count("fort.49"), 1u) << "the answers are kept for another try";
+    }
+  }
+}
+
+// A column with values near the float limit: every point is drawn, where
+// the scale puts it (the spacing of the markers follows the values).
+TEST(ColplotFaults, ValuesNearTheFloatLimitArePlotted) {
+  E2E_REQUIRE("colplot");
+  const double values[] = {-3e38, 3e38, 0, 1.5e38, -3.4e38};
+  std::string data = "x y\n";
+  for (int i = 0; i < 5; ++i) data += std::to_string(i + 1) + " " + std::to_string(values[i]) + "\n";
+  const e2e::RunResult r = colplot({{"d.txt", data}}, "1\nd.txt\n1\n1\n2\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<Point> got = markers(plot_records(r.file("plot.plt")));
+  ASSERT_EQ(got.size(), 5u);
+  const double units_per_value = (got[1].y - got[0].y) / (values[1] - values[0]);
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_GE(got[i].y, 0) << i;
+    EXPECT_LE(got[i].y, 3000) << i;  // inside the 5-inch frame
+    EXPECT_NEAR(got[i].y, got[0].y + (values[i] - values[0]) * units_per_value, 2.0) << i;
+    EXPECT_NEAR(got[i].x, got[0].x + i * (got[4].x - got[0].x) / 4.0, 2.0) << i;
+  }
+  EXPECT_GT(got[1].y - got[0].y, 2000) << "the span fills most of the frame";
+}
+
 }  // namespace

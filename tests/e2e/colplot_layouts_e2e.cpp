@@ -281,7 +281,8 @@ TEST(ColplotLayouts, DialogueCases) {
   for (const auto& [data, report] :
        {std::pair{std::string("h\n"), count_report(0, 0)}, {twelve, count_report(2, 12)}}) {
     const e2e::RunResult run = colplot({{"d.txt", data}}, "1\nd.txt\n1\n1\n2\n\nF\n");
-    ASSERT_TRUE(run.exited_with(0)) << run.describe();
+    // A file without data lines is reported, then nothing can be plotted.
+    ASSERT_TRUE(run.exited_with(data == "h\n" ? 1 : 0)) << run.describe();
     EXPECT_NE(run.out.find(report), std::string::npos) << run.out;
   }
 }

@@ -338,7 +338,7 @@ TEST(GraphPageE2E, DialogueLogAndSaveFile) {
                 "   6.00000      \n"
                 " Enter the X axis length:  (default = 6.0)\n"
                 " X_AXIS_LENGTH=0\n"
-                " ERROR:  An axis length of 0 gives no axis;  try again\n"
+                " ERROR:  An axis length of 0 or below gives no axis;  try again\n"
                 " Enter the X axis length:  (default = 6.0)\n"
                 " X_AXIS_LENGTH=\n"
                 "   6.00000      \n"
@@ -391,6 +391,28 @@ TEST(GraphPageE2E, UndrawableAntilogAnswersAreAskedAgain) {
   words >> length >> decades;
   EXPECT_EQ(length, 5.0f);
   EXPECT_EQ(decades, 3.2f);
+}
+
+// More decades than 32 bits span, and a negative axis length, are asked
+// again; the axis then drawn is the one answered last.
+TEST(GraphPageE2E, AntilogSpanBeyondThirtyTwoBitsAndNegativeLengthsAreAskedAgain) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r = draw("prompt 1\ndevs F\ncurve 0 0 1 0 1\n0 0.1\n1 1\n",
+                                "\n\nA\nD\n-30.1\n60.1\n40.1\n3.2\n-1\n-0.5\n4\n\n\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string log = r.file("fort.7");
+  for (const char* refused : {" Y_DECADES=60.1\n ERROR:  ", " Y_DECADES=40.1\n ERROR:  ",
+                              " Y_AXIS_LENGTH=-1\n ERROR:  An axis length of 0 or below",
+                              " Y_AXIS_LENGTH=-0.5\n ERROR:  An axis length of 0 or below"}) {
+    EXPECT_NE(log.find(refused), std::string::npos) << refused << log;
+  }
+  std::istringstream words(reported(r, "ycontrol"));
+  float length = 0, decades = 0, lowest = 0, step = 0;
+  words >> length >> decades >> lowest >> step;
+  EXPECT_EQ(length, 4.0f);
+  EXPECT_EQ(decades, 3.2f);
+  EXPECT_FLOAT_EQ(lowest, -30.0f);
+  EXPECT_TRUE(std::isfinite(step) && step > 0.0f) << step;
 }
 
 // ---------------------------------------------------------------------------
@@ -446,6 +468,126 @@ TEST(GraphPageE2E, UndrawableControlWordsOfTheCaller) {
     EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == op_end_page; }),
               1)
         << words;
+  }
+}
+
+// Values near the float limit: the axis holds every one of them (its first
+// value and step are 32-bit words, the axis's span may pass the float
+// range) and each point is drawn where the scale puts it.
+TEST(GraphPageE2E, ValuesNearTheFloatLimitAreDrawnWhereTheyBelong) {
+  E2E_REQUIRE("xyplot_page");
+  struct Case {
+    std::vector<double> x, y;
+  };
+  const Case cases[] = {
+      {{1, 2, 3}, {-3e38, 3e38, 0}},
+      {{1, 2, 3, 4}, {-3.4e38, 3.4e38, 1e38, -1e30}},
+      {{-3e38, 3e38, 1e38}, {1, 2, 3}},
+      {{1, 2, 3}, {1e38, 3.3e38, 2e38}},
+      {{-3.4028e38, 0, 3.4028e38}, {-3.4028e38, 1, 3.4028e38}},
+  };
+  for (const Case& c : cases) {
+    std::string page = "devs F\ncurve 0 0 1 0 1\n";
+    char line[96];
+    for (std::size_t i = 0; i < c.x.size(); ++i) {
+      std::snprintf(line, sizeof line, "%.9g %.9g\n", c.x[i], c.y[i]);
+      page += line;
+    }
+    SCOPED_TRACE(page);
+    const e2e::RunResult r = draw(page);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    // The position in record units of a value on one axis.
+    const auto placer = [&](const char* key, const std::vector<double>& values) {
+      std::istringstream words(reported(r, key));
+      // (words of 32 bits, reported to nine digits)
+      float length = 0, intervals = 0, first = 0, step = 0;
+      words >> length >> intervals >> first >> step;
+      // (the values as the driver holds them: in 32 bits)
+      const double low = static_cast<float>(*std::min_element(values.begin(), values.end()));
+      const double high = static_cast<float>(*std::max_element(values.begin(), values.end()));
+      EXPECT_LE(first, low) << key;
+      EXPECT_GE(double(first) + double(intervals) * step, high * (1 - 1e-6)) << key;
+      return [=](double v) {
+        return (v - first) / step * (double(length) / intervals) * 600.0;
+      };
+    };
+    const auto px = placer("xcontrol", c.x);
+    const auto py = placer("ycontrol", c.y);
+    // The curve: the moves and draws after its colour, up to the next colour.
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    std::vector<Rec> path;
+    bool in_curve = false;
+    for (const Rec& x : recs) {
+      if (x.op == op_colour) {
+        in_curve = x.value == 1;
+        if (in_curve) path.clear();
+      } else if (in_curve && (x.op == op_move || x.op == op_draw)) {
+        path.push_back(x);
+      }
+    }
+    ASSERT_EQ(path.size(), c.x.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+      EXPECT_NEAR(path[i].w1, px(static_cast<float>(c.x[i])), 2.0) << "point " << i;
+      EXPECT_NEAR(path[i].w2, py(static_cast<float>(c.y[i])), 2.0) << "point " << i;
+    }
+  }
+}
+
+// Labels, factors and titles stay on the page (left of the plot origin by
+// at most 1 inch, below it by at most 0.6 inch) whatever the width of the
+// tick values or the length of the texts; the title still ends at the
+// frame's right edge.
+TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
+  E2E_REQUIRE("xyplot_page");
+  const std::string fifty(50, 'L');
+  struct Case {
+    std::string page;
+    std::vector<std::string> must_show;
+  };
+  const Case cases[] = {
+      {"ylabel Julian date\ncurve 0 0 1 0 1\n1 2451545.25\n2 2451546.75\n", {"Julian date"}},
+      {"ylabel Wavelength\ncurve 0 0 1 0 1\n1 -6562.801\n2 -6562.809\n", {"Wavelength"}},
+      {"ylabel Y\ncurve 0 0 1 0 1\n1 1.0000001\n2 1.0000002\n3 1\n", {"Y", " * 10", "7"}},
+      {"ylabel " + fifty + "\ncurve 0 0 1 0 1\n1 0.0001\n2 0.0002\n", {fifty, " * 10", "5"}},
+      {"xlabel " + fifty + "\ncurve 0 0 1 0 1\n0.0001 1\n0.0002 2\n", {fifty, " * 10", "4"}},
+      {"title " + std::string(40, 'T') + "\ncurve 0 0 1 0 1\n1 1\n2 2\n", {std::string(40, 'T')}},
+      {"title " + std::string(50, 'T') + "\ncurve 0 0 1 0 1\n1 1\n2 2\n", {std::string(50, 'T')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.page);
+    const e2e::RunResult r = draw("devs F\n" + c.page);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    std::vector<std::string> shown;
+    // Each text with what continues it, as one box: 0.825 of the height a
+    // character along it, its height across (at 90 degrees it rises to the
+    // left).
+    for (std::size_t i = 0; i < recs.size(); ++i) {
+      if (recs[i].op != op_text || (recs[i].hx == 0 && recs[i].hy == 0)) continue;
+      const Rec& t = recs[i];
+      double chars = t.w2;
+      for (std::size_t j = i + 1; j < recs.size() && recs[j].op == op_text &&
+                                  recs[j].hx == 0 && recs[j].hy == 0;
+           ++j) {
+        chars += recs[j].w2;
+        shown.push_back(recs[j].text);
+      }
+      shown.push_back(t.text);
+      const double along = 0.825 * t.w1 * chars;
+      SCOPED_TRACE(t.text);
+      ASSERT_TRUE(t.angle == 0 || t.angle == 90) << t.angle;
+      const bool vertical = t.angle == 90;
+      const double left = vertical ? t.hx - t.w1 : t.hx;
+      const double bottom = t.hy;
+      EXPECT_GE(left, -600.0) << t.hx << " " << t.hy;
+      EXPECT_GE(bottom, -360.0) << t.hx << " " << t.hy;
+      if (!vertical && t.w1 >= 100) {  // the title: still ends at the frame's right edge
+        EXPECT_LE(t.hx + along, 3600.0 + 30.0);
+      }
+    }
+    for (const std::string& text : c.must_show) {
+      EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text;
+    }
   }
 }
 

@@ -328,6 +328,7 @@ RunResult run(const RunOptions& o) {
   RunResult r;
   r.dir = make_folder();
   place_files(r.dir, o.files);
+  for (const auto& [name, target] : o.links) std::filesystem::create_symlink(target, r.dir / name);
 
   const std::string path = program_path(o.program);
   std::vector<std::string> args{path};

@@ -77,6 +77,7 @@ struct RunOptions {
   std::string program;                       // name in the build's bin/, or a path with '/'
   std::vector<std::string> args;             // command-line arguments
   std::map<std::string, std::string> files;  // files placed in the folder first (name -> bytes)
+  std::map<std::string, std::string> links;  // symbolic links placed beside them (name -> target)
   std::string input;                         // bytes sent to standard input at the start
   std::vector<Step> script;                  // expect/send steps after `input`
   bool use_terminal = false;                 // pseudo-terminal instead of pipes

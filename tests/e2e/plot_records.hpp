@@ -50,6 +50,7 @@ struct Rec {
   int w1 = 0, w2 = 0;      // two 16-bit fields
   std::int32_t value = 0;  // or one 32-bit value
   int hx = 0, hy = 0;      // text and symbol header position
+  int angle = 0;           // and angle (degrees)
   std::string text;
 };
 
@@ -100,6 +101,7 @@ inline std::vector<Rec> records(const std::string& bytes) {
     }
     if ((r.op == 4 || r.op == 8 || r.op == 9) && i + 1 < frames.size()) {
       const std::string& h = frames[++i];
+      r.angle = le16(h, 0);
       r.hx = le16(h, 2);
       r.hy = le16(h, 4);
       r.text = h.substr(6);

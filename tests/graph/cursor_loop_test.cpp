@@ -573,6 +573,32 @@ TEST_F(CursorLoop, AnnotationHeightDefaultIsAlways014) {
   EXPECT_EQ(graph::xyplot_facts.annotation_height, 0.14f);
 }
 
+// Heights the 16-bit height field of a text record cannot carry are asked
+// again; the text then drawn has the height answered last.
+TEST_F(CursorLoop, AnnotationHeightsThatCannotBeDrawnAreAskedAgain) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, std::string("\x01") + "60\n-1\n0\n0.5\na" + at(' ', 3.0f, 3.0f) +
+                             "Hi\nq");
+  const std::string t = terminal();
+  std::size_t refusals = 0;
+  for (std::size_t at_ = t.find("The annotation height must lie between"); at_ != std::string::npos;
+       at_ = t.find("The annotation height must lie between", at_ + 1))
+    ++refusals;
+  EXPECT_EQ(refusals, 3u) << t;
+  EXPECT_EQ(graph::xyplot_facts.annotation_height, 0.5f);
+  int texts = 0;
+  for (const auto& c : only(r, op::text)) {
+    if (c.text != "Hi") continue;
+    ++texts;
+    EXPECT_EQ(c.record.word1(), 300);
+  }
+  EXPECT_EQ(texts, 1);
+  // The largest height the field holds is taken.
+  CallArgs b = xterm_call();
+  keys(b, std::string("\x01") + "54.6\nq");
+  EXPECT_EQ(graph::xyplot_facts.annotation_height, 54.6f);
+}
+
 TEST_F(CursorLoop, AverageLinesInG13) {
   CallArgs a = xterm_call();
   type("A" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");

@@ -111,7 +111,9 @@ TEST_F(GraphPage, FewerSymbolHeightsThanCurvesKeepTheOthers) {
 
 TEST(DrawableAnswers, AxisValuesThatGiveNoAxisAreRefused) {
   EXPECT_FALSE(graph::drawable_length(0.0f));
-  EXPECT_TRUE(graph::drawable_length(-1.0f));
+  EXPECT_FALSE(graph::drawable_length(-1.0f));
+  EXPECT_FALSE(graph::drawable_length(-0.001f));
+  EXPECT_TRUE(graph::drawable_length(0.001f));
   EXPECT_FALSE(graph::drawable_step(0.0f));
   EXPECT_TRUE(graph::drawable_step(-0.5f));
   struct Interval {
@@ -131,7 +133,9 @@ TEST(DrawableAnswers, AxisValuesThatGiveNoAxisAreRefused) {
                           Antilog{-3.3f, 4.4f, true}, Antilog{2.5f, 0.1f, false},
                           Antilog{2.5f, 0.5f, false}, Antilog{0.1f, 0.0f, false},
                           Antilog{38.5f, 1.0f, false}, Antilog{-40.1f, 3.0f, false},
-                          Antilog{30.1f, 9.1f, false}, Antilog{-30.1f, 60.1f, true}}) {
+                          Antilog{30.1f, 9.1f, false}, Antilog{-30.1f, 60.1f, false},
+                          Antilog{-20.1f, 40.1f, false}, Antilog{-36.1f, 38.1f, true},
+                          Antilog{-36.1f, 38.9f, false}, Antilog{-30.1f, 39.1f, false}}) {
     EXPECT_EQ(graph::drawable_decades(c.lowest, c.decades), c.ok) << c.lowest << " " << c.decades;
   }
 }

@@ -23,20 +23,42 @@ struct CodeRow {
 
 TEST(AlogCode, TableOfCodes) {
   const float unused = std::numeric_limits<float>::quiet_NaN();
-  // Three rows sit on a digit boundary: 10^2.69897 comes out just above 5
-  // (mode 2 raises it to 6), 10^0.69897 of the negative ones just below 5
-  // (mode 1 truncates it to 4).
+  // Three rows sit on a digit boundary: 10^2.69897 comes out just above 5,
+  // 10^0.69897 of the negative ones just below 5; each is the digit 5.
   const CodeRow rows[] = {
-      {2.69897f, 2.5f, 2.5f, 2.6f},     {2.8f, 2.631f, 2.6f, 2.7f},
+      {2.69897f, 2.5f, 2.5f, 2.5f},     {2.8f, 2.631f, 2.6f, 2.7f},
       {2.99f, 2.977f, 2.9f, 3.0f},      {2.0f, 2.1f, 2.1f, 2.1f},
-      {0.0f, 0.1f, 0.1f, 0.1f},         {-1.30103f, -2.5f, -2.4f, unused},
-      {-2.0f, -2.1f, -2.1f, unused},    {-0.30103f, -1.5f, -1.4f, unused},
+      {0.0f, 0.1f, 0.1f, 0.1f},         {-1.30103f, -2.5f, -2.5f, unused},
+      {-2.0f, -2.1f, -2.1f, unused},    {-0.30103f, -1.5f, -1.5f, unused},
   };
   for (const auto& r : rows) {
     EXPECT_NEAR(graph::alogcode(r.x, 0), r.mode0, 0.0005f) << r.x;
     EXPECT_FLOAT_EQ(graph::alogcode(r.x, 1), r.mode1) << r.x;
     if (!std::isnan(r.mode2)) {
       EXPECT_FLOAT_EQ(graph::alogcode(r.x, 2), r.mode2) << r.x;
+    }
+  }
+}
+
+// The whole digits 1, 2, 3 and 5 of every decade a float holds, their
+// logarithms exact, written to six places and to five: truncated (mode 1)
+// and raised (mode 2, not below 0) each gives the digit itself.
+TEST(AlogCode, WholeDigitsOfEveryDecade) {
+  for (int decade = -36; decade <= 36; ++decade) {
+    for (const int digit : {1, 2, 3, 5}) {
+      const double exact = decade + std::log10(static_cast<double>(digit));
+      const double written[] = {exact, std::round(exact * 1e6) / 1e6,
+                                std::round(exact * 1e5) / 1e5};
+      const float code = decade >= 0 ? static_cast<float>(decade) + 0.1f * static_cast<float>(digit)
+                                     : static_cast<float>(decade) - 0.1f * static_cast<float>(digit);
+      for (const double x : written) {
+        const float fx = static_cast<float>(x);
+        EXPECT_FLOAT_EQ(graph::alogcode(fx, 1), code) << "x " << x;
+        EXPECT_NEAR(graph::alogcode(fx, 0), code, 0.0005f) << "x " << x;
+        if (fx >= 0.0f) {
+          EXPECT_FLOAT_EQ(graph::alogcode(fx, 2), code) << "x " << x;
+        }
+      }
     }
   }
 }

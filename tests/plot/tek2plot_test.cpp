@@ -216,4 +216,38 @@ TEST_F(Tek2plot, TextModeBetweenVectors) {
             (std::vector<Segment>{{10, 10, 100, 10, false}, {100, 10, 100, 100, false}}));
 }
 
+// The blank line written at the end of a page's drawing (pen 18) goes to
+// the terminal as text: the terminal leaves vector (or point) mode first, so
+// the blank is no half coordinate, and the next vector starts from the beam.
+TEST_F(Tek2plot, BlankLineAtThePageEndIsTextNotACoordinate) {
+  plot::set_tek_byte_sink(nullptr);  // bytes and text lines in one stream
+  for (const int code : {1, 4, 10001}) {
+    terminal();
+    tek(code, 0, 0, 0);
+    tek(code, 100, 100, 3);
+    tek(code, 400, 100, 2);
+    tek(code, 0, 0, 18);
+    tek(code, 400, 300, 2);  // on from the beam, no move
+    tek(code, 0, 0, 18);
+    tek(code, 0, 0, 18);
+    tek(code, 0, 0, 1);
+    tek(code, 500, 500, 2);  // points
+    tek(code, 0, 0, 18);
+    tek(code, 600, 500, 2);  // still points
+    tek(code, 700, 700, 3);
+    tek(code, 800, 700, 2);
+    tek(code, 0, 0, 18);
+    tek(code, 0, 0, 4);
+    stream_ = terminal();
+    const Drawing d = decode();
+    EXPECT_EQ(d.segments, (std::vector<Segment>{{100, 100, 400, 100, false},
+                                                {400, 100, 400, 300, false},
+                                                {700, 700, 800, 700, false}}))
+        << "code " << code;
+    EXPECT_EQ(d.points, (std::vector<Point>{{500, 500}, {600, 500}})) << "code " << code;
+    EXPECT_EQ(read_file("err.txt").find("incomplete"), std::string::npos)
+        << "code " << code << ": " << read_file("err.txt");
+  }
+}
+
 }  // namespace
