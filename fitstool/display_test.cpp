@@ -164,7 +164,7 @@ void fits_to_sao() {
                    " will be used");
 
   display::saofacts_integer4.configuration = 0;
-  display::saostart();
+  if (display::saostart() != 0) support::fatal("No image display is running: the map cannot be shown");
   display::saofirst();
 
   const std::int32_t w = display::saofacts_integer2.frame_width;

@@ -170,7 +170,7 @@ void saodels(std::int32_t lu, std::int32_t source, std::int32_t mode) {
           buffer[at + j] = section_level(values[j], zmin, step);
         }
       });
-      display::si_write(std::span(buffer).first(static_cast<std::size_t>(w * n)));
+      display::si_send(std::span(buffer).first(static_cast<std::size_t>(w * n)));
     }
   } else if (mode == 1) {
     const std::size_t length = static_cast<std::size_t>(std::min(s.nx(), w - p.x0));

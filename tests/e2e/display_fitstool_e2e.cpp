@@ -229,9 +229,13 @@ TEST(DisplayTest, NoDisplayNeverHangsTheTest) {
   o.input = "4\nimg.fits\n\n\nJ\nQ\n";
   o.timeout = std::chrono::seconds(10);
   e2e::RunResult r = e2e::run(o);
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "(si_open_namedpipe_) can't open named pipes\n");
-  EXPECT_NE(r.err.find("(si_write_) can't write\n"), std::string::npos);
+  // Found out when the link starts: said once, and the test stops.
+  ASSERT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_EQ(r.err, "(si_open_namedpipe_) can't open named pipes\nNo such file or directory\n");
+  const std::string end = " FRAME_BUFFER=          1\n"
+                          " FATAL ERROR:  No image display is running: the map cannot be shown\n";
+  ASSERT_GE(r.out.size(), end.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
 }
 
 }  // namespace
