@@ -106,6 +106,7 @@ TEST_F(Cursor, OutsideEveryMapIsReportedOnlyWhenAsked) {
 TEST_F(Cursor, RepliesWithoutAFramePositionGiveItFromTheImagePosition) {
   place(1, 206, 305, 100, 100, 10, 20);
   saofacts_integer2.current_map = 1;
+  saofacts_integer2.frame_width = 1024;  // rows count from the height alone
   // Bytes after the reply's end that would read as a frame position.
   const std::string stale = cursor_reply(0, 0, "a", 0, 0, 250.0f, 250.0f);
   struct Case {
@@ -139,14 +140,27 @@ TEST_F(Cursor, RepliesWithoutAFramePositionGiveItFromTheImagePosition) {
   EXPECT_EQ(screen(), "");
 }
 
+// A position just before frame column 0 or row 0 lies outside the frame,
+// not in a map that starts there.
+TEST_F(Cursor, APositionBeforeTheFrameIsInNoMap) {
+  place(1, 0, 511, 512, 512);
+  saofacts_integer2.current_map = 1;
+  for (const char* r : {"     0.300    256.000 100 a \n", "   256.000    512.700 100 a \n"}) {
+    reply(r);
+    display::CursorRead c;
+    display::sao_curn(c, 0);
+    EXPECT_EQ(c.map, 0) << r;
+  }
+}
+
 // "EOF" (DS9's answer once a client broke off a cursor wait) ends the cursor
 // input as "q", with one message and no "Bad ASCII code".
 TEST_F(Cursor, AnEofReplyEndsTheCursorInputAsQ) {
   place(1, 0, 511, 512, 512);
   saofacts_integer2.current_map = 1;
+  display::CursorRead c;
   for (const std::string& eof : {"EOF\n"s, "EOF"s, "EOF\0\0 1 2 3"s}) {
     reply(eof);
-    display::CursorRead c;
     display::sao_curn(c, 1);
     EXPECT_EQ(c.key, 'q');
     EXPECT_TRUE(c.ended);
@@ -154,7 +168,6 @@ TEST_F(Cursor, AnEofReplyEndsTheCursorInputAsQ) {
     EXPECT_EQ(screen(), " SAOimage ended the cursor input (EOF)\n");
   }
   reply(cursor_reply(0, 0, "a", 0, 0, 5.0f, 5.0f));  // a reply after it is read as ever
-  display::CursorRead c;
   display::sao_curn(c, 1);
   EXPECT_EQ(c.key, 'a');
   EXPECT_FALSE(c.ended);

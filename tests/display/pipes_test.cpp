@@ -113,12 +113,15 @@ TEST_F(Pipes, OpeningNeverWaitsForADisplay) {
   ::testing::internal::CaptureStderr();
   const std::string packet(16, 'x');
   EXPECT_EQ(display::si_write(std::span(bytes_of(packet), packet.size())), -1);
+  // The link has failed: later writes fail at once, and say nothing.
+  EXPECT_EQ(display::si_write(std::span(bytes_of(packet), packet.size())), -1);
   std::array<char, 64> reply{};
   reply[0] = 'z';
   std::int32_t count = 7;
   EXPECT_EQ(display::si_read(reply, count), -1);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("(si_write_) can't write\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("(si_write_) can't write\n"), 0u) << err;
+  EXPECT_EQ(err.find("(si_write_) can't write\n", 1), std::string::npos) << err;
   EXPECT_NE(err.find("(si_read) can't read\nThe display closed the link\n"), std::string::npos) << err;
   EXPECT_EQ(count, 0);
   EXPECT_EQ(reply[0], '\0');
@@ -152,6 +155,11 @@ TEST_F(Pipes, AWriteTheDisplayNeverReadsGivesUpAfterTheWaitLimit) {
   EXPECT_GE(took, std::chrono::milliseconds(300));
   EXPECT_LT(took, std::chrono::seconds(3));
   EXPECT_EQ(err, "(si_write_) can't write\nThe display read nothing for 300 ms\n");
+
+  // Opened again, the link writes afresh.
+  ASSERT_EQ(display::si_open_namedpipe(), 0);
+  if (took < std::chrono::seconds(5)) start_reading();  // else the watchdog did
+  EXPECT_EQ(display::si_write(std::span(bytes_of(big), 16)), 0);
 }
 
 TEST_F(Pipes, ARepeatedOpeningClosesThePreviousPair) {
