@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "display/packets.hpp"
@@ -58,36 +59,62 @@ std::int32_t map_under(std::int32_t column, std::int32_t row) {
 }  // namespace
 
 void sao_curn(CursorRead& cursor, std::int32_t report) {
+  if (pipe_descriptors().command < 0) {
+    // No display linked: no cursor either.  The end key ends every loop.
+    cursor.key = end_key;
+    cursor.map = 0;
+    return;
+  }
   send_packet(frame_select_header(), zero_body);
   send_packet(cursor_request_header());
 
   static std::array<char, reply_capacity> reply;
   std::int32_t count = 0;
+  cursor.ended = false;
   if (si_read(reply, count) != 0) {
     // No reply: the display has gone.  The end key ends every cursor loop.
     cursor.key = end_key;
     cursor.map = 0;
     return;
   }
-  const CursorReply r =
-      parse_cursor_reply(std::string_view(reply.data(), static_cast<std::size_t>(count)), reply_shift);
+  // The reply is one line: what may follow its line feed or NUL is not
+  // part of it (DS9 sends the rest of a fixed-size area).
+  std::string_view text(reply.data(), static_cast<std::size_t>(count));
+  text = text.substr(0, text.find_first_of(std::string_view("\n\0", 2)));
+  if (text == end_of_cursor_input) {
+    // The display takes no more cursor input (DS9 after a client broke off
+    // a cursor wait): the end of the cursor loop, as "q".
+    support::message("SAOimage ended the cursor input (EOF)");
+    cursor.key = 'q';
+    cursor.map = 0;
+    cursor.ended = true;
+    return;
+  }
+  const CursorReply r = parse_cursor_reply(text, reply_shift);
   cursor.key = r.key;
   cursor.px = r.x;
   cursor.py = r.y;
   cursor.ix = support::saturate_cast<std::int16_t>(r.value3);
   cursor.iy = support::saturate_cast<std::int16_t>(r.value4);
-  cursor.fx = r.frame_x;
-  cursor.fy = r.frame_y;
-  cursor.map = r.frame_ok ? map_under(support::saturate_cast<std::int32_t>(r.frame_x),
-                                      support::saturate_cast<std::int32_t>(r.frame_y))
-                          : 0;
+  if (r.frame_ok) {
+    cursor.fx = r.frame_x;
+    cursor.fy = r.frame_y;
+  } else {
+    // A reply without the frame position (DS9's) gives the position in the
+    // frame as an image: x from 1 at the middle of frame column 0, y from 1
+    // at the middle of the bottom frame row.
+    cursor.fx = r.x - 0.5f;
+    cursor.fy = static_cast<float>(saofacts_integer2.frame_height) + 0.5f - r.y;
+  }
+  cursor.map = map_under(support::saturate_cast<std::int32_t>(std::floor(cursor.fx)),
+                         support::saturate_cast<std::int32_t>(std::floor(cursor.fy)));
   if (cursor.map == 0) {
     if (report != 0) support::message("Cursor not in a map");
     return;
   }
   const MapPlacement p = placement_of(cursor.map);
-  cursor.px = r.frame_x - static_cast<float>(p.x0) + static_cast<float>(p.xorg);
-  cursor.py = static_cast<float>(p.y1) - r.frame_y + 1.0f + static_cast<float>(p.yorg);
+  cursor.px = cursor.fx - static_cast<float>(p.x0) + static_cast<float>(p.xorg);
+  cursor.py = static_cast<float>(p.y1) - cursor.fy + 1.0f + static_cast<float>(p.yorg);
 }
 
 void sao_draw(std::int32_t kind, std::int32_t code, std::int32_t ival, float x, float y,

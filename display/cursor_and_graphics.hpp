@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 namespace display {
 
@@ -21,10 +22,19 @@ struct CursorRead {
   float fx = 0, fy = 0;     // frame position of the cursor
   float px = 0, py = 0;     // position in the map's own pixels (or values 1, 2)
   std::int32_t key = 0;     // character code (13 Return); end_key when no reply
+  bool ended = false;       // the display ended the cursor input: key 'q', said once
 };
 
-// Asks for the cursor and waits for the reply.  With `report` not 0 a
-// cursor outside every map prints " Cursor not in a map".
+// The reply of a display that takes no more cursor input.
+inline constexpr std::string_view end_of_cursor_input = "EOF";
+
+// Asks for the cursor and waits for the reply (the line up to its line
+// feed or NUL).  With `report` not 0 a cursor outside every map prints
+// " Cursor not in a map".  A reply without the frame position gives it
+// from the reply's first two values, the position in the frame as an
+// image (x = column + 1, y = height - row at a pixel's middle).  The reply
+// "EOF" ends the cursor input: key 'q' and `ended`, with one message.  No
+// display linked, or no reply: end_key.
 void sao_curn(CursorRead& cursor, std::int32_t report);
 
 // One graphics command: (x, y) of display map `map` (0: sent unchanged) in

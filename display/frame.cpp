@@ -43,7 +43,7 @@ void ask_configuration(std::int32_t& configuration) {
 
 }  // namespace
 
-void saostart() {
+std::int32_t saostart() {
   SaofactsInteger4& s4 = saofacts_integer4;
   if (s4.configuration == 0) ask_configuration(s4.configuration);
   const FrameSize size = frame_size_of(s4.configuration);
@@ -51,7 +51,7 @@ void saostart() {
     saofacts_integer2.frame_width = size.width;
     saofacts_integer2.frame_height = size.height;
   }
-  si_open_namedpipe();
+  return si_open_namedpipe();
 }
 
 void saofirst() {

@@ -10,8 +10,10 @@ namespace display {
 
 // Asks "FRAME_BUFFER=" (1-13, default 1) when no configuration is chosen
 // yet, sets the frame size from the configuration and opens the pipes, at
-// every call.
-void saostart();
+// every call.  0, or -1 when no display's pipes could be opened (said on
+// the standard error stream): the caller finds out there that no display
+// is running, and says what it gives up.
+std::int32_t saostart();
 
 // Frame select, the WCS text of the empty frame, slot 0, current map 1,
 // then `saoeras`.

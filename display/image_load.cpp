@@ -61,7 +61,7 @@ void send_blocks(std::span<const float> image, std::int32_t nx, std::int32_t ny,
             display_level(pixels[c - 1], zmin, step, LoadMode::block);
       }
     }
-    si_write(std::span(buffer).first(static_cast<std::size_t>(w * r_count)));
+    si_send(std::span(buffer).first(static_cast<std::size_t>(w * r_count)));
     f = last + 1;
   }
 }

@@ -90,8 +90,8 @@ std::array<std::uint8_t, 16> header_bytes(const Header& h) noexcept {
 }
 
 void send_packet(const Header& h, std::span<const std::uint8_t> body) {
-  si_write(header_bytes(h));
-  if (!body.empty()) si_write(body);
+  si_send(header_bytes(h));
+  if (!body.empty()) si_send(body);
 }
 
 void send_packet(const Header& h, std::string_view body) {

@@ -49,7 +49,8 @@ Header graphics_header(std::int32_t length);
 std::array<std::uint8_t, 16> header_bytes(const Header& h) noexcept;
 
 // Writes the header, then the body when there is one (two writes, as the
-// display reads them).  Pipe failures are reported by the pipe routines.
+// display reads them).  A display that cannot take them ends the program
+// (`si_send`).
 void send_packet(const Header& h, std::span<const std::uint8_t> body = {});
 void send_packet(const Header& h, std::string_view body);
 

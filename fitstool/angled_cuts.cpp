@@ -178,6 +178,7 @@ std::int32_t pick_centre(LinePlotScratch& s, const MapExtent& map) {
       support::error(-1, "SAOimage gave no cursor reply: the cut is abandoned");
       return 0;
     }
+    if (cursor.ended) return 0;  // the display ended the cursor input, and said so
     if (cursor.key != return_key) {
       support::bell();
       support::message("You must press the <CR>!");

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "display/state.hpp"
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/pixels.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
@@ -134,6 +136,17 @@ void fits_to_sao() {
     map = ask_number("MAP=", "Enter the map number:  (default = 1)",
                      std::min(nmaps, fits::max_maps), "map");
   }
+  // Before anything is allocated for it: a map with pixels, all of them in
+  // the file.
+  const std::optional<fits::MapInfo> info = fits::map_info(display_unit, map);
+  if (!info || !info->holds_pixels || info->columns < 1 || info->rows < 1) {
+    support::fatal("Map " + std::to_string(map) +
+                   " holds no image to display: NAXIS1 and NAXIS2 must be 1 or more");
+  }
+  if (info->truncated || info->present_bytes < info->data_bytes) {
+    support::fatal("Map " + std::to_string(map) +
+                   " cannot be displayed: the file ends before its data");
+  }
   const auto m = static_cast<std::size_t>(map);
   const std::int32_t nrow = facts.naxis2[m];
   const std::int32_t ncol = facts.naxis1[m];
@@ -164,7 +177,7 @@ void fits_to_sao() {
                    " will be used");
 
   display::saofacts_integer4.configuration = 0;
-  display::saostart();
+  if (display::saostart() != 0) support::fatal("No image display is running: the map cannot be shown");
   display::saofirst();
 
   const std::int32_t w = display::saofacts_integer2.frame_width;

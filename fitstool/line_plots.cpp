@@ -354,12 +354,14 @@ void plot_samples(LinePlotScratch& s) {
   plot_curves(set, s.xlabel.view(), s.ylabel.view(), s.title.view());
 }
 
-// One plot of the pass.  Returns false when nothing was drawn.
 // Command S: the display started and reset, and the chosen map and plane
-// loaded as display map 1.
-void load_display(LinePlotScratch& s) {
+// loaded as display map 1.  False when no display is running.
+bool load_display(LinePlotScratch& s) {
   display::saofacts_integer2.current_map = 1;
-  display::saostart();
+  if (display::saostart() != 0) {
+    support::error(-1, "No image display is running: the cut is abandoned");
+    return false;
+  }
   display::saofirst();
   const std::int32_t map = fits::mapn, plane = fits::planen;
   fits::mapn = s.maps[0];
@@ -368,15 +370,17 @@ void load_display(LinePlotScratch& s) {
   fits::mapn = map;
   fits::planen = plane;
   s.display_loaded = true;
+  return true;
 }
 
+// One plot of the pass.  Returns false when nothing was drawn.
 bool plot_pass(LinePlotScratch& s) {
   if (angled(s)) {
     bool cut = false;
     if (s.command == "A") {
       cut = typed_angled_cut(s, s.extent);
     } else {
-      if (s.command == "S") load_display(s);
+      if (s.command == "S" && !load_display(s)) return false;
       cut = cursor_angled_cut(s, s.extent);
       s.cut_drawn = cut;
     }

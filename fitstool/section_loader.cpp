@@ -145,8 +145,12 @@ void saodels(std::int32_t lu, std::int32_t source, std::int32_t mode) {
   const float step = (range.high - range.low) / 199.0f;
   display::SaofactsReal4& r4 = display::saofacts_real4;
   r4.step[0] = step;
-  r4.low[0] = zmin + step;
-  r4.high[0] = range.high + step;
+  // The data values the display shows for levels 1 and 200.  Level m + 2
+  // holds the values from zmin + m step up to zmin + (m + 1) step, so the
+  // middle of that interval, zmin + (m + 1.5) step, is level m + 2's value:
+  // the display then reads every pixel of the range back within half a step.
+  r4.low[0] = zmin - 0.5f * step;
+  r4.high[0] = range.high - 0.5f * step;
 
   const std::string name = support::padded(fits::dfile.name.view(),
                                            display::wcs_name_length(fits::dfile.name.view()));
@@ -170,7 +174,7 @@ void saodels(std::int32_t lu, std::int32_t source, std::int32_t mode) {
           buffer[at + j] = section_level(values[j], zmin, step);
         }
       });
-      display::si_write(std::span(buffer).first(static_cast<std::size_t>(w * n)));
+      display::si_send(std::span(buffer).first(static_cast<std::size_t>(w * n)));
     }
   } else if (mode == 1) {
     const std::size_t length = static_cast<std::size_t>(std::min(s.nx(), w - p.x0));

@@ -57,8 +57,7 @@ void DisplayGraphics::open(std::int32_t code) {
     // The frame is reset and erased at the first opening of S only.
     if (s4.configuration != 2) {
       s4.configuration = 2;
-      display::saostart();
-      display::saofirst();
+      if (display::saostart() == 0) display::saofirst();
     }
   } else {
     s4.configuration = 2;

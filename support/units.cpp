@@ -36,6 +36,13 @@ std::error_code last_error() { return sys_error(errno); }
 std::error_code bad_unit() { return std::make_error_code(std::errc::bad_file_descriptor); }
 std::error_code bad_argument() { return std::make_error_code(std::errc::invalid_argument); }
 
+// The units' own errors, beside the system's.
+class UnitCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "unit"; }
+  std::string message(int) const override { return "Not a regular file"; }
+};
+
 // ---------------------------------------------------------------------------
 // The seam: every operation on a file is one call of `seam_enter`, which
 // waits, counts and decides whether the call fails.  Each call names the
@@ -432,6 +439,15 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
   std::string name = trimmed_name(request.name);
   if (name.empty()) name = default_unit_name(unit);
 
+  // Records are read at positions: only a regular file has them.  A pipe
+  // or a device is refused before it is opened (opening a FIFO waits for
+  // a writer).
+  if (request.record_length > 0) {
+    struct stat st {};
+    if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+      return not_a_regular_file();
+    }
+  }
   int flags = O_CLOEXEC | (request.access == AccessMode::read_only ? O_RDONLY : O_RDWR);
   switch (request.status) {
     case FileStatus::old:
@@ -470,6 +486,11 @@ std::error_code open_unit(int unit, const OpenRequest& request) {
   }
   table()[static_cast<std::size_t>(unit)] = std::move(u);
   return {};
+}
+
+std::error_code not_a_regular_file() {
+  static const UnitCategory category;
+  return {1, category};
 }
 
 std::error_code open_memory_unit(int unit, std::vector<std::byte> bytes,

@@ -109,7 +109,14 @@ std::string default_unit_name(int unit);
 // Connects `unit` to a file.  A unit that is already connected is closed
 // (kept) first.  Returns the system's error on failure; the unit is then
 // not connected.
+// A unit with a record length (every FITS file) must be a regular file: a
+// name that is a pipe or a device is refused before it is opened,
+// with not_a_regular_file() (a folder, as for every unit, with
+// is_a_directory).
 std::error_code open_unit(int unit, const OpenRequest& request);
+
+// The refusal of a name that is not a regular file ("Not a regular file").
+std::error_code not_a_regular_file();
 
 bool is_connected(int unit) noexcept;
 // True when `unit` is connected to a file for reading only.

@@ -100,16 +100,77 @@ TEST_F(Cursor, OutsideEveryMapIsReportedOnlyWhenAsked) {
   EXPECT_EQ(screen(), "");
 }
 
-TEST_F(Cursor, RepliesWithoutAFramePositionAreInNoMap) {
+// DS9's reply: the position in the frame as an image (x = column + 1,
+// y = height - row at a pixel's middle), the key, and no frame position;
+// whatever follows its line feed or NUL is not read.
+TEST_F(Cursor, RepliesWithoutAFramePositionGiveItFromTheImagePosition) {
+  place(1, 206, 305, 100, 100, 10, 20);
+  saofacts_integer2.current_map = 1;
+  saofacts_integer2.frame_width = 1024;  // rows count from the height alone
+  // Bytes after the reply's end that would read as a frame position.
+  const std::string stale = cursor_reply(0, 0, "a", 0, 0, 250.0f, 250.0f);
+  struct Case {
+    std::string reply;
+    std::int32_t key, map;
+    float fx, fy, px, py;
+  };
+  const Case cases[] = {
+      // Frame column 206, row 305 (the map's first pixel), key Return.
+      {"   207.000    207.000 100 \\015 \n" + stale, 13, 1, 206.5f, 305.5f, 10.5f, 20.5f},
+      {"   207.000    207.000 100 \\015 " + std::string(1, '\0') + stale, 13, 1, 206.5f, 305.5f,
+       10.5f, 20.5f},
+      // Frame column 305, row 206 (its last), key "a", a pointer off the middle.
+      {"   306.250    306.250 100 a \n" + stale, 'a', 1, 305.75f, 206.25f, 109.75f, 119.75f},
+      // Just beside the map, and DS9's "0 0" outside the image.
+      {"   206.000    207.000 100 a \n" + stale, 'a', 0, 205.5f, 305.5f, 206.0f, 207.0f},
+      {"     0.000      0.000 100 q \n", 'q', 0, -0.5f, 512.5f, 0.0f, 0.0f},
+  };
+  for (const Case& c : cases) {
+    reply(c.reply);
+    display::CursorRead r;
+    display::sao_curn(r, 0);
+    EXPECT_EQ(r.key, c.key) << c.reply;
+    EXPECT_EQ(r.map, c.map) << c.reply;
+    EXPECT_FLOAT_EQ(r.fx, c.fx) << c.reply;
+    EXPECT_FLOAT_EQ(r.fy, c.fy) << c.reply;
+    EXPECT_FLOAT_EQ(r.px, c.px) << c.reply;
+    EXPECT_FLOAT_EQ(r.py, c.py) << c.reply;
+    EXPECT_FALSE(r.ended);
+  }
+  EXPECT_EQ(screen(), "");
+}
+
+// A position just before frame column 0 or row 0 lies outside the frame,
+// not in a map that starts there.
+TEST_F(Cursor, APositionBeforeTheFrameIsInNoMap) {
   place(1, 0, 511, 512, 512);
   saofacts_integer2.current_map = 1;
-  reply("     1.500      1.500 wcs \\015\n");  // DS9's reply
+  for (const char* r : {"     0.300    256.000 100 a \n", "   256.000    512.700 100 a \n"}) {
+    reply(r);
+    display::CursorRead c;
+    display::sao_curn(c, 0);
+    EXPECT_EQ(c.map, 0) << r;
+  }
+}
+
+// "EOF" (DS9's answer once a client broke off a cursor wait) ends the cursor
+// input as "q", with one message and no "Bad ASCII code".
+TEST_F(Cursor, AnEofReplyEndsTheCursorInputAsQ) {
+  place(1, 0, 511, 512, 512);
+  saofacts_integer2.current_map = 1;
   display::CursorRead c;
-  display::sao_curn(c, 0);
-  EXPECT_EQ(c.key, 13);
-  EXPECT_EQ(c.map, 0);
-  EXPECT_FLOAT_EQ(c.fx, 0.0f);
-  EXPECT_FLOAT_EQ(c.fy, 0.0f);
+  for (const std::string& eof : {"EOF\n"s, "EOF"s, "EOF\0\0 1 2 3"s}) {
+    reply(eof);
+    display::sao_curn(c, 1);
+    EXPECT_EQ(c.key, 'q');
+    EXPECT_TRUE(c.ended);
+    EXPECT_EQ(c.map, 0);
+    EXPECT_EQ(screen(), " SAOimage ended the cursor input (EOF)\n");
+  }
+  reply(cursor_reply(0, 0, "a", 0, 0, 5.0f, 5.0f));  // a reply after it is read as ever
+  display::sao_curn(c, 1);
+  EXPECT_EQ(c.key, 'a');
+  EXPECT_FALSE(c.ended);
 }
 
 TEST_F(Cursor, ABadKeyIsReportedAndGivesKey0) {

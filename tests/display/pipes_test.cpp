@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -104,23 +105,61 @@ TEST_F(Pipes, OpeningNeverWaitsForADisplay) {
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(display::si_open_namedpipe(), 0);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  // The descriptors block from now on.
-  EXPECT_EQ(::fcntl(display::pipe_descriptors().command, F_GETFL) & O_NONBLOCK, 0);
-  EXPECT_EQ(::fcntl(display::pipe_descriptors().reply, F_GETFL) & O_NONBLOCK, 0);
+  // The descriptors stay non-blocking: every wait is a poll with a limit.
+  EXPECT_NE(::fcntl(display::pipe_descriptors().command, F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(::fcntl(display::pipe_descriptors().reply, F_GETFL) & O_NONBLOCK, 0);
 
   // Writes nobody reads fail at once, and the read sees no writer.
   ::testing::internal::CaptureStderr();
   const std::string packet(16, 'x');
+  EXPECT_EQ(display::si_write(std::span(bytes_of(packet), packet.size())), -1);
+  // The link has failed: later writes fail at once, and say nothing.
   EXPECT_EQ(display::si_write(std::span(bytes_of(packet), packet.size())), -1);
   std::array<char, 64> reply{};
   reply[0] = 'z';
   std::int32_t count = 7;
   EXPECT_EQ(display::si_read(reply, count), -1);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("(si_write_) can't write\n"), std::string::npos) << err;
-  EXPECT_NE(err.find("(si_read) can't read\n"), std::string::npos) << err;
+  EXPECT_EQ(err.find("(si_write_) can't write\n"), 0u) << err;
+  EXPECT_EQ(err.find("(si_write_) can't write\n", 1), std::string::npos) << err;
+  EXPECT_NE(err.find("(si_read) can't read\nThe display closed the link\n"), std::string::npos) << err;
   EXPECT_EQ(count, 0);
   EXPECT_EQ(reply[0], '\0');
+}
+
+// A display that holds the pipes open and reads nothing: the write gives up
+// after the wait limit with one report, every later write of the link fails
+// at once and silently, and a new opening starts afresh.  A watchdog lets
+// the display read should the write not give up, so the test cannot hang.
+TEST_F(Pipes, AWriteTheDisplayNeverReadsGivesUpAfterTheWaitLimit) {
+  listen();
+  ASSERT_EQ(display::si_open_namedpipe(), 0);
+  display::testing::set_wait_limit(std::chrono::milliseconds(300));
+  const std::string big(1 << 20, 'x');  // far more than a pipe holds
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  std::atomic<bool> done{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 500 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) start_reading();
+  });
+  const std::int32_t status = display::si_write(std::span(bytes_of(big), big.size()));
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::int32_t again = display::si_write(std::span(bytes_of(big), 16));
+  done = true;
+  watchdog.join();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  display::testing::set_wait_limit(std::chrono::milliseconds(0));
+  EXPECT_EQ(status, -1);
+  EXPECT_EQ(again, -1);
+  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_EQ(err, "(si_write_) can't write\nThe display read nothing for 300 ms\n");
+
+  // Opened again, the link writes afresh.
+  ASSERT_EQ(display::si_open_namedpipe(), 0);
+  if (took < std::chrono::seconds(5)) start_reading();  // else the watchdog did
+  EXPECT_EQ(display::si_write(std::span(bytes_of(big), 16)), 0);
 }
 
 TEST_F(Pipes, ARepeatedOpeningClosesThePreviousPair) {
@@ -172,7 +211,7 @@ TEST_F(Pipes, OneReadTakesWhatHasArrived) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(display::si_read(buffer, count), -1);
   const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "(si_read) can't read\n");
+  EXPECT_EQ(err, "(si_read) can't read\nThe display closed the link\n");
   EXPECT_EQ(count, 0);
   EXPECT_EQ(buffer[0], '\0');
 }

@@ -228,6 +228,21 @@ class Ds9 {
     return pending == 0;
   }
 
+  // Presses keys on DS9's window (xdotool names), as a user would; "" or
+  // what went wrong.
+  std::string press(const std::vector<std::string>& keys) const {
+    const Env env = {{"DISPLAY", display_}};
+    const Captured found = capture({"xdotool", "search", "--name", name_}, env);
+    std::istringstream ids(found.out);
+    std::string window;
+    if (!(ids >> window)) return "no DS9 window: " + found.out;
+    for (const std::string& key : keys) {
+      const Captured c = capture({"xdotool", "key", "--window", window, key}, env);
+      if (!c.ok) return "xdotool key " + key + " failed: " + c.out;
+    }
+    return "";
+  }
+
   std::string log() const {
     std::ifstream in(home_ / "ds9.log");
     std::stringstream s;
@@ -287,7 +302,7 @@ class Ds9 {
   }
 
   void start() {
-    for (const char* tool : {"ds9", "Xvfb", "xpaget", "xpaset", "xpaaccess"}) {
+    for (const char* tool : {"ds9", "Xvfb", "xpaget", "xpaset", "xpaaccess", "xdotool"}) {
       if (!on_path(tool)) {
         problem_ = std::string(tool) + " is not installed";
         return;
@@ -325,9 +340,10 @@ class Ds9 {
       return;
     }
 
+    display_ = ":" + display.substr(0, display.find('\n'));
     Env env = xpa_env();
     env.insert(env.end(), {{"HOME", home_.string()},
-                           {"DISPLAY", ":" + display.substr(0, display.find('\n'))},
+                           {"DISPLAY", display_},
                            {"IMTOOLRC", (home_ / "imtoolrc").string()}});
     ds9_ = spawn({"ds9", "-title", name_, "-fifo", (home_ / ".imt1").string(), "-fifo_only"}, env,
                  -1, home_ / "ds9.log");
@@ -351,6 +367,7 @@ class Ds9 {
 
   fs::path home_;
   std::string name_;
+  std::string display_;  // the X display of its Xvfb
   std::string problem_;
   pid_t xvfb_ = -1;
   pid_t ds9_ = -1;
@@ -444,6 +461,94 @@ TEST(Ds9Display, Test4LoadReadsBackThroughXpa) {
     std::ostringstream want;
     want << c << ".5 " << rr << ".5";
     EXPECT_EQ(ds9.get("crosshair physical"), want.str());
+  }
+}
+
+// Test 2, command S on DS9: the section loader's map read back within half
+// a grey step everywhere (values on and between the steps, the minimum and
+// the maximum), then a centre picked with DS9's cursor on a known pixel.
+TEST(Ds9Display, Test2SReadsBackWithinHalfAStepAndPicksTheCentre) {
+  E2E_REQUIRE("fitstool");
+  Ds9 ds9;
+  if (!ds9.problem().empty()) GTEST_SKIP() << ds9.problem();
+
+  // Pixel (c, r) of a 6 x 4 map: a ramp from 100 to 146 with fractions
+  // that fall between the steps of (146 - 100) / 199.
+  const auto value = [](int c, int r) {
+    const int i = (c - 1) + columns * (r - 1);
+    return i == 0 ? 100.0 : i == columns * rows - 1 ? 146.0 : 100.0 + 2.0 * i + 0.037 * (i % 7);
+  };
+  fixture::Hdu h = fixture::image(-32, {columns, rows});
+  std::vector<double> v;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) v.push_back(value(c, r));
+  }
+  h.data = fixture::encode(-32, v);
+
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.files = {{"a.fits", fixture::as_string(fixture::file_bytes({h}))},
+             {"display-plotting_availability.dat", "SAOimage\n"}};
+  // Frame buffer 13 (90 x 90); the whole map centred, its own range.
+  o.input = "2\nS\na.fits\n13\n\n\n\n";
+  // The map's pixel (1, 1) shows at DS9 x 43, y 44.  DS9 puts the pointer
+  // on the middle of the frame when it starts reading the cursor; the
+  // arrow keys move it a pixel a press, to pixel (6, 2).
+  const int x1 = 43, y1 = 44;
+  std::string pressed = "<not pressed>";
+  const auto pick = [&](const fs::path&) {
+    if (!ds9.drained()) return false;  // the cursor request not read yet
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    int px = 0, py = 0;
+    std::istringstream pan(ds9.get("pan image"));
+    if (!(pan >> px >> py)) {
+      pressed = "no pan position";
+      return true;
+    }
+    std::vector<std::string> keys;
+    for (int x = px; x < x1 + 5; ++x) keys.push_back("Right");
+    for (int x = px; x > x1 + 5; --x) keys.push_back("Left");
+    for (int y = py; y < y1 + 1; ++y) keys.push_back("Up");
+    for (int y = py; y > y1 + 1; --y) keys.push_back("Down");
+    keys.push_back("Return");
+    pressed = ds9.press(keys);
+    return true;
+  };
+  o.script = {{"Be sure SAOimage has focus, position the cursor, and then press <CR>\n", "",
+               std::chrono::seconds(10), pick},
+              {"The coordinates in the map are:", "0 4\nF\n\nN\n"}};
+  o.env = {{"HOME", ds9.home().string()}};
+  o.timeout = std::chrono::seconds(40);
+  e2e::RunResult r = e2e::run(o);
+  EXPECT_EQ(pressed, "");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" The coordinates in the map are:  X =     6.5, Y =     2.5\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Cursor not in a map"), std::string::npos) << r.out;
+  ASSERT_TRUE(ds9.drained());
+
+  // Every pixel within half a step (and the half unit of the fifth digit
+  // the WCS text gives its values in, 0.005 here); the frame beside the
+  // map blank.
+  const double step = (146.0 - 100.0) / 199.0;
+  const std::string data = ds9.get("data image " + std::to_string(x1 - 1) + " " +
+                                   std::to_string(y1 - 1) + " " + std::to_string(columns + 2) +
+                                   " " + std::to_string(rows + 2) + " no");
+  const auto values = data_values(data);
+  ASSERT_EQ(values.size(), static_cast<std::size_t>((columns + 2) * (rows + 2))) << data;
+  for (int c = 0; c <= columns + 1; ++c) {
+    for (int rr = 0; rr <= rows + 1; ++rr) {
+      std::string text = values.at({x1 + c - 1, y1 + rr - 1});
+      if (c < 1 || c > columns || rr < 1 || rr > rows) {
+        EXPECT_EQ(text, "") << "beside the map at " << c << ", " << rr;
+        continue;
+      }
+      if (!text.empty() && (text[0] == '<' || text[0] == '>')) text.erase(0, 1);
+      ASSERT_FALSE(text.empty()) << "pixel " << c << ", " << rr;
+      EXPECT_LE(std::abs(std::stod(text) - value(c, rr)), 0.5 * step + 0.005 + 1e-9)
+          << "pixel " << c << ", " << rr << " shows " << text;
+    }
   }
 }
 

@@ -229,9 +229,60 @@ TEST(DisplayTest, NoDisplayNeverHangsTheTest) {
   o.input = "4\nimg.fits\n\n\nJ\nQ\n";
   o.timeout = std::chrono::seconds(10);
   e2e::RunResult r = e2e::run(o);
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "(si_open_namedpipe_) can't open named pipes\n");
-  EXPECT_NE(r.err.find("(si_write_) can't write\n"), std::string::npos);
+  // Found out when the link starts: said once, and the test stops.
+  ASSERT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_EQ(r.err, "(si_open_namedpipe_) can't open named pipes\nNo such file or directory\n");
+  const std::string end = " FRAME_BUFFER=          1\n"
+                          " FATAL ERROR:  No image display is running: the map cannot be shown\n";
+  ASSERT_GE(r.out.size(), end.size());
+  EXPECT_EQ(r.out.substr(r.out.size() - end.size()), end) << r.out;
+}
+
+// A map without columns or rows, or whose data the file does not hold
+// (a header declaring 2147483647 columns in a file of two records), is
+// refused at once, before anything is allocated for it or the display is
+// started.
+TEST(DisplayTest, MapsWithoutPixelsOrDataAreRefusedAtOnce) {
+  E2E_REQUIRE("fitstool");
+  const auto header_only = [](const std::string& naxis1, int naxis2, int data_records) {
+    std::string cards;
+    for (const std::string& card : std::vector<std::string>{
+             "SIMPLE  =                    T", "BITPIX  =                   16",
+             "NAXIS   =                    2", "NAXIS1  = " + naxis1,
+          "NAXIS2  = " + std::string(20 - std::to_string(naxis2).size(), ' ') + std::to_string(naxis2),
+          std::string("END")}) {
+      cards += card + std::string(80 - card.size(), ' ');
+    }
+    cards.resize(2880, ' ');
+    return cards + std::string(2880 * static_cast<std::size_t>(data_records), '\0');
+  };
+  const std::string no_pixels = " FATAL ERROR:  Map 1 holds no image to display: NAXIS1 and NAXIS2 must be 1 or more\n";
+  const std::string short_data = " FATAL ERROR:  Map 1 cannot be displayed: the file ends before its data\n";
+  struct Case {
+    const char* what;
+    std::string file, end;
+  } cases[] = {
+      {"NAXIS1 0", header_only("                   0", 5, 0), no_pixels},
+      {"NAXIS1 -3", header_only("                  -3", 5, 1), no_pixels},
+      {"NAXIS1 2147483647", header_only("          2147483647", 1, 1), short_data},
+      {"100 x 100 in one record", header_only("                 100", 100, 1), short_data},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::RunOptions o;
+    o.program = "fitstool";
+    o.files = {{"bad.fits", c.file}};
+    o.input = "4\nbad.fits\n\n\n";
+    o.timeout = std::chrono::seconds(10);
+    const auto start = std::chrono::steady_clock::now();
+    e2e::RunResult r = e2e::run(o);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    ASSERT_TRUE(r.exited_with(1)) << r.describe();
+    ASSERT_GE(r.out.size(), c.end.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - c.end.size()), c.end) << r.out;
+    EXPECT_EQ(r.out.find("FRAME_BUFFER="), std::string::npos);
+    EXPECT_EQ(r.file("bad.fits"), c.file);
+  }
 }
 
 }  // namespace

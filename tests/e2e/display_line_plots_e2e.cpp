@@ -106,20 +106,24 @@ TEST(DisplayLinePlots, SLoadsTheMapAndAsReusesIt) {
   EXPECT_EQ(at(205, 305), 0);
 }
 
-TEST(DisplayLinePlots, AsBeforeSIsRefusedAndADeadDisplayAbandonsTheCut) {
+TEST(DisplayLinePlots, AsBeforeSIsRefusedAndNoDisplayAbandonsTheCutAtOnce) {
   E2E_REQUIRE("fitstool");
-  // No display running: S still asks its questions, the cursor gives no
-  // reply, the cut is abandoned and "MORE=" follows.
+  // No display running: S finds it out when it starts the link, says so
+  // once and asks nothing more of the cut; "MORE=" follows.
   e2e::RunResult r = run_test2("2\nAS\nS\na.fits\n\n\n\n\n\n", "", false);
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_NE(r.out.find(" ERROR:  Command AS needs the map loaded on SAOimage: use S first\n"),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(" ERROR:  SAOimage gave no cursor reply: the cut is abandoned\n"
+  EXPECT_NE(r.out.find(" FRAME_BUFFER=          1\n"
+                       " ERROR:  No image display is running: the cut is abandoned\n"
                        " More plotting with this file and command?  (default = N)\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "(si_open_namedpipe_) can't open named pipes\n");
+  for (const char* later : {"BOUNDARIES=", "LOWER_LEFT=", "MINIMUM_MAXIMUM=", "Be sure SAOimage"}) {
+    EXPECT_EQ(r.out.find(later), std::string::npos) << later;
+  }
+  EXPECT_EQ(r.err, "(si_open_namedpipe_) can't open named pipes\nNo such file or directory\n");
 }
 
 }  // namespace

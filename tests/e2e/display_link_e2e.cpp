@@ -150,7 +150,7 @@ TEST(DisplayLink, BadAndMissingRepliesEndTheCursorLoop) {
                        " key -1 map 0 at     0.00     0.00\n"),
             std::string::npos)
       << r.out;
-  EXPECT_EQ(r.err, "(si_read) can't read\nSuccess\n");
+  EXPECT_EQ(r.err, "(si_read) can't read\nThe display closed the link\n");
   EXPECT_NE(r.file("display.record").find("cursor: reply pipe closed\n"), std::string::npos);
 }
 
@@ -161,10 +161,13 @@ TEST(DisplayLink, NoDisplayNeverHangsTheProgram) {
   o.input = "\n10 10\n0 511\n0\n";
   o.timeout = std::chrono::seconds(10);
   e2e::RunResult r = e2e::run(o);
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1), "(si_open_namedpipe_) can't open named pipes\n");
-  EXPECT_NE(r.err.find("(si_write_) can't write\n"), std::string::npos);
-  EXPECT_NE(r.out.find(" key -1 map 0 at     0.00     0.00\n"), std::string::npos) << r.out;
+  // The first packet finds no link: one message, status 1, nothing asked.
+  ASSERT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_EQ(r.err, "(si_open_namedpipe_) can't open named pipes\nNo such file or directory\n");
+  EXPECT_NE(r.out.find(" FATAL ERROR:  No image display is linked: nothing can be shown\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("IMAGE="), std::string::npos) << r.out;
 }
 
 }  // namespace

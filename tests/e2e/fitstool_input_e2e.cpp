@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "tests/e2e/fitstool_e2e_common.hpp"
 #include "tests/e2e/harness.hpp"
 #include "tests/fits/fits_fixture.hpp"
@@ -82,4 +84,31 @@ TEST(FitstoolControlBytes, HeaderListingShowsControlBytesOfACard) {
   EXPECT_EQ(r.file("c.fits"), bytes);  // the file keeps its bytes
 }
 
+// A FIFO given as the FITS file is refused before it is opened, in every
+// test that reads a file (test 4 opened it to read and waited for ever);
+// the run then ends with status 1, and the FIFO is left alone.
+TEST(FitstoolFifo, AFifoAsTheFitsFileIsRefusedInEveryTest) {
+  E2E_REQUIRE("fitstool");
+  for (const int test : {1, 2, 3, 4, 7, 8, 9, 12, 13, 14, 15, 16}) {
+    SCOPED_TRACE("test " + std::to_string(test));
+    e2e::RunOptions o;
+    o.program = "fitstool";
+    o.files = {{"display-plotting_availability.dat", "SAOimage\n"}};
+    // Test 2 asks its command first, test 7 its rotation.
+    const std::string first = test == 2 ? "R\n" : test == 7 ? "1\n" : "";
+    const std::string answers = std::to_string(test) + "\n" + first + "p.fits\n";
+    o.script = {{"", answers, std::chrono::seconds(5), [](const std::filesystem::path& folder) {
+                   return ::mkfifo((folder / "p.fits").c_str(), 0600) == 0 ||
+                          std::filesystem::exists(folder / "p.fits");
+                 }}};
+    o.timeout = std::chrono::seconds(5);
+    e2e::RunResult r = e2e::run(o);
+    ASSERT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find("p.fits: Not a regular file\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.out.find("not a FITS file") == std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(r.dir / "p.fits"));
+  }
+}
+
 }  // namespace
+

@@ -134,6 +134,40 @@ TEST_F(SectionLoader, TheWholeMapCentredAndScaledToItsRange) {
   EXPECT_EQ(static_cast<unsigned char>(p[4].body[206 + 99]), 200);  // the maximum
 }
 
+// The display shows level L as z1 + (L - 1) (z2 - z1) / 199, z1 and z2 the
+// WCS text's values of levels 1 and 200: every pixel of the range, on the
+// grid of steps or between, reads back within half a step.
+TEST_F(SectionLoader, EveryPixelReadsBackWithinHalfAStep) {
+  open_ramp(10, 10);  // 1001 ... 10010
+  struct Case {
+    std::string range;
+    float zmin, zmax;
+    std::string z1, z2;  // as the WCS text sends them
+  } cases[] = {{"1001 10010\n", 1001.0f, 10010.0f, " 0.97836E+03", " 0.99874E+04"},
+               {"0 199\n", 0.0f, 199.0f, "-0.50000E+00", " 0.19850E+03"},
+               {"-398 0\n", -398.0f, 0.0f, "-0.39900E+03", "-0.10000E+01"}};
+  for (const Case& c : cases) {
+    type("\n\n" + c.range);
+    fitstool::saodels(11, 1, 2);
+    screen();
+    const float step = (c.zmax - c.zmin) / 199.0f;
+    const float z1 = display::saofacts_real4.low[0];
+    const float z2 = display::saofacts_real4.high[0];
+    for (int i = 0; i <= 199 * 8; ++i) {
+      const float v = c.zmin + static_cast<float>(i) * step / 8.0f;
+      const int level = fitstool::section_level(v, c.zmin, step);
+      const double shown = z1 + (level - 1) * (static_cast<double>(z2) - z1) / 199.0;
+      EXPECT_LE(std::abs(shown - v), 0.5 * step * (1.0 + 1e-4)) << c.range << " value " << v;
+    }
+  }
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), std::size(cases));
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    EXPECT_EQ(p[i].body.substr(9 + 30, 12), cases[i].z1) << cases[i].range;
+    EXPECT_EQ(p[i].body.substr(9 + 43, 12), cases[i].z2) << cases[i].range;
+  }
+}
+
 TEST_F(SectionLoader, BoundsClippedEmptySetsAndOversizeSectionsAskAgain) {
   open_ramp(600, 20);
   // 50 40 1 10: empty; the whole map: 600 columns do not fit; 0 120 1 10:

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "support/terminal.hpp"
@@ -78,6 +80,34 @@ TEST_F(Units, FileStatusRules) {
   fs::create_directory("folder");
   EXPECT_EQ(open(44, "folder", FileStatus::old, AccessMode::read_only), std::errc::is_a_directory);
   EXPECT_FALSE(support::is_connected(44));
+}
+
+// A unit of records (every FITS file) is read at positions: a pipe or a
+// device is refused before it is opened, whatever the status and access
+// (opening a FIFO to read would wait for a writer); a text unit may still
+// be one, and a folder is refused as ever.
+TEST_F(Units, AUnitOfRecordsMustBeARegularFile) {
+  ASSERT_EQ(::mkfifo("pipe", 0600), 0);
+  fs::create_directory("folder");
+  make("plain", std::string(2880, ' '));
+  for (const FileStatus status : {FileStatus::old, FileStatus::unknown, FileStatus::replace}) {
+    // Read-write first: should the check be missing, the test fails there
+    // instead of waiting in the opening of the FIFO to read.
+    for (const AccessMode access : {AccessMode::read_write, AccessMode::read_only}) {
+      for (const char* name : {"pipe", "/dev/null"}) {
+        support::OpenRequest request{name, status, access, 2880};
+        ASSERT_EQ(support::open_unit(45, request), support::not_a_regular_file()) << name;
+        EXPECT_FALSE(support::is_connected(45));
+      }
+      support::OpenRequest folder{"folder", status, access, 2880};
+      EXPECT_EQ(support::open_unit(45, folder), std::errc::is_a_directory);
+    }
+  }
+  EXPECT_EQ(support::not_a_regular_file().message(), "Not a regular file");
+  support::OpenRequest plain{"plain", FileStatus::old, AccessMode::read_only, 2880};
+  ASSERT_FALSE(support::open_unit(45, plain));
+  support::OpenRequest text{"pipe", FileStatus::old, AccessMode::read_write, 0};
+  EXPECT_FALSE(support::open_unit(46, text));
 }
 
 TEST_F(Units, BadUnitsAndModes) {

@@ -1,6 +1,6 @@
 // A stand-in for the image display, for the end-to-end tests.
 //
-//   display_standin [SCRIPT]
+//   display_standin [--never-read | --close-after BYTES] [SCRIPT]
 //
 // Run in the folder that is the program's HOME: it makes the pipe pair
 // .imt1i (replies) and .imt1o (commands) there, holds both open from its
@@ -16,7 +16,13 @@
 //                 \015) at frame column FX and row FY, in the reply's columns
 //   raw TEXT      TEXT and a line feed, as they stand
 //   close         close the reply pipe (the display has gone)
+//   after FILE LINE   once the file FILE exists (a test makes it when the
+//                 program has told the user what to do), LINE
 // When the script is used up the reply pipe is closed.
+//
+// A display that misbehaves: --never-read holds both pipes open and reads
+// nothing (a display stopped or busy); --close-after BYTES closes both its
+// pipes once it has read that many bytes (a display closed during a load).
 //
 // When stopped it writes "display.record" (one line per packet, a lookup
 // table with a further line per component, then one
@@ -93,7 +99,8 @@ bool numeric(std::string_view field, double* value = nullptr) {
 
 class Display {
  public:
-  explicit Display(std::vector<std::string> script) : script_(std::move(script)) {}
+  Display(std::vector<std::string> script, bool never_read, long close_after)
+      : script_(std::move(script)), never_read_(never_read), close_after_(close_after) {}
 
   bool open_pipes() {
     for (const char* name : {".imt1i", ".imt1o"}) {
@@ -115,7 +122,12 @@ class Display {
   }
 
   void run() {
+    while (!stop_requested && never_read_) ::poll(nullptr, 0, 50);
     while (!stop_requested) {
+      if (commands_ < 0) {
+        ::poll(nullptr, 0, 50);
+        continue;
+      }
       pollfd p{commands_, POLLIN, 0};
       const int ready = ::poll(&p, 1, 50);
       if (ready > 0) drain();
@@ -137,10 +149,20 @@ class Display {
  private:
   void drain() {
     char buf[65536];
-    for (;;) {
+    while (commands_ >= 0) {
       const ssize_t k = ::read(commands_, buf, sizeof buf);
       if (k > 0) {
         pending_.append(buf, static_cast<std::size_t>(k));
+        read_bytes_ += k;
+        if (close_after_ > 0 && read_bytes_ >= close_after_) {
+          // The display goes: no reader is left on the command pipe.
+          ::close(commands_);
+          ::close(replies_);
+          commands_ = replies_ = -1;
+          line("closed after " + std::to_string(read_bytes_) + " bytes");
+          pending_.clear();
+          return;
+        }
         continue;
       }
       if (k < 0 && errno == EINTR) continue;
@@ -325,6 +347,14 @@ class Display {
     std::istringstream in(answer);
     std::string verb;
     in >> verb;
+    if (verb == "after") {
+      std::string file;
+      in >> file;
+      while (!stop_requested && ::access(file.c_str(), F_OK) != 0) ::poll(nullptr, 0, 5);
+      std::getline(in, answer);
+      in = std::istringstream(answer);
+      in >> verb;
+    }
     if (replies_ < 0) {
       line("cursor: no reply pipe");
       return;
@@ -354,6 +384,9 @@ class Display {
   }
 
   std::vector<std::string> script_;
+  bool never_read_ = false;
+  long close_after_ = 0;
+  long read_bytes_ = 0;
   std::size_t next_ = 0;
   int commands_ = -1, keep_open_ = -1, replies_ = -1;
   std::string pending_;
@@ -374,16 +407,29 @@ int main(int argc, char** argv) {
   ::sigaction(SIGTERM, &action, nullptr);
   ::sigaction(SIGINT, &action, nullptr);
 
+  bool never_read = false;
+  long close_after = 0;
+  int a = 1;
+  for (; a < argc; ++a) {
+    const std::string arg = argv[a];
+    if (arg == "--never-read") {
+      never_read = true;
+    } else if (arg == "--close-after" && a + 1 < argc) {
+      close_after = std::atol(argv[++a]);
+    } else {
+      break;
+    }
+  }
   std::vector<std::string> script;
-  if (argc > 1) {
-    std::ifstream in(argv[1]);
+  if (a < argc) {
+    std::ifstream in(argv[a]);
     if (!in) {
-      std::fprintf(stderr, "display_standin: cannot read %s\n", argv[1]);
+      std::fprintf(stderr, "display_standin: cannot read %s\n", argv[a]);
       return 2;
     }
     for (std::string l; std::getline(in, l);) script.push_back(l);
   }
-  Display display(std::move(script));
+  Display display(std::move(script), never_read, close_after);
   if (!display.open_pipes()) return 2;
   std::puts("ready");
   std::fflush(stdout);

@@ -4,6 +4,8 @@
 //   fitstool_seam fail:KIND:N:ERRNO ...   the Nth call of KIND fails with
 //                                         ERRNO (a number)
 //   fitstool_seam delay:KIND:MICROSECONDS each call of KIND waits first
+//   fitstool_seam display-wait:MILLISECONDS  a write to the image display
+//                                         waits this long for room
 //
 // KIND is open, read, write, extend, truncate, sync, rename, remove or
 // permissions.  At exit it writes "seam calls: C" to standard error, C the
@@ -17,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "display/pipes.hpp"
 #include "fitstool/menu.hpp"
 #include "support/messages.hpp"
 #include "support/stop.hpp"
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
       counted = kind;
     } else if (kind && f[0] == "delay" && f.size() == 3) {
       support::set_seam_delay(*kind, std::chrono::microseconds(std::atoll(f[2].c_str())));
+    } else if (f[0] == "display-wait" && f.size() == 2) {
+      display::testing::set_wait_limit(std::chrono::milliseconds(std::atoll(f[1].c_str())));
     } else {
       std::fprintf(stderr, "fitstool_seam: cannot use %s\n", argv[i]);
       return 2;
