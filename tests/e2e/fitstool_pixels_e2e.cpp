@@ -156,6 +156,7 @@ TEST(FitstoolPixelRead, PrintsTheValuesAskedFor) {
        {{"IROW=", "2", ""},
         {"COLUMNS=", "5,3", "The end column cannot lie before the start column"},
         {"COLUMNS=", "3 -6", "The end column cannot lie before the start column"},
+        {"COLUMNS=", "5,4", "The end column cannot lie before the start column"},
         {"COLUMNS=", "4", "Enter two numbers: the start column and the end column"},
         {"COLUMNS=", "5:1", "Enter two numbers: the start column and the end column"},
         {"COLUMNS=", "4,4", ""}},

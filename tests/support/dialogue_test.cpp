@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -17,6 +18,7 @@
 #include "support/key_buffer.hpp"
 #include "support/messages.hpp"
 #include "support/stop.hpp"
+#include "support/units.hpp"
 #include "support/value_lists.hpp"
 #include "tests/support/case_names.hpp"
 #include "tests/support/test_session.hpp"
@@ -463,6 +465,48 @@ TEST_F(Prompt, DialogueFilesAreWrittenOutBeforeEachReadAndAfterEachAnswer) {
   EXPECT_EQ(log_at_read.back(), " before\n x\n X=1.5\n y\n");
   EXPECT_EQ(contents("fort.7"), " before\n x\n X=1.5\n y\n Y=\n" + std::string("   1.50000      \n"));
   EXPECT_EQ(contents("fort.49"), " X=1.5\n Y=\n   1.50000      \n");
+}
+
+// A message that waits for the user (level -2) writes out the log first,
+// its own lines included.
+TEST_F(Prompt, AWaitingMessageWritesOutTheLogFirst) {
+  std::string log_at_read;
+  bool served = false;
+  support::terminal::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
+    if (served) return 0;
+    log_at_read = contents("fort.7");
+    served = true;
+    buffer[0] = '\n';
+    return 1;
+  });
+  support::message("before");
+  support::error(-2, "look");
+  EXPECT_EQ(log_at_read,
+            " before\n POSSIBLE ERROR:  look\n Enter \"C\" if you wish to proceed\n");
+}
+
+// A log whose writes keep failing is reported once, although its lines
+// are still taken into its buffer at every question in between.
+TEST_F(Prompt, ALogThatKeepsFailingIsReportedOnce) {
+  std::array<float, 1> v{};
+  type("1\n");
+  support::usrinp(v, 0, "A=", "a");  // the log and the save file are open
+  screen();
+  support::inject_failure(support::FileOp::write, 1, ENOSPC, true, 0, support::lu::log);
+  type("2\n3\n4\n");
+  support::usrinp(v, 0, "X=", "x");
+  support::usrinp(v, 0, "Y=", "y");
+  support::usrinp(v, 0, "Z=", "z");
+  EXPECT_EQ(v[0], 4.0F);
+  const std::string out = screen();
+  EXPECT_EQ(count_of(out, " WARNING!  CANNOT WRITE fort.7: "), 1) << out;
+  support::reset_seam();
+  EXPECT_EQ(file("fort.49"), " A=1\n X=2\n Y=3\n Z=4\n");
+  // The lines kept in the buffer land once the file can be written again,
+  // the warning among them.
+  EXPECT_EQ(file("fort.7"), " a\n A=1\n x\n WARNING!  CANNOT WRITE fort.7: " +
+                                std::error_code(ENOSPC, std::generic_category()).message() +
+                                "\n Execution continues\n X=2\n y\n Y=3\n z\n Z=4\n");
 }
 
 // --- logical and text answers --------------------------------------------
