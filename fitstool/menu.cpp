@@ -16,6 +16,7 @@
 #include "fitstool/rotations.hpp"
 #include "fitstool/row_area_tests.hpp"
 #include "plot/availability.hpp"
+#include "support/ask_until.hpp"
 #include "support/byte_order.hpp"
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
@@ -25,6 +26,10 @@
 
 namespace fitstool {
 namespace {
+
+// The numbers of the menu: its tests, the last one quits.
+constexpr std::int32_t first_test = 1;
+constexpr std::int32_t last_test = 17;
 
 // Tests carried out on the file that the start-up opens on the file unit.
 bool opens_file(std::int32_t itest) {
@@ -109,8 +114,19 @@ void show_menu() {
 void run_fitstool() {
   support::get_endian();
   show_menu();
-  std::int32_t itest = 1;
-  support::usrinp(std::span<std::int32_t>(&itest, 1), 1, "ITEST=", " ");
+  // A number outside the menu would run nothing: it is refused and asked
+  // again.
+  const std::int32_t itest = support::ask_until(
+      [] {
+        std::int32_t answer = 1;
+        support::usrinp(std::span<std::int32_t>(&answer, 1), 1, "ITEST=", " ");
+        return answer;
+      },
+      [](std::int32_t answer) -> std::string {
+        if (answer >= first_test && answer <= last_test) return "";
+        return "There is no test " + std::to_string(answer) + ": enter a number from " +
+               std::to_string(first_test) + " to " + std::to_string(last_test);
+      });
   run_test(itest);
 }
 

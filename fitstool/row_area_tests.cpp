@@ -12,11 +12,13 @@
 #include "fits/map_info.hpp"
 #include "fits/pixels.hpp"
 #include "fitstool/listing.hpp"
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
 #include "support/numbers.hpp"
+#include "support/value_lists.hpp"
 
 namespace fitstool {
 namespace {
@@ -74,6 +76,18 @@ Range ask_range(std::string_view keyword, std::string_view text, std::int32_t li
 
 Range ask_columns(const fits::MapInfo& map) {
   return ask_range("COLUMNS=", "Enter the start column and end column:", map.columns, "Columns");
+}
+
+// The columns of a row listing: a range that lists nothing (one number, or
+// the end column before the start column) is refused and asked again.
+Range ask_listed_columns(const fits::MapInfo& map) {
+  return support::ask_until([&] { return ask_columns(map); }, [](const Range& r) -> std::string {
+    if (r.last == support::int_end_marker) {
+      return "Enter two numbers: the start column and the end column";
+    }
+    if (r.empty()) return "The end column cannot lie before the start column";
+    return "";
+  });
 }
 
 Range ask_rows(const fits::MapInfo& map) {
@@ -297,7 +311,7 @@ bool read_row_test(int lu) {
   const auto map = current_map(lu);
   if (!map) return false;
   const std::int32_t irow = ask_row_number(map->rows);
-  const Range columns = ask_columns(*map);
+  const Range columns = ask_listed_columns(*map);
   const Holding holding(*map, columns, Range{irow, irow});
   if (!holding.complete()) holding.report();
   const bool listed = on_path(*map, [&]<class T>(T, const PixelPath& path) {

@@ -345,6 +345,15 @@ bool holds_no_value(std::size_t n) {
   return true;
 }
 
+// Why a typed line cannot be taken as an answer, or nothing.
+std::optional<std::string> unusable_line(std::string_view line, bool numeric) {
+  if (line.find('\0') != std::string_view::npos) return "AN ANSWER CANNOT HOLD A NUL CHARACTER";
+  if (numeric && answer_cut) {
+    return "A NUMERIC ANSWER CANNOT BE LONGER THAN " + std::to_string(max_typed) + " CHARACTERS";
+  }
+  return std::nullopt;
+}
+
 void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int len, int mode,
          std::string_view keyword, std::string_view text) {
   Question q;
@@ -392,18 +401,28 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
     if (!preset) terminal::write(keyword_prompt);
 
     if (n == 0) {
-      std::optional<std::string> line = terminal::read_line();
+      // Every line of the dialogue so far is in the files before the
+      // program waits: a signal or a kill at the prompt loses none of them.
+      flush_dialogue_files();
+      // Only the characters an answer can hold are kept (the rest of a
+      // longer line is dropped as it is read).
+      std::optional<std::string> line = terminal::read_line(max_typed, &answer_cut);
       if (!line) {
         // The keyword is still waiting on the terminal line: end that line
         // so that the fatal message stands on its own.
         if (!preset) terminal::write_line("");
         end_of_input();
       }
-      answer_cut = line->size() > max_typed;
-      if (answer_cut) line->resize(max_typed);  // the rest is discarded
       bkey.replace(0, line->size(), *line);
       n = static_cast<int>(line->size());
       typed = true;
+      // An answer is taken whole or not at all: a NUL would end it early,
+      // and a numeric answer cut short could be another number.
+      if (const auto why = unusable_line(*line, numeric)) {
+        error(-1, *why);
+        n = 0;
+        continue;
+      }
     }
     if (numeric && n > 0 && holds_no_value(static_cast<std::size_t>(n))) n = 0;
 
@@ -424,11 +443,16 @@ void ask(std::span<std::byte> area, int nelem, std::string_view type_letter, int
     }
     if (use_default) {
       echo_default(q);
+      // The answer is in the files before the program goes on with it.
+      flush_dialogue_files();
       return;
     }
     if (q.type == ValueType::text && static_cast<std::size_t>(n) > q.value_area().size())
       answer_cut = true;
-    if (store_answer(q, static_cast<std::size_t>(n), values, ranges)) return;
+    if (store_answer(q, static_cast<std::size_t>(n), values, ranges)) {
+      flush_dialogue_files();
+      return;
+    }
     n = 0;
   }
 }
@@ -465,18 +489,35 @@ void usrinp_file_name(std::span<char> name, int mode, std::string_view keyword,
       });
 }
 
-void write_dialogue_line(int unit, std::string_view line) {
-  const std::error_code ec = write_line(unit, line);
+namespace {
+
+// Reports a failed write of a dialogue file once for a run of failures.
+// Only bytes that reached the file end a run: a line kept in the unit's
+// buffer may still fail to land.
+void note_dialogue_write(int unit, std::error_code ec, bool landed) {
   if (unit < 0 || unit > lu::max_unit) return;
   bool& reported = failing[static_cast<std::size_t>(unit)];
-  if (!ec || reported) {
-    reported = static_cast<bool>(ec);
+  if (!ec) {
+    if (landed) reported = false;
     return;
   }
+  if (reported) return;
   reported = true;
   std::string name = unit_name(unit);
   if (name.empty()) name = default_unit_name(unit);
   error(0, "CANNOT WRITE " + name + ": " + ec.message());
+}
+
+}  // namespace
+
+void write_dialogue_line(int unit, std::string_view line) {
+  note_dialogue_write(unit, write_line(unit, line), false);
+}
+
+void flush_dialogue_files() {
+  for (const int unit : {lu::log, lu::save_file}) {
+    if (is_connected(unit)) note_dialogue_write(unit, flush_unit(unit), true);
+  }
 }
 
 void usrinp(std::span<std::byte> area, int nelem, std::string_view type, int len, int mode,

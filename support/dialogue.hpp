@@ -2,9 +2,13 @@
 //
 // A question is a line of prompt text, then the keyword ("ITEST=") on the
 // next line; the user types one line (its first 80 characters are the
-// answer), which is echoed to the dialogue log (unit 7), recorded in the
-// save file (unit 49), decoded by the type letter and stored in the value
-// area.  Modes: 0 an answer is required; 1 an empty answer keeps the
+// answer; the rest of a longer line is read and dropped, never kept), which
+// is echoed to the dialogue log (unit 7), recorded in the save file (unit
+// 49), decoded by the type letter and stored in the value area.  The log
+// and the save file are written out before each read and after each answer
+// is recorded.  A typed line that holds a NUL character, and a numeric
+// answer longer than 80 characters, are refused with a message before they
+// are echoed, and the question is asked again.  Modes: 0 an answer is required; 1 an empty answer keeps the
 // default (echoed); 3 as 1, default not echoed on the terminal; 2 and 4 ask
 // nothing (the default stays; 2 echoes it).
 //
@@ -69,7 +73,13 @@ bool last_answer_cut() noexcept;
 
 // Writes one line to the dialogue log (unit 7) or the save file (unit 49).
 // A write that fails is reported as a warning, once for a run of failures:
-// the next failure after a successful write is reported again.
+// the next failure after lines have reached the file is reported again.
 void write_dialogue_line(int unit, std::string_view line);
+
+// Writes out what the dialogue log and the save file hold in their buffers
+// (their layout is unchanged: only the moment of writing).  The prompt
+// calls it before it reads an answer and once the answer is recorded, so
+// that every line answered is in the files whatever ends the program.
+void flush_dialogue_files();
 
 }  // namespace support

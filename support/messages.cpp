@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "support/dialogue.hpp"
 #include "support/start_state.hpp"
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
@@ -57,6 +58,7 @@ void error(int level, std::string_view text) {
   }
   if (level == -2 && level <= stop_level) {
     // The answer is read and, whatever it is, the caller goes on.
+    flush_dialogue_files();
     if (!terminal::read_line()) end_of_input();
     return;
   }

@@ -6,6 +6,7 @@
 #include "support/start_state.hpp"
 #include "support/stop.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -152,29 +153,36 @@ void flush() noexcept {
   s.out.clear();
 }
 
-std::optional<std::string> read_line() {
+std::optional<std::string> read_line(std::size_t keep, bool* cut) {
   flush();
   State& s = state();
   std::string line;
-  bool any = false;
-  for (;;) {
-    if (!fill()) break;
-    any = true;
+  std::size_t length = 0;  // characters of the line, kept or not
+  char last = '\0';        // its last character
+  bool ended = false;      // its line feed was read
+  while (fill()) {
     const std::size_t nl = s.in.find('\n', s.in_pos);
-    if (nl == std::string::npos) {
-      line.append(s.in, s.in_pos, std::string::npos);
-      s.in_pos = s.in.size();
-      continue;
+    const std::size_t stop = nl == std::string::npos ? s.in.size() : nl;
+    const std::size_t count = stop - s.in_pos;
+    if (count > 0) {
+      line.append(s.in, s.in_pos, std::min(count, keep - line.size()));
+      length += count;
+      last = s.in[stop - 1];
     }
-    line.append(s.in, s.in_pos, nl - s.in_pos);
-    s.in_pos = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    ++s.reads;
-    return line;
+    s.in_pos = nl == std::string::npos ? stop : nl + 1;
+    if (nl != std::string::npos) {
+      ended = true;
+      break;
+    }
   }
   // End of input: a last line without its line feed still counts.
-  if (!any || line.empty()) return std::nullopt;
-  if (line.back() == '\r') line.pop_back();
+  if (!ended && length == 0) return std::nullopt;
+  // A carriage return before the line's end is not part of it.
+  if (last == '\r') {
+    --length;
+    if (line.size() > length) line.pop_back();
+  }
+  if (cut != nullptr) *cut = length > line.size();
   ++s.reads;
   return line;
 }

@@ -26,8 +26,15 @@ void write_raw_byte(unsigned char byte);
 // pipe) are ignored: there is nowhere left to report them.
 void flush() noexcept;
 
-// Reads one line (without its line feed); nullopt at end of input.
-std::optional<std::string> read_line();
+// The characters of a line that a reader keeps unless it asks for fewer.
+inline constexpr std::size_t line_keep = 4096;
+
+// Reads one line (without its line feed); nullopt at end of input.  Only
+// its first `keep` characters are kept: the rest of the line is read and
+// dropped as it comes, so that a line without end (a binary file sent to
+// standard input) never takes more memory than that.  `cut`, when given,
+// tells whether the line had more characters than were kept.
+std::optional<std::string> read_line(std::size_t keep = line_keep, bool* cut = nullptr);
 // Reads one byte; -1 at end of input.
 int read_byte();
 // True when standard input is a terminal.

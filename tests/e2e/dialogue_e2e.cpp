@@ -89,12 +89,19 @@ TEST(DialogueE2E, EndOfInputAtAPromptIsFatal) {
   EXPECT_EQ(r.file("fort.49"), " VALUES=\n" + one_f + two_half_f);
 }
 
+// A numeric answer beyond the 80 characters of an answer is refused (its
+// end would be lost) and asked again; 80 characters are still an answer.
 TEST(DialogueE2E, OnlyTheFirst80CharactersOfALineAreTheAnswer) {
   E2E_REQUIRE("prompt_driver");
   const std::string name = std::string(36, 'n') + ".fits";        // 41 characters: cut to the area
   const std::string line = "1 2" + std::string(77, ' ') + "3 4";  // "3 4" beyond column 80
-  const e2e::RunResult r = run_driver("\n" + line + "\n\n" + name + "\n");
+  const e2e::RunResult r =
+      run_driver("\n" + line + "\n" + line.substr(0, 80) + "\n\n" + name + "\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(rows_text + " ROWS= ERROR:  A NUMERIC ANSWER CANNOT BE LONGER THAN 80 "
+                                    "CHARACTERS\n" + rows_text + " ROWS=" + more_text),
+            std::string::npos)
+      << r.describe();
   EXPECT_NE(r.out.find(" stored ROWS= 1 2\n"), std::string::npos) << r.describe();
   EXPECT_NE(r.out.find(" stored FILE= " + name.substr(0, 40) + "\n"), std::string::npos)
       << r.describe();

@@ -92,11 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "WRFITSXY"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The same kinds of run without an error end with status 0.
+// The same kinds of run without an error end with status 0 (a test number
+// outside the menu is asked again: see the start-up runs).
 TEST(FailureStatus, NormalEndsStayStatusZero) {
   E2E_REQUIRE("fitstool");
   const std::string image = small_image();
-  for (const std::string input : {"12\na.fits\n", "1\na.fits\n8\n1 3\n", "17\n", "0\n"}) {
+  for (const std::string input : {"12\na.fits\n", "1\na.fits\n8\n1 3\n", "17\n"}) {
     const auto r = run_fitstool({{"a.fits", image}}, input);
     EXPECT_TRUE(r.exited_with(0)) << input << r.describe();
     EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;

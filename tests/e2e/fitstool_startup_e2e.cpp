@@ -43,20 +43,49 @@ TEST(FitstoolStartup, EmptyAnswerRunsTestOneAndStopsForAMissingFile) {
   EXPECT_TRUE(other_files(r).empty());
 }
 
-// 17 quits at once, and numbers outside the menu run nothing: no file
-// question, no file touched.
-TEST(FitstoolStartup, QuitAndNumbersOutsideTheMenuStopAtOnce) {
+// 17 quits at once: no file question, no file touched.  A number outside
+// the menu runs nothing either: it is refused and asked again.
+TEST(FitstoolStartup, QuitAndNumbersOutsideTheMenuAreAskedAgain) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = small_image();
-  for (const int n : {17, 0, 18, -3}) {
-    SCOPED_TRACE(n);
+  {
     Dialogue d;
     d.menu();
-    d.itest(n);
-    const auto r = run_expecting({{"a.fits", bytes}}, std::to_string(n) + "\na.fits\n", 0, d);
+    d.itest(17);
+    const auto r = run_expecting({{"a.fits", bytes}}, "17\na.fits\n", 0, d);
     EXPECT_EQ(r.file("a.fits"), bytes);
     EXPECT_EQ(other_files(r), std::vector<std::string>{"a.fits"});
   }
+  struct Case {
+    const char* typed;
+    const char* taken;  // the test number the answer gives
+  };
+  for (const Case c : {Case{"0", "0"}, Case{"18", "18"}, Case{"99", "99"}, Case{"-1", "-1"},
+                       Case{"-3", "-3"}, Case{"0.4", "0"}}) {
+    SCOPED_TRACE(c.typed);
+    Dialogue d;
+    d.menu();
+    d.ask(" ", "ITEST=", c.typed);
+    d.error(std::string("There is no test ") + c.taken + ": enter a number from 1 to 17");
+    d.itest(17);
+    const auto r =
+        run_expecting({{"a.fits", bytes}}, std::string(c.typed) + "\n17\na.fits\n", 0, d);
+    EXPECT_EQ(r.file("a.fits"), bytes);
+  }
+  // Asked again until a test is chosen, which then runs.
+  Dialogue d;
+  d.menu();
+  d.ask(" ", "ITEST=", "18");
+  d.error("There is no test 18: enter a number from 1 to 17");
+  d.ask_default(" ", "ITEST=", echo_int_1);
+  d.file("a.fits");
+  d.one_map(3, 4, "I2 ");
+  d.ask("Enter the row number:  (default = 1)", "IROW=", "2");
+  d.ask("Enter the start column and end column:", "COLUMNS=", "3,4");
+  d.line("COLUMN       VALUE");
+  d.raw("      3       7.000000    ");
+  d.raw("      4       8.000000    ");
+  run_expecting({{"a.fits", bytes}}, "18\n\na.fits\n2\n3,4\n", 0, d);
 }
 
 // End of input at any question is fatal (status 1) and leaves the file.

@@ -94,13 +94,16 @@ TEST_F(OpenRead, KeywordIsCutAfterItsEqualsSign) {
   EXPECT_EQ(c.ierr, 0);
 }
 
+// The NUL characters that fill the answer's area become blanks; a NUL
+// typed in the answer is refused by the prompt, which asks again.
 TEST_F(OpenRead, NulCharactersOfTheAnswerBecomeBlanks) {
   plain("p.fits");
   Call c;
-  type(std::string("p.fits\0\0", 8) + "\n");
+  type(std::string("p.fits\0\0", 8) + "\np.fits\n");
   c.run();
   EXPECT_EQ(c.ierr, 0);
   EXPECT_EQ(c.filename.view(), support::padded("p.fits", 80));
+  EXPECT_NE(screen().find(" ERROR:  AN ANSWER CANNOT HOLD A NUL CHARACTER\n"), std::string::npos);
 }
 
 TEST_F(OpenRead, PlainImage) {

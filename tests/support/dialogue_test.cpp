@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -16,6 +18,7 @@
 #include "support/key_buffer.hpp"
 #include "support/messages.hpp"
 #include "support/stop.hpp"
+#include "support/units.hpp"
 #include "support/value_lists.hpp"
 #include "tests/support/case_names.hpp"
 #include "tests/support/test_session.hpp"
@@ -31,6 +34,18 @@ constexpr float M = support::end_marker;
 
 // One default of 1.0 written in the layout of a 32-bit value.
 const std::string one_f = "   1.00000      ";
+
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int k = 0; k < times; ++k) out += text;
+  return out;
+}
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 class Prompt : public DialogueSession {};
 
@@ -317,13 +332,46 @@ TEST_F(Prompt, BlanksAndCommasAloneAreAnEmptyAnswer) {
   EXPECT_NE(screen().find("NO DEFAULT IS POSSIBLE"), std::string::npos);
 }
 
-TEST_F(Prompt, AnswerThatEndsAtANulIsEmpty) {
-  std::array<float, 2> v{3, M};
-  type(std::string("\0 5\n", 4));
+// A NUL cannot stand in an answer (it would end the answer early): a line
+// that holds one is refused with a message before anything is echoed or
+// stored, whatever the type, and the next line is taken.
+struct NulCase {
+  const char* what;
+  std::string typed;
+};
+
+void PrintTo(const NulCase& c, std::ostream* os) { *os << c.what; }
+
+class NulInAnswer : public DialogueSession, public ::testing::WithParamInterface<NulCase> {};
+
+const std::string nul_refusal = " ERROR:  AN ANSWER CANNOT HOLD A NUL CHARACTER\n";
+
+TEST_P(NulInAnswer, IsRefusedForEveryType) {
+  const std::string& typed = GetParam().typed;
+  std::array<float, 3> v{3, M, 0};
+  std::array<char, 8> text{'d', 'e', 'f'};
+  std::int32_t yes = 0;
+  type(typed + "\n1 2\n" + typed + "\nabc\n" + typed + "\ny\n");
   support::usrinp(v, 1, "X=", "x");
-  EXPECT_EQ(v, (std::array<float, 2>{3, M}));
-  EXPECT_EQ(file("fort.49"), " X=\n   3.00000      \n");
+  support::usrinp_char(text, 1, "T=", "t");
+  support::usrinp_logical(yes, 1, "L=", "l");
+  EXPECT_EQ(v, (std::array<float, 3>{1, 2, M}));
+  EXPECT_EQ(std::string(text.data(), text.size()), std::string("abc\0\0\0\0\0", 8));
+  EXPECT_EQ(yes, 1);
+  EXPECT_EQ(screen(), " x\n X=" + nul_refusal + " x\n X= t\n T=" + nul_refusal + " t\n T= l\n L=" +
+                          nul_refusal + " l\n L=");
+  // Nothing of a refused line reaches the files.
+  EXPECT_EQ(file("fort.49"), " X=1 2\n T=abc\n L=y\n");
+  EXPECT_EQ(file("fort.7").find('\0'), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, NulInAnswer,
+    ::testing::Values(NulCase{"alone", std::string(1, '\0')},
+                      NulCase{"first", std::string("\0 5", 3)},
+                      NulCase{"inside", std::string("3\0 6", 4)},
+                      NulCase{"last", std::string("7\0", 2)}),
+    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.what); });
 
 TEST_F(Prompt, OnlyTheFirst80CharactersOfALineCount) {
   std::array<char, 100> text{};
@@ -336,6 +384,129 @@ TEST_F(Prompt, OnlyTheFirst80CharactersOfALineCount) {
   std::array<char, 8> more{};
   support::usrinp_char(more, 0, "U=", "u");
   EXPECT_EQ(std::string(more.data(), 4), "next");
+}
+
+// A numeric answer longer than the 80 characters of an answer would lose
+// its end, which can change a number (13 read as 1) or drop values: it is
+// refused before it is echoed and the next line is taken.  80 characters
+// are still an answer.
+TEST_F(Prompt, NumericAnswerLongerThan80CharactersIsRefused) {
+  std::array<std::int32_t, 50> v{};
+  v[0] = 9;
+  v[1] = int_end_marker;
+  const std::string eighty = repeated("2 ", 39) + "13";
+  ASSERT_EQ(eighty.size(), 80u);
+  type(" " + eighty + "\n" + eighty + "\n");
+  support::usrinp(v, 1, "N=", "n");
+  EXPECT_EQ(v[38], 2);
+  EXPECT_EQ(v[39], 13);
+  EXPECT_EQ(v[40], int_end_marker);
+  EXPECT_FALSE(support::last_answer_cut());
+  const std::string refusal = " ERROR:  A NUMERIC ANSWER CANNOT BE LONGER THAN 80 CHARACTERS\n";
+  EXPECT_EQ(screen(), " n\n N=" + refusal + " n\n N=");
+  // The log holds the refusal, then the answer taken, a word a line.
+  std::string words;
+  for (int k = 0; k < 39; ++k) words += " 2\n";
+  EXPECT_EQ(file("fort.7"), " n\n" + refusal + " n\n N=\n" + words + " 13\n");
+  EXPECT_EQ(file("fort.49"), " N=\n" + words + " 13\n");
+
+  // Every numeric type; blanks alone are no exception (the line is cut).
+  std::array<double, 2> d{4, 0};
+  std::array<std::int16_t, 2> s{4, 0};
+  std::array<float, 2> f{4, 0};
+  type(std::string(81, ' ') + "\n\n" + std::string(100, '7') + "\n5\n" + "1" +
+       std::string(80, ' ') + "\n6\n");
+  support::usrinp(d, 1, "D=", "d");
+  support::usrinp(s, 1, "S=", "s");
+  support::usrinp(f, 1, "F=", "f");
+  EXPECT_EQ(d[0], 4.0);
+  EXPECT_EQ(s[0], 5);
+  EXPECT_EQ(f[0], 6.0F);
+  const std::string out = screen();
+  EXPECT_EQ(count_of(out, refusal), 3) << out;
+}
+
+// The rest of a long line is read and dropped: the next question takes the
+// next line, and a key read takes the byte after it.
+TEST_F(Prompt, TheRestOfALongLineIsDroppedNotKept) {
+  std::array<char, 100> text{};
+  type(std::string(80, 'x') + std::string(100000, 'y') + "\nz");
+  support::usrinp_char(text, 0, "T=", "t");
+  EXPECT_TRUE(support::last_answer_cut());
+  EXPECT_EQ(std::string(text.data(), 81), std::string(80, 'x') + std::string(1, '\0'));
+  EXPECT_EQ(support::terminal::read_byte(), 'z');
+}
+
+// Every line of the dialogue is in the log and the save file before the
+// prompt waits for a line, and each answer as soon as it is recorded: a
+// program ended by a signal or a kill at a prompt loses none of them.
+TEST_F(Prompt, DialogueFilesAreWrittenOutBeforeEachReadAndAfterEachAnswer) {
+  std::vector<std::string> log_at_read, save_at_read;
+  std::string input = "1.5\n\n";
+  std::size_t at = 0;
+  support::terminal::use_byte_source([&](char* buffer, std::size_t size) -> ssize_t {
+    log_at_read.push_back(contents("fort.7"));
+    save_at_read.push_back(contents("fort.49"));
+    const std::size_t n = std::min<std::size_t>({size, 1, input.size() - at});
+    std::copy_n(input.data() + at, n, buffer);
+    at += n;
+    return static_cast<ssize_t>(n);
+  });
+  support::message("before");
+  std::array<float, 2> v{1, M};
+  support::usrinp(v, 0, "X=", "x");
+  EXPECT_EQ(log_at_read.front(), " before\n x\n");
+  EXPECT_EQ(save_at_read.front(), "<missing fort.49>");
+  // Once the answer is taken it is in both files, before anything else
+  // happens.
+  EXPECT_EQ(contents("fort.7"), " before\n x\n X=1.5\n");
+  EXPECT_EQ(contents("fort.49"), " X=1.5\n");
+  support::usrinp(v, 1, "Y=", "y");
+  EXPECT_EQ(log_at_read.back(), " before\n x\n X=1.5\n y\n");
+  EXPECT_EQ(contents("fort.7"), " before\n x\n X=1.5\n y\n Y=\n" + std::string("   1.50000      \n"));
+  EXPECT_EQ(contents("fort.49"), " X=1.5\n Y=\n   1.50000      \n");
+}
+
+// A message that waits for the user (level -2) writes out the log first,
+// its own lines included.
+TEST_F(Prompt, AWaitingMessageWritesOutTheLogFirst) {
+  std::string log_at_read;
+  bool served = false;
+  support::terminal::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
+    if (served) return 0;
+    log_at_read = contents("fort.7");
+    served = true;
+    buffer[0] = '\n';
+    return 1;
+  });
+  support::message("before");
+  support::error(-2, "look");
+  EXPECT_EQ(log_at_read,
+            " before\n POSSIBLE ERROR:  look\n Enter \"C\" if you wish to proceed\n");
+}
+
+// A log whose writes keep failing is reported once, although its lines
+// are still taken into its buffer at every question in between.
+TEST_F(Prompt, ALogThatKeepsFailingIsReportedOnce) {
+  std::array<float, 1> v{};
+  type("1\n");
+  support::usrinp(v, 0, "A=", "a");  // the log and the save file are open
+  screen();
+  support::inject_failure(support::FileOp::write, 1, ENOSPC, true, 0, support::lu::log);
+  type("2\n3\n4\n");
+  support::usrinp(v, 0, "X=", "x");
+  support::usrinp(v, 0, "Y=", "y");
+  support::usrinp(v, 0, "Z=", "z");
+  EXPECT_EQ(v[0], 4.0F);
+  const std::string out = screen();
+  EXPECT_EQ(count_of(out, " WARNING!  CANNOT WRITE fort.7: "), 1) << out;
+  support::reset_seam();
+  EXPECT_EQ(file("fort.49"), " A=1\n X=2\n Y=3\n Z=4\n");
+  // The lines kept in the buffer land once the file can be written again,
+  // the warning among them.
+  EXPECT_EQ(file("fort.7"), " a\n A=1\n x\n WARNING!  CANNOT WRITE fort.7: " +
+                                std::error_code(ENOSPC, std::generic_category()).message() +
+                                "\n Execution continues\n X=2\n y\n Y=3\n z\n Z=4\n");
 }
 
 // --- logical and text answers --------------------------------------------

@@ -12,12 +12,27 @@
 #include "tests/support/test_session.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
 
 namespace term = support::terminal;
+
+// The peak resident memory of this process so far.
+long peak_memory_kib() {
+  rusage usage{};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// Bytes as text for failure messages: a carriage return shown as \r.
+std::string shown(const std::string& bytes) {
+  std::string out;
+  for (const char c : bytes) out += c == '\r' ? std::string("\\r") : std::string(1, c);
+  return out;
+}
 
 class Terminal : public ::testing::Test {
  protected:
@@ -222,6 +237,67 @@ TEST_F(Terminal, ByteSourceErrorIsTheEndOfInput) {
   EXPECT_FALSE(term::read_line().has_value());
   term::write_line("collected");
   EXPECT_EQ(term::take_output(), "collected\n");
+}
+
+// A reader keeps only the characters it asks for: the rest of the line is
+// read and dropped as it comes, and whether anything was dropped is told.
+// A carriage return before the line feed is never part of the line.
+TEST_F(Terminal, ALineKeepsOnlyTheCharactersAskedFor) {
+  struct Case {
+    std::string line;
+    std::string kept;
+    bool cut;
+  };
+  const Case cases[] = {
+      {"abcd", "abcd", false},  {"abcd\r", "abcd", false}, {"abcde", "abcd", true},
+      {"abcde\r", "abcd", true}, {"abc\r", "abc", false},   {"", "", false},
+      {"\r", "", false},        {"abcd\r\r", "abcd", true},
+  };
+  for (const Case& c : cases) {
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
+      ChunkedSource source{c.line + "\nz", {chunk}};
+      term::use_byte_source(std::ref(source));
+      bool cut = !c.cut;
+      EXPECT_EQ(term::read_line(4, &cut), c.kept) << shown(c.line) << " " << chunk;
+      EXPECT_EQ(cut, c.cut) << shown(c.line) << " " << chunk;
+      EXPECT_EQ(term::read_byte(), 'z');  // the next byte after the line feed
+    }
+  }
+  // A last line without its line feed is cut the same way.
+  term::use_memory("abcdefg");
+  bool cut = false;
+  EXPECT_EQ(term::read_line(3, &cut), "abc");
+  EXPECT_TRUE(cut);
+  EXPECT_FALSE(term::read_line(3, &cut).has_value());
+}
+
+// A line without end (a binary file sent to standard input by mistake)
+// never takes more memory than the characters kept.
+TEST_F(Terminal, ALineWithoutEndTakesNoMoreMemoryThanItKeeps) {
+  constexpr std::size_t nul_bytes = std::size_t{256} << 20;
+  const std::string tail = "\n5\n";
+  std::size_t served = 0;
+  term::use_byte_source([&](char* buffer, std::size_t size) -> ssize_t {
+    if (served >= nul_bytes + tail.size()) return 0;
+    std::size_t n = 0;
+    if (served < nul_bytes) {
+      n = std::min(size, nul_bytes - served);
+      std::fill_n(buffer, n, '\0');
+    } else {
+      n = std::min(size, nul_bytes + tail.size() - served);
+      std::copy_n(tail.data() + (served - nul_bytes), n, buffer);
+    }
+    served += n;
+    return static_cast<ssize_t>(n);
+  });
+  const long before = peak_memory_kib();
+  bool cut = false;
+  EXPECT_EQ(term::read_line(80, &cut), std::string(80, '\0'));
+  EXPECT_TRUE(cut);
+  EXPECT_LT(peak_memory_kib() - before, 32 * 1024);
+  EXPECT_EQ(term::read_line(80, &cut), "5");
+  EXPECT_FALSE(cut);
+  EXPECT_FALSE(term::read_line().has_value());
 }
 
 // --- raw mode through the terminal control --------------------------------
