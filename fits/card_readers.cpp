@@ -159,7 +159,7 @@ bool is_compressed_image(int lu, int mapn) {
   bool compressed = false;
   for (const auto& raw : header.cards) {
     const auto card = ct::clean(raw);
-    if (!ct::keyword_is(ct::view(card), "ZIMAGE")) continue;
+    if (!ct::keyword_names(ct::view(card), "ZIMAGE")) continue;
     const auto value = ct::parse_value(ct::view(card));
     compressed = value.kind == ct::ValueKind::other && ct::logical_value(value.text) == true;
   }

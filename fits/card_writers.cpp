@@ -281,7 +281,8 @@ int wrfitsmhst(int lu, int map_number, std::string_view keyword, std::string_vie
                      support::format_i(count, 4) + " times.");
     // Only a card that is there can be overwritten: any other answer is
     // refused and asked again.
-    const auto cards = static_cast<std::int32_t>(std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+    const auto cards = static_cast<std::int32_t>(
+        std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
     occurrence = ask_number("OCCURENCE=", "Which occurence do you wish to overwrite?", 1, true, 1,
                             cards, "occurrence");
   }

@@ -47,8 +47,8 @@ support::FixedText<N> ask_text(std::string_view keyword, std::string_view text) 
 
 // What the keyword of test 14 or 16 is for.
 struct KeywordUse {
-  bool text_value = false;        // test 14: a card with a text value
-  bool must_be_there = false;     // test 16: a card of the header to blank
+  bool text_value = false;     // test 14: a card with a text value
+  bool must_be_there = false;  // test 16: a card of the header to blank
 };
 
 // Asks "KEYWORD=" until the answer is a keyword that a user may write or
@@ -151,7 +151,8 @@ bool write_commentary_card(int lu) {
   const auto text = ask_text<80>("STRING=", "Enter the text (up to 72 characters):");
   const support::FixedText<80> comment;
   const std::string_view keyword = choice == 'H' ? "HISTORY" : "COMMENT";
-  return fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(), duplicate) == 0;
+  return fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(),
+                          duplicate) == 0;
 }
 
 bool write_string_card(int lu) {
@@ -174,7 +175,8 @@ bool write_string_card(int lu) {
       [] { return ask_text<80>("STRING_COMMENT=", "Enter a comment (up to 47 characters):"); },
       [room](const support::FixedText<80>& answer) {
         if (answer.trimmed().size() <= room) return std::string();
-        if (room == 0) return std::string("With this value the card holds no comment: answer with a blank");
+        if (room == 0)
+          return std::string("With this value the card holds no comment: answer with a blank");
         return "The comment is too long: with this value the card holds at most " +
                std::to_string(room) + " characters of it";
       });
