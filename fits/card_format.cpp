@@ -113,6 +113,11 @@ bool matrix_element(std::string_view k, std::string_view prefix) {
          all_digits(rest.substr(bar + 1));
 }
 
+// `name` followed by an alternate description letter A-Z ("EQUINOXA").
+bool alternate_of(std::string_view k, std::string_view name) {
+  return k.size() == name.size() + 1 && k.starts_with(name) && k.back() >= 'A' && k.back() <= 'Z';
+}
+
 bool one_of(std::string_view k, std::initializer_list<std::string_view> names) {
   return std::find(names.begin(), names.end(), k) != names.end();
 }
@@ -133,10 +138,17 @@ bool is_structural_keyword(std::string_view keyword) {
 bool is_numeric_keyword(std::string_view keyword) {
   const auto k = fits_keyword(keyword);
   if (!k) return false;
-  if (one_of(*k, {"BSCALE", "BZERO", "BLANK", "DATAMIN", "DATAMAX", "EQUINOX", "EPOCH", "MJD-OBS",
-                  "MJD-AVG", "LONPOLE", "LATPOLE", "RESTFRQ", "RESTFREQ", "RESTWAV", "VELOSYS",
-                  "ZSOURCE", "VELANGL", "EXTVER", "EXTLEVEL"}))
+  if (one_of(*k, {"BSCALE", "BZERO", "BLANK", "DATAMIN", "DATAMAX", "EPOCH", "RESTFREQ",
+                  "EXTVER", "EXTLEVEL", "MJD-OBS", "MJD-AVG", "MJD-BEG", "MJD-END", "MJDREF",
+                  "MJDREFI", "MJDREFF", "JDREF", "JDREFI", "JDREFF", "TSTART", "TSTOP",
+                  "TIMEOFFS", "TIMSYER", "TIMRDER", "TIMEDEL", "TIMEPIXR", "XPOSURE", "TELAPSE",
+                  "OBSGEO-X", "OBSGEO-Y", "OBSGEO-Z", "OBSGEO-B", "OBSGEO-L", "OBSGEO-H"}))
     return true;
+  // The coordinate description's numbers, also of an alternate description
+  // (EQUINOXA, LONPOLEB, WCSAXESC).
+  for (const std::string_view name : {"WCSAXES", "EQUINOX", "LONPOLE", "LATPOLE", "RESTFRQ",
+                                      "RESTWAV", "VELOSYS", "ZSOURCE", "VELANGL"})
+    if (*k == name || alternate_of(*k, name)) return true;
   for (const std::string_view prefix : {"CRPIX", "CRVAL", "CDELT", "CROTA", "CRDER", "CSYER"})
     if (indexed_alternate(*k, prefix)) return true;
   for (const std::string_view prefix :
@@ -147,10 +159,25 @@ bool is_numeric_keyword(std::string_view keyword) {
   return false;
 }
 
-std::optional<std::string> user_card_refusal(std::string_view keyword, bool text_value) {
+bool is_compressed_image_keyword(std::string_view keyword) {
+  const auto k = fits_keyword(keyword);
+  if (!k) return false;
+  if (one_of(*k, {"ZIMAGE", "ZBITPIX", "ZNAXIS", "ZCMPTYPE", "ZMASKCMP", "ZQUANTIZ", "ZDITHER0",
+                  "ZSIMPLE", "ZTENSION", "ZEXTEND", "ZBLOCKED", "ZPCOUNT", "ZGCOUNT", "ZBLANK",
+                  "ZSCALE", "ZZERO"}))
+    return true;
+  for (const std::string_view prefix : {"ZNAXIS", "ZTILE", "ZNAME", "ZVAL"})
+    if (indexed(*k, prefix)) return true;
+  return false;
+}
+
+std::optional<std::string> user_card_refusal(std::string_view keyword, bool text_value,
+                                             bool compressed_image) {
   const std::string k = fits_keyword(keyword).value_or(std::string(keyword));
   if (is_structural_keyword(k))
     return "The keyword " + k + " gives the header its structure and cannot be changed";
+  if (compressed_image && is_compressed_image_keyword(k))
+    return "The keyword " + k + " describes the compressed image and cannot be changed";
   if (k == "CONTINUE")
     return std::string("The keyword CONTINUE only carries on the text of the card before it and "
                        "cannot be written or blanked alone");
@@ -242,6 +269,52 @@ std::string value_card(std::string_view keyword, std::string_view field,
   return card;
 }
 
+namespace {
+
+// A string value as a card holds it: its text with quotes doubled (at most
+// `max_string_text` columns) and the column of its closing quote.
+struct StringLayout {
+  std::string value;
+  std::size_t close = 0;
+  bool whole = true;  // nothing of the text was left out
+};
+
+StringLayout string_layout(std::string_view clean) {
+  StringLayout out;
+  const std::string_view text = support::trim_right(clean);
+  out.value = doubled_quotes(text, max_string_text);
+  out.whole = out.value.size() ==
+              text.size() + static_cast<std::size_t>(std::count(text.begin(), text.end(), '\''));
+  if (out.value.empty()) out.value.push_back(' ');  // a blank string is one blank
+  const std::size_t l = out.value.size();
+  if (l <= 8)
+    out.close = 20;
+  else if (l <= 18)
+    out.close = 30;
+  else if (l <= 28)
+    out.close = 40;
+  else if (l <= 38)
+    out.close = 50;
+  else if (l <= 48)
+    out.close = 60;
+  else
+    out.close = 80;
+  return out;
+}
+
+// The column of the " / " after a closing quote in column `close`.
+std::size_t slash_column(std::size_t close) { return (close == 20) ? 31 : close + 1; }
+
+}  // namespace
+
+StringRoom string_card_room(std::string_view text) {
+  const std::string clean = printable_text(text);
+  if (is_quoted_literal(clean)) return {true, card_length - comment_column + 1};
+  const StringLayout layout = string_layout(clean);
+  if (layout.close >= card_length) return {layout.whole, 0};
+  return {layout.whole, card_length - (slash_column(layout.close) + 3) + 1};
+}
+
 std::string string_card(std::string_view keyword, std::string_view text,
                         std::string_view comment) {
   std::string card = blank_card();
@@ -254,27 +327,12 @@ std::string string_card(std::string_view keyword, std::string_view text,
     put(card, comment_column, printable_text(comment));
     return card;
   }
-  std::string value = doubled_quotes(support::trim_right(clean), max_string_text);
-  if (value.empty()) value.push_back(' ');  // a blank string is one blank
-  const std::size_t l = value.size();
-  std::size_t close = 0;  // column of the closing quote
-  if (l <= 8)
-    close = 20;
-  else if (l <= 18)
-    close = 30;
-  else if (l <= 28)
-    close = 40;
-  else if (l <= 38)
-    close = 50;
-  else if (l <= 48)
-    close = 60;
-  else
-    close = 80;
+  const StringLayout layout = string_layout(clean);
   put(card, 11, "'");
-  put(card, 12, value);
-  put(card, close, "'");
-  if (close < 80) {
-    const std::size_t slash = (close == 20) ? 31 : close + 1;
+  put(card, 12, layout.value);
+  put(card, layout.close, "'");
+  if (layout.close < card_length) {
+    const std::size_t slash = slash_column(layout.close);
     put(card, slash, " / ");
     put(card, slash + 3, printable_text(comment));
   }

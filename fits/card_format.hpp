@@ -42,20 +42,32 @@ std::optional<std::string> fits_keyword(std::string_view keyword);
 bool is_structural_keyword(std::string_view keyword);
 
 // Whether the FITS standard defines the value of `keyword` as a number:
-// BSCALE, BZERO, BLANK, DATAMIN, DATAMAX, EQUINOX, EPOCH, MJD-OBS, MJD-AVG,
-// LONPOLE, LATPOLE, RESTFRQ, RESTFREQ, RESTWAV, VELOSYS, ZSOURCE, VELANGL,
-// EXTVER, EXTLEVEL; CRPIXn, CRVALn, CDELTn, CROTAn, CRDERn, CSYERn,
-// TSCALn, TZEROn, TNULLn, TLMINn, TLMAXn, TDMINn, TDMAXn; CDi_j, PCi_j,
-// PVi_m; the coordinate keywords also with an alternate description
-// letter (CRPIX1A).
+// BSCALE, BZERO, BLANK, DATAMIN, DATAMAX, EPOCH, RESTFREQ, EXTVER,
+// EXTLEVEL; the times MJD-OBS, MJD-AVG, MJD-BEG, MJD-END, MJDREF(I/F),
+// JDREF(I/F), TSTART, TSTOP, TIMEOFFS, TIMSYER, TIMRDER, TIMEDEL,
+// TIMEPIXR, XPOSURE, TELAPSE; the observer's place OBSGEO-X/Y/Z/B/L/H;
+// WCSAXES, EQUINOX, LONPOLE, LATPOLE, RESTFRQ, RESTWAV, VELOSYS, ZSOURCE,
+// VELANGL, also with an alternate description letter (EQUINOXA); CRPIXn,
+// CRVALn, CDELTn, CROTAn, CRDERn, CSYERn (also CRPIX1A); TSCALn, TZEROn,
+// TNULLn, TLMINn, TLMAXn, TDMINn, TDMAXn; CDi_j, PCi_j, PVi_m (also with
+// the letter).
 bool is_numeric_keyword(std::string_view keyword);
+
+// Whether `keyword` is one of those that describe a compressed image in
+// the binary table that holds it (ZIMAGE = T): ZIMAGE, ZBITPIX, ZNAXIS,
+// ZNAXISn, ZTILEn, ZCMPTYPE, ZNAMEn, ZVALn, ZMASKCMP, ZQUANTIZ, ZDITHER0,
+// the kept primary or extension cards ZSIMPLE, ZTENSION, ZEXTEND,
+// ZBLOCKED, ZPCOUNT, ZGCOUNT, and ZBLANK, ZSCALE, ZZERO.
+bool is_compressed_image_keyword(std::string_view keyword);
 
 // Why a user may not write (with a text value when `text_value`) or blank
 // the card `keyword`, as a message; nothing when the edit is allowed.  A
 // structural keyword is refused, so is CONTINUE (it only carries on the
-// long text value of the card before it) and, for a text value, a keyword
+// long text value of the card before it), in the header of a compressed
+// image a keyword that describes it, and, for a text value, a keyword
 // whose value is a number.  `keyword` must be valid (fits_keyword).
-std::optional<std::string> user_card_refusal(std::string_view keyword, bool text_value);
+std::optional<std::string> user_card_refusal(std::string_view keyword, bool text_value,
+                                             bool compressed_image = false);
 
 // Whether a user may write, replace or blank the card `keyword`: a valid
 // keyword that is not structural.
@@ -93,6 +105,17 @@ std::string value_card(std::string_view keyword, std::string_view field,
 // stands in columns 11-30.
 std::string string_card(std::string_view keyword, std::string_view text,
                         std::string_view comment);
+
+// What a string card for `text` holds of it: whether the whole text
+// (trailing blanks not significant, each quote written twice) fits in the
+// 68 columns a value may take, and how many characters of a comment fit
+// after it (47 for a value closed by column 30, none for one closed in
+// column 80).
+struct StringRoom {
+  bool whole = true;
+  std::size_t comment_columns = 0;
+};
+StringRoom string_card_room(std::string_view text);
 
 // A COMMENT or HISTORY card: the keyword in 1-8 and 72 characters of text
 // from column 9.

@@ -60,15 +60,30 @@ bool is_end(std::string_view card) noexcept {
                      [](char c) { return c == ' ' || static_cast<unsigned char>(c) < 32; });
 }
 
-bool keyword_is(std::string_view card, std::string_view key) noexcept {
+namespace {
+
+// Columns 1-8 of `card` (control bytes as blanks; small letters as capitals
+// when `any_case`) equal `key` blank-padded to 8.
+bool keyword_equal(std::string_view card, std::string_view key, bool any_case) noexcept {
   if (key.size() > 8) return false;
   for (std::size_t i = 0; i < 8; ++i) {
     const char want = i < key.size() ? key[i] : ' ';
     char have = i < card.size() ? card[i] : ' ';
     if (static_cast<unsigned char>(have) < 32) have = ' ';
+    if (any_case && have >= 'a' && have <= 'z') have = static_cast<char>(have - 'a' + 'A');
     if (want != have) return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool keyword_is(std::string_view card, std::string_view key) noexcept {
+  return keyword_equal(card, key, false);
+}
+
+bool keyword_names(std::string_view card, std::string_view key) noexcept {
+  return keyword_equal(card, key, true);
 }
 
 bool starts_with_key(std::string_view card, std::string_view key) noexcept {

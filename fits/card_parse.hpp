@@ -46,6 +46,12 @@ bool is_end(std::string_view card) noexcept;
 // 8 (a key longer than 8 never matches).
 bool keyword_is(std::string_view card, std::string_view key) noexcept;
 
+// The match of a card to a keyword that users name: as keyword_is, with
+// the card's small letters taken as capitals (FITS keywords are upper case,
+// and readers find a card written in small letters by its upper-case name).
+// `key` is upper case.
+bool keyword_names(std::string_view card, std::string_view key) noexcept;
+
 // The readers' match rule: the card's first key.size() characters equal
 // `key`, trailing blanks of `key` included ("CDELT1" matches CDELT10 too; a
 // key padded to 8 matches exactly).

@@ -149,4 +149,21 @@ void mhfitscrd(std::span<char> card, int lu, int mapn, std::int32_t n,
   put_padded(card, ct::view(c));
 }
 
+bool is_compressed_image(int lu, int mapn) {
+  if (!valid_unit(lu)) return false;
+  const auto& f4 = fitsfacts_integer4[lu];
+  if (f4.state != IndexState::ok || mapn < 0 || mapn > f4.map_count) return false;
+  if (f4.hdu_type[mapn] != HduType::bintable) return false;
+  HeaderCards header;
+  if (read_header_cards(lu, mapn, header)) return false;
+  bool compressed = false;
+  for (const auto& raw : header.cards) {
+    const auto card = ct::clean(raw);
+    if (!ct::keyword_names(ct::view(card), "ZIMAGE")) continue;
+    const auto value = ct::parse_value(ct::view(card));
+    compressed = value.kind == ct::ValueKind::other && ct::logical_value(value.text) == true;
+  }
+  return compressed;
+}
+
 }  // namespace fits

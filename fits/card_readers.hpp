@@ -67,4 +67,9 @@ void mhfitscrd(support::FixedText<N>& card, int lu, int mapn, std::int32_t n,
   mhfitscrd(std::span<char>(card.data(), N), lu, mapn, n, default_value);
 }
 
+// Whether map `mapn` holds a compressed image: a binary table whose header
+// says ZIMAGE = T.  False for a unit or map outside the index and for a
+// header that cannot be read.  Nothing is reported.
+bool is_compressed_image(int lu, int mapn);
+
 }  // namespace fits

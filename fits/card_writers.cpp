@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -13,6 +14,7 @@
 #include "fits/file_growth.hpp"
 #include "fits/header_records.hpp"
 #include "fits/index.hpp"
+#include "fits/questions.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
@@ -205,7 +207,7 @@ int replace_card(int lu, int map_number, const std::string& key, const std::stri
       edits.at(place.record, rec).set_card(place.slot, blank_card());
       return false;
     }
-    if (!card_text::keyword_is(text, key) || ++seen != occurrence) return false;
+    if (!card_text::keyword_names(text, key) || ++seen != occurrence) return false;
     found = true;
     continued = card_text::string_continues(text);
     edits.at(place.record, rec).set_card(place.slot, card);
@@ -220,7 +222,7 @@ std::int64_t count_cards(int lu, int map_number, const std::string& key, bool& r
   std::int64_t count = 0;
   read = scan_header(lu, map_number,
                      [&](const CardPlace&, std::string_view card, const HeaderRecord&) {
-                       if (card_text::keyword_is(card, key)) ++count;
+                       if (card_text::keyword_names(card, key)) ++count;
                        return false;
                      });
   return count;
@@ -277,11 +279,25 @@ int wrfitsmhst(int lu, int map_number, std::string_view keyword, std::string_vie
   if (count > 1) {
     support::message("The keyword " + std::string(keyword) + " occurs " +
                      support::format_i(count, 4) + " times.");
-    support::usrinp(std::span<std::int32_t>(&occurrence, 1), 0, "OCCURENCE=",
-                    "Which occurence do you wish to overwrite?");
+    // Only a card that is there can be overwritten: any other answer is
+    // refused and asked again.
+    const auto cards = static_cast<std::int32_t>(
+        std::min<std::int64_t>(count, std::numeric_limits<std::int32_t>::max()));
+    occurrence = ask_number("OCCURENCE=", "Which occurence do you wish to overwrite?", 1, true, 1,
+                            cards, "occurrence");
   }
   bool found = false;
   return replace_card(lu, map_number, match, card, occurrence, found);
+}
+
+std::int64_t count_keyword_cards(int lu, int map_number, std::string_view keyword) {
+  if (!valid_unit(lu) || map_number < 0 || map_number > fitsfacts_integer4[lu].map_count)
+    return -1;
+  const auto key = fits_keyword(keyword);
+  if (!key) return 0;
+  bool read = false;
+  const std::int64_t count = count_cards(lu, map_number, *key, read);
+  return read ? count : -1;
 }
 
 int wrfitsmhv(int lu, int map_number, std::string_view keyword, double value,

@@ -14,6 +14,11 @@
 // characters than A-Z, 0-9, '-' and '_', an unknown format, a value that is
 // no FITS number, BSCALE 0) is reported and nothing is written.
 //
+// Cards are found by their keyword in columns 1-8, a card written in small
+// letters by its upper-case name too (it is rewritten in capitals).  When
+// the keyword of a card to replace occurs more than once, "OCCURENCE="
+// asks which one until the answer is one of the cards.
+//
 // Both return 0 on success and 2 when the file could not be changed (the
 // failure has been reported through `error`); callers may ignore it.
 #pragma once
@@ -28,5 +33,11 @@ int wrfitsmhst(int lu, int map_number, std::string_view keyword, std::string_vie
 
 int wrfitsmhv(int lu, int map_number, std::string_view keyword, double value,
               std::string_view format, std::string_view comment, int duplicate);
+
+// How many cards of the header of map `map_number` have the keyword
+// `keyword` (matched as the writers match it); 0 for an invalid keyword,
+// -1 (after a message) when a header record could not be read or the unit
+// or map is not one of the index.
+std::int64_t count_keyword_cards(int lu, int map_number, std::string_view keyword);
 
 }  // namespace fits

@@ -6,8 +6,10 @@
 
 #include "fits/card_readers.hpp"
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "fits/open_write.hpp"
 #include "fits/questions.hpp"
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
@@ -66,10 +68,40 @@ std::error_code connect_existing(int lu, const std::string& name) {
   return ec;
 }
 
+// Why the pixels of map `map` (of `nmaps`) cannot be read or written;
+// empty when they can.
+std::string pixel_map_refusal(int lu, std::int32_t map, std::int32_t nmaps) {
+  if (map < 0 || map > nmaps) return "Requested map does not exist";
+  if (map == 0)
+    return "Map 0 is the primary header: choose a map from 1 to " + std::to_string(nmaps);
+  const auto info = map_info(lu, map);
+  if (info && !info->is_image())
+    return "Map " + std::to_string(map) + " is not an image: its pixels cannot be read or written";
+  if (!info || !info->holds_pixels)
+    return "Map " + std::to_string(map) + " holds no image pixels";
+  return {};
+}
+
+// Asks "MAP=" for a map whose pixels can be moved.  When no map of the file
+// has any, nothing is asked and map 1 is taken (the caller then reports it).
+std::int32_t ask_pixel_map(int lu, std::int32_t nmaps) {
+  bool any = false;
+  for (std::int32_t m = 1; m <= nmaps && !any; ++m) any = pixel_map_refusal(lu, m, nmaps).empty();
+  if (!any) return 1;
+  return support::ask_until(
+      [] {
+        std::int32_t answer = 1;
+        support::usrinp(std::span<std::int32_t>(&answer, 1), 1, "MAP=",
+                        "Enter the map number:  (default = 1)");
+        return answer;
+      },
+      [&](std::int32_t map) { return pixel_map_refusal(lu, map, nmaps); });
+}
+
 void read_path(int lu, const std::string& name, bool exists, bool connected, std::int32_t mapn_in,
                std::int32_t planen_in, std::int32_t& nmaps, std::int32_t& nplanes,
                std::int32_t& ncols, std::int32_t& nrows, support::FixedText<3>& format,
-               std::int32_t& ierr) {
+               std::int32_t& ierr, MapUse use) {
   if (!exists) {
     support::error(-3, "The chosen file does not exist");
     ierr = 1;
@@ -106,7 +138,9 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
     ierr = 2;
   } else {
     if (!quiet) support::message("There are" + support::format_i(nmaps, 4) + " maps in the file");
-    if (mapn_in == 0) {
+    if (mapn_in == 0 && use == MapUse::pixels) {
+      mapn = ask_pixel_map(lu, nmaps);
+    } else if (mapn_in == 0) {
       mapn = ask_in_range("MAP=", "Enter the map number:  (default = 1)", 1, false, 0, nmaps,
                           "Requested map does not exist");
     } else {
@@ -133,7 +167,7 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
     ierr = 2;
   }
   const auto type = f4.hdu_type[mapn];
-  if (type != HduType::primary && type != HduType::image) {
+  if (type != HduType::primary && type != HduType::image && use != MapUse::header) {
     support::error(-3, "The chosen map is not an image: its pixels cannot be read or written");
     ierr = 2;
   }
@@ -186,7 +220,8 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
 void openfits(int lu, std::int32_t& old, std::string_view keyword,
               support::FixedText<80>& filename, std::int32_t mapn_in, std::int32_t planen_in,
               std::int32_t& nmaps, std::int32_t& nplanes, std::int32_t& ncols,
-              std::int32_t& nrows, support::FixedText<3>& format, std::int32_t& ierr) {
+              std::int32_t& nrows, support::FixedText<3>& format, std::int32_t& ierr,
+              MapUse use) {
   if (!valid_unit(lu)) support::fatal("LU outof range in OPENFITS");
   ierr = 0;
   if (old == 0) dfile.flag = 0;
@@ -197,7 +232,7 @@ void openfits(int lu, std::int32_t& old, std::string_view keyword,
 
   if (old != 0) {
     read_path(lu, name, exists, connected, mapn_in, planen_in, nmaps, nplanes, ncols, nrows,
-              format, ierr);
+              format, ierr, use);
     return;
   }
   if (connected) {

@@ -1,6 +1,7 @@
 #include "fitstool/header_tests.hpp"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
 #include "fitstool/listing.hpp"
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/fixed_text.hpp"
@@ -43,13 +45,22 @@ support::FixedText<N> ask_text(std::string_view keyword, std::string_view text) 
   return answer;
 }
 
+// What the keyword of test 14 or 16 is for.
+struct KeywordUse {
+  bool text_value = false;     // test 14: a card with a text value
+  bool must_be_there = false;  // test 16: a card of the header to blank
+};
+
 // Asks "KEYWORD=" until the answer is a keyword that a user may write or
-// blank: a valid keyword that the library allows users to edit (not one
-// that gives the header its structure, not CONTINUE and, for a text value,
-// not one whose value is a number).  The answer is
-// taken in a full line's width, so that a keyword typed too long is refused
-// rather than cut to a different keyword.
-support::FixedText<8> ask_user_keyword(bool text_value) {
+// blank: a valid keyword that the library allows users to edit in this
+// header (not one that gives the header its structure or describes the
+// compressed image the map holds, not CONTINUE and, for a text value, not
+// one whose value is a number) and, to blank a card, one the header holds.
+// The answer is taken in a full line's width, so that a keyword typed too
+// long is refused rather than cut to a different keyword.  Nothing when the
+// header could not be read (after a message).
+std::optional<support::FixedText<8>> ask_user_keyword(int lu, KeywordUse use) {
+  const bool compressed = fits::is_compressed_image(lu, fits::mapn);
   for (;;) {
     const auto typed = ask_text<80>("KEYWORD=", "Enter the desired keyword:");
     const support::FixedText<8> keyword(typed.trimmed());
@@ -59,8 +70,14 @@ support::FixedText<8> ask_user_keyword(bool text_value) {
                              "\" is too long: a keyword has at most 8 characters");
     } else if (!normal) {
       support::error(-1, "\"" + std::string(keyword.trimmed()) + "\" is not a valid keyword");
-    } else if (const auto why = fits::user_card_refusal(*normal, text_value)) {
+    } else if (const auto why = fits::user_card_refusal(*normal, use.text_value, compressed)) {
       support::error(-1, *why);
+    } else if (!use.must_be_there) {
+      return keyword;
+    } else if (const auto count = fits::count_keyword_cards(lu, fits::mapn, *normal); count < 0) {
+      return std::nullopt;
+    } else if (count == 0) {
+      support::error(-1, "The keyword " + *normal + " is not in the header");
     } else {
       return keyword;
     }
@@ -113,30 +130,57 @@ bool print_headers(int lu) {
 
 bool write_commentary_card(int lu) {
   if (!map_in_file(lu)) return false;
-  char choice = 'C';
-  support::message("Enter a keyword choice:");
-  support::message("     C = COMMENT (default)");
-  support::message("     H = HISTORY");
-  support::usrinp_char(std::span<char>(&choice, 1), 1, "KEYWORD_CHOICE=", " ");
+  // Only the two letters of the choices name a card: any other answer is
+  // refused and the choices shown again.
+  const char choice = support::ask_until(
+      [] {
+        char answer = 'C';
+        support::message("Enter a keyword choice:");
+        support::message("     C = COMMENT (default)");
+        support::message("     H = HISTORY");
+        support::usrinp_char(std::span<char>(&answer, 1), 1, "KEYWORD_CHOICE=", " ");
+        return answer;
+      },
+      [](char answer) {
+        if (answer == 'C' || answer == 'H') return std::string();
+        return "There is no keyword choice " + std::string(1, answer) +
+               ": answer C for COMMENT or H for HISTORY";
+      });
   const std::int32_t duplicate = ask_duplicate(
       "Do you want to create/duplicate (T = default) or replace (F) a keycard?");
   const auto text = ask_text<80>("STRING=", "Enter the text (up to 72 characters):");
   const support::FixedText<80> comment;
-  std::string_view keyword;
-  if (choice == 'C') keyword = "COMMENT";
-  if (choice == 'H') keyword = "HISTORY";
-  if (keyword.empty()) return true;  // any other letter, a small c or h too
-  return fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(), duplicate) == 0;
+  const std::string_view keyword = choice == 'H' ? "HISTORY" : "COMMENT";
+  return fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(),
+                          duplicate) == 0;
 }
 
 bool write_string_card(int lu) {
   if (!map_in_file(lu)) return false;
-  const auto keyword = ask_user_keyword(true);
+  const auto keyword = ask_user_keyword(lu, {.text_value = true});
+  if (!keyword) return false;
   const std::int32_t duplicate =
       ask_duplicate("Do you want to create (T = default) or update (F) a keycard?");
-  const auto value = ask_text<80>("STRING_VALUE=", "Enter a value (up to 20 characters):");
-  const auto comment = ask_text<80>("STRING_COMMENT=", "Enter a comment (up to 47 characters):");
-  return fits::wrfitsmhst(lu, fits::mapn, keyword.view(), value.view(), "C", comment.view(),
+  // A value or a comment that the card cannot hold whole is refused and
+  // asked again, rather than cut.
+  const auto value = support::ask_until(
+      [] { return ask_text<80>("STRING_VALUE=", "Enter a value (up to 20 characters):"); },
+      [](const support::FixedText<80>& answer) {
+        if (fits::string_card_room(answer.view()).whole) return std::string();
+        return std::string("The value is too long: a card holds at most 68 characters of it, "
+                           "a quote counting twice");
+      });
+  const std::size_t room = fits::string_card_room(value.view()).comment_columns;
+  const auto comment = support::ask_until(
+      [] { return ask_text<80>("STRING_COMMENT=", "Enter a comment (up to 47 characters):"); },
+      [room](const support::FixedText<80>& answer) {
+        if (answer.trimmed().size() <= room) return std::string();
+        if (room == 0)
+          return std::string("With this value the card holds no comment: answer with a blank");
+        return "The comment is too long: with this value the card holds at most " +
+               std::to_string(room) + " characters of it";
+      });
+  return fits::wrfitsmhst(lu, fits::mapn, keyword->view(), value.view(), "C", comment.view(),
                           duplicate) == 0;
 }
 
@@ -167,9 +211,10 @@ bool write_scaling_cards(int lu) {
 
 bool blank_card(int lu) {
   if (!map_in_file(lu)) return false;
-  const auto keyword = ask_user_keyword(false);
+  const auto keyword = ask_user_keyword(lu, {.must_be_there = true});
+  if (!keyword) return false;
   const support::FixedText<80> blanks;
-  return fits::wrfitsmhst(lu, fits::mapn, keyword.view(), blanks.view(), "X", blanks.view(),
+  return fits::wrfitsmhst(lu, fits::mapn, keyword->view(), blanks.view(), "X", blanks.view(),
                           0) == 0;
 }
 

@@ -62,8 +62,11 @@ void open_test_file(std::int32_t itest) {
     support::usrinp_logical(storage, 1, "IOFL=", "Does the map storage exist?  (default = Y)");
     old = storage;
   }
+  // The row and area tests move pixels: only the maps that hold an image
+  // are offered.  The header tests need no more than a header.
+  const fits::MapUse use = itest >= 12 ? fits::MapUse::header : fits::MapUse::pixels;
   fits::openfits(file_unit, old, keyword.view(), name, map_preset, plane_preset, nmaps, nplanes,
-                 ncols, nrows, format, ierr);
+                 ncols, nrows, format, ierr, use);
   // No file on the unit (openfits has said why: it could not be opened,
   // created or extended): there is nothing to check or to work on, and the
   // test was not done (status 1).

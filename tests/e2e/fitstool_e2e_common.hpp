@@ -191,6 +191,46 @@ inline void expect_python(const std::map<std::string, std::string>& files,
   EXPECT_EQ(r.out, "OK\n") << r.describe();
 }
 
+// astropy reads the file as it was (`before`) and as a run left it
+// (`after`) and finds that it sees the intended change and nothing else:
+// every header of every HDU, card by card as (keyword, value, comment)
+// with blank cards left out and a compressed image's table header as it
+// stands, and the data of every HDU (a compressed image's decompressed),
+// are the same, except that the cards of HDU `hdu` of `before` become
+// what the Python statements `change` make of `cards`, the list of those
+// tuples.  `change` may use set_card(k, v, c) (the first card of keyword k
+// becomes (k, v, c)), drop(k) (the first card of keyword k goes) and
+// add(k, v, c) (a card at the end).
+inline void expect_astropy_change(const std::string& before, const std::string& after, int hdu,
+                                  const std::string& change) {
+  expect_python(
+      {{"before.fits", before}, {"after.fits", after}},
+      "def cards_of(name):\n"
+      "    with fits.open(name, disable_image_compression=True) as f:\n"
+      "        return [[(c.keyword, c.value, c.comment) for c in h.header.cards\n"
+      "                 if c.keyword != ''] for h in f]\n"
+      "def data_of(name):\n"
+      "    with fits.open(name) as f:\n"
+      "        return [None if h.data is None else np.array(h.data).tobytes() for h in f]\n"
+      "expected = cards_of('before.fits')\n"
+      "cards = expected[" + std::to_string(hdu) + "]\n"
+      "def where(k):\n"
+      "    return next(i for i, c in enumerate(cards) if c[0] == k)\n"
+      "def set_card(k, v, c):\n"
+      "    cards[where(k)] = (k, v, c)\n"
+      "def drop(k):\n"
+      "    del cards[where(k)]\n"
+      "def add(k, v, c):\n"
+      "    cards.append((k, v, c))\n" +
+          change +
+          "\n"
+          "seen = cards_of('after.fits')\n"
+          "if seen != expected:\n"
+          "    raise SystemExit('headers: ' + repr(seen) + ' != ' + repr(expected))\n"
+          "if data_of('after.fits') != data_of('before.fits'):\n"
+          "    raise SystemExit('the data changed')\n");
+}
+
 // The names of every file a run left.
 inline std::set<std::string> names(const e2e::RunResult& r) {
   std::set<std::string> s;

@@ -71,7 +71,7 @@ TEST(FitstoolCommentCard, AddsACommentOfAtMost72Characters) {
   EXPECT_TRUE(verified_in(r, "h.fits"));
 }
 
-TEST(FitstoolCommentCard, ReplacesAHistoryCardAndIgnoresSmallLetters) {
+TEST(FitstoolCommentCard, ReplacesAHistoryCardAndRefusesOtherLetters) {
   E2E_REQUIRE("fitstool");
   const Hdu h = edited_image();
   const std::string bytes = as_string(file_bytes({h}));
@@ -80,18 +80,28 @@ TEST(FitstoolCommentCard, ReplacesAHistoryCardAndIgnoresSmallLetters) {
   EXPECT_EQ(r.file("h.fits"), with_cards(h, replaced(h, "HISTORY", "HISTORY second step")));
   EXPECT_TRUE(verified_in(r, "h.fits"));
 
-  // A small h (or any other letter) writes no card and says nothing.
+  // A small h, or any other letter, names no card: it is refused and the
+  // choices come again.
   Dialogue d;
   start_one_map(d, 13);
+  for (const std::string letter : {"h", "x"}) {
+    d.line("Enter a keyword choice:");
+    d.line("     C = COMMENT (default)");
+    d.line("     H = HISTORY");
+    d.ask(" ", "KEYWORD_CHOICE=", letter);
+    d.error("There is no keyword choice " + letter + ": answer C for COMMENT or H for HISTORY");
+  }
   d.line("Enter a keyword choice:");
   d.line("     C = COMMENT (default)");
   d.line("     H = HISTORY");
-  d.ask(" ", "KEYWORD_CHOICE=", "h");
+  d.ask(" ", "KEYWORD_CHOICE=", "H");
   d.ask_default("Do you want to create/duplicate (T = default) or replace (F) a keycard?",
                 "DUPLICATE=", echo_true);
   d.ask("Enter the text (up to 72 characters):", "STRING=", "third step");
-  const auto small = run_expecting({{"h.fits", bytes}}, "13\nh.fits\nh\n\nthird step\n", 0, d);
-  EXPECT_EQ(small.file("h.fits"), bytes);
+  const auto small =
+      run_expecting({{"h.fits", bytes}}, "13\nh.fits\nh\nx\nH\n\nthird step\n", 0, d);
+  EXPECT_EQ(small.file("h.fits"), with_cards(h, before_end(h, "HISTORY third step")));
+  EXPECT_TRUE(verified_in(small, "h.fits"));
 }
 
 TEST(FitstoolStringCard, RefusesStructuralAndScalingKeywordsThenAddsTheCard) {
@@ -183,9 +193,14 @@ TEST(FitstoolBlankCard, BlanksAUserCardOnly) {
   EXPECT_EQ(r.file("h.fits"), with_cards(h, replaced(h, "OBJECT", "")));
   EXPECT_TRUE(verified_in(r, "h.fits"));
 
-  // A keyword that the header does not hold changes nothing.
-  const auto none = run_fitstool({{"h.fits", bytes}}, "16\nh.fits\nDATE-OBS\n");
-  ASSERT_TRUE(none.exited_with(0)) << none.describe();
+  // A keyword that the header does not hold is refused and asked again;
+  // a run that ends there changes nothing and ends with status 1.
+  Dialogue n;
+  start_one_map(n, 16);
+  n.ask(keyword_text, "KEYWORD=", "DATE-OBS");
+  n.error("The keyword DATE-OBS is not in the header");
+  n.ask_eof(keyword_text, "KEYWORD=");
+  const auto none = run_expecting({{"h.fits", bytes}}, "16\nh.fits\nDATE-OBS\n", 1, n);
   EXPECT_EQ(none.file("h.fits"), bytes);
 }
 

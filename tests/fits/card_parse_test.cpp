@@ -46,6 +46,34 @@ TEST(CardParse, KeywordIsComparesEightColumns) {
   EXPECT_TRUE(ct::starts_with_key(fixture::real_card("CDELT1", 1.0), "CDELT1  "));
 }
 
+// Cards that users name are found by the upper-case keyword whatever the
+// case of their letters; keyword_is stays exact.
+TEST(CardParse, KeywordNamesTakesSmallLettersAsCapitals) {
+  struct Case {
+    const char* card;
+    const char* key;
+    bool names;
+    bool is;
+  };
+  const Case cases[] = {
+      {"lowkey  = 'x'", "LOWKEY", true, false},
+      {"LowKey  = 'x'", "LOWKEY", true, false},
+      {"LOWKEY  = 'x'", "LOWKEY", true, true},
+      {"date-obs= 'x'", "DATE-OBS", true, false},
+      {"lowkey2 = 'x'", "LOWKEY", false, false},
+      {"lowkey  = 'x'", "LOWKE", false, false},
+      {"low\tkey = 'x'", "LOW KEY", true, false},  // a tab is a blank
+      {"obj{ct  = 'x'", "OBJ[CT", false, false},  // only letters change case
+      {"naxis\x01  = 2", "NAXIS", true, false},
+      {"NAXIS\x01  = 2", "NAXIS", true, true},
+      {"lowkey  = 'x'", "LOWKEY123", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ct::keyword_names(raw_card(c.card), c.key), c.names) << c.card << " / " << c.key;
+    EXPECT_EQ(ct::keyword_is(raw_card(c.card), c.key), c.is) << c.card << " / " << c.key;
+  }
+}
+
 struct ValueCase {
   const char* name;
   const char* card;

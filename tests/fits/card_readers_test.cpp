@@ -241,3 +241,32 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 }  // namespace
+
+namespace {
+
+// A compressed image is a binary table whose last ZIMAGE card says T (in
+// small letters too).
+TEST_F(CardReaders, CompressedImagesAreTablesWithZimageTrue) {
+  auto table = [](std::vector<std::string> cards) {
+    Hdu t = bintable(8, {"a"});
+    t.cards.insert(t.cards.end(), cards.begin(), cards.end());
+    return t;
+  };
+  Hdu marked_image = image(16, {2, 2}, false);
+  marked_image.cards = {logical_card("ZIMAGE", true)};
+  open_file({empty_primary(), table({logical_card("ZIMAGE", true)}),
+             table({logical_card("ZIMAGE", false)}), table({}), marked_image,
+             table({string_card("ZIMAGE", "T")}),
+             table({logical_card("ZIMAGE", false), logical_card("ZIMAGE", true)}),
+             table({raw_card("zimage  =                    T")})},  // as readers take it
+            false);
+  const bool expected[] = {false, true, false, false, false, false, true, true};
+  for (int map = 0; map <= 7; ++map)
+    EXPECT_EQ(fits::is_compressed_image(lu, map), expected[map]) << map;
+  EXPECT_FALSE(fits::is_compressed_image(lu, 8));
+  EXPECT_FALSE(fits::is_compressed_image(lu, -1));
+  EXPECT_FALSE(fits::is_compressed_image(21, 1));
+  EXPECT_FALSE(fits::is_compressed_image(13, 1));  // a unit not indexed
+}
+
+}  // namespace

@@ -32,10 +32,11 @@ struct Call {
   std::int32_t nrows = -7;
   support::FixedText<3> format{"xyz"};
   std::int32_t ierr = -7;
+  fits::MapUse use = fits::MapUse::any;
 
   void run() {
     fits::openfits(lu, old, keyword, filename, mapn, planen, nmaps, nplanes, ncols, nrows, format,
-                   ierr);
+                   ierr, use);
   }
 };
 
@@ -354,6 +355,83 @@ TEST_F(OpenRead, TablesAndTruncatedMapsAreFailures) {
             "  100 rows of  100 pixels in I2  format for map number    1\n"
             " There is one plane in this map\n");
   EXPECT_EQ(s.ierr, 2);
+}
+
+// A caller that moves pixels is offered at "MAP=" only the maps whose
+// pixels can be moved: map 0, tables, maps without axes or without a data
+// format are refused with a message and the question comes again.
+TEST_F(OpenRead, PixelUseRefusesMapsWithoutPixelsAtTheMapQuestion) {
+  Hdu primary = image(16, {4, 3});
+  primary.extend = true;
+  Hdu no_axes = image(16, {}, false);
+  Hdu bad_format = image(16, {2, 2}, false);
+  bad_format.bitpix = 24;
+  put("p.fits", file_bytes({primary, bintable(8, {"a", "b"}), no_axes, bad_format,
+                            image(-64, {3, 2}, false)}));
+  Call c;
+  c.filename = "p.fits";
+  c.use = fits::MapUse::pixels;
+  type("0\n1\n2\n3\n5\n-1\n\n4\n");
+  c.run();
+  const std::string s = screen();
+  EXPECT_EQ(s.substr(0, s.find(" Reading")),
+            " There are   4 maps in the file\n"
+            " Enter the map number:  (default = 1)\n MAP="
+            " ERROR:  Map 0 is the primary header: choose a map from 1 to 4\n"
+            " Enter the map number:  (default = 1)\n MAP="
+            " ERROR:  Map 1 is not an image: its pixels cannot be read or written\n"
+            " Enter the map number:  (default = 1)\n MAP="
+            " ERROR:  Map 2 holds no image pixels\n"
+            " Enter the map number:  (default = 1)\n MAP="
+            " ERROR:  Map 3 holds no image pixels\n"
+            " Enter the map number:  (default = 1)\n MAP="
+            " ERROR:  Requested map does not exist\n"
+            " Enter the map number:  (default = 1)\n MAP="
+            " ERROR:  Requested map does not exist\n"
+            " Enter the map number:  (default = 1)\n MAP=          1\n"
+            " ERROR:  Map 1 is not an image: its pixels cannot be read or written\n"
+            " Enter the map number:  (default = 1)\n MAP=")
+      << s;
+  EXPECT_EQ(fits::mapn, 4);
+  EXPECT_EQ(c.ierr, 0);
+  EXPECT_EQ(c.format.view(), "R8 ");
+  EXPECT_EQ(c.ncols, 3);
+}
+
+// Without a map that holds pixels nothing is asked: map 1 is taken and
+// reported as before.  The other uses take map 0 and any table.
+TEST_F(OpenRead, WhatEachUseTakesAtTheMapQuestion) {
+  put("t.fits", file_bytes({empty_primary(), bintable(8, {"a"}), bintable(8, {"b"})}));
+  Call none;
+  none.filename = "t.fits";
+  none.use = fits::MapUse::pixels;
+  none.run();
+  std::string s = screen();
+  EXPECT_EQ(s.find("MAP="), std::string::npos) << s;
+  EXPECT_NE(s.find(" ERROR:  The chosen map is not an image: its pixels cannot be read or "
+                   "written\n"),
+            std::string::npos)
+      << s;
+  EXPECT_EQ(fits::mapn, 1);
+  EXPECT_EQ(none.ierr, 2);
+  support::close_all_units();
+
+  for (const auto use : {fits::MapUse::any, fits::MapUse::header}) {
+    for (const std::int32_t map : {0, 2}) {
+      Call c;
+      c.filename = "t.fits";
+      c.use = use;
+      type(std::to_string(map) + "\n");
+      c.run();
+      s = screen();
+      EXPECT_EQ(fits::mapn, map);
+      const bool reported = s.find("its pixels cannot be read or written") != std::string::npos;
+      EXPECT_EQ(reported, use == fits::MapUse::any && map == 2) << s;
+      EXPECT_EQ(c.ierr, reported ? 2 : 0) << s;
+      EXPECT_EQ(s.find("ERROR:  Map"), std::string::npos) << s;
+      support::close_all_units();
+    }
+  }
 }
 
 TEST_F(OpenRead, NoDataFormat) {

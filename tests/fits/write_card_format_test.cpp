@@ -1,6 +1,7 @@
 // Header cards as the writers lay them out, column by column.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -197,6 +198,40 @@ TEST(Keywords, StandardNumbersAreKnown) {
   }
 }
 
+// The numbers of the coordinate and time descriptions, with the alternate
+// description letter where the standard gives one: a text value there
+// leaves a file that fitsverify rejects.
+TEST(Keywords, CoordinateAndTimeNumbersAreKnown) {
+  for (const char* k :
+       {"WCSAXES", "WCSAXESA", "LONPOLE", "LONPOLEA", "LATPOLE", "LATPOLEB", "RESTFRQ",
+        "RESTFRQZ", "RESTFREQ", "RESTWAV", "RESTWAVA", "EQUINOXA", "VELOSYSA", "ZSOURCEA",
+        "VELANGLC", "OBSGEO-X", "OBSGEO-Y", "OBSGEO-Z", "OBSGEO-B", "OBSGEO-L", "OBSGEO-H",
+        "MJD-OBS", "MJD-AVG", "MJD-BEG", "MJD-END", "MJDREF", "MJDREFI", "MJDREFF", "JDREF",
+        "JDREFI", "JDREFF", "TSTART", "TSTOP", "TIMEOFFS", "TIMSYER", "TIMRDER", "TIMEDEL",
+        "TIMEPIXR", "XPOSURE", "TELAPSE", "wcsaxes", "obsgeo-x"}) {
+    EXPECT_TRUE(is_numeric_keyword(k)) << k;
+  }
+  for (const char* k : {"WCSAXE", "WCSAXES1", "EQUINOX1", "LONPOLE-", "OBSGEO-W", "OBSGEO",
+                        "MJD-OBSA", "RESTWAV1", "WCSNAME", "RADESYS", "SPECSYS", "DATEREF",
+                        "TIMESYS", "EQUINO"}) {
+    EXPECT_FALSE(is_numeric_keyword(k)) << k;
+  }
+}
+
+// The cards that describe a compressed image in its binary table.
+TEST(Keywords, CompressedImageCardsAreKnown) {
+  for (const char* k : {"ZIMAGE", "ZBITPIX", "ZNAXIS", "ZNAXIS1", "ZNAXIS12", "ZTILE1",
+                        "ZTILE3", "ZCMPTYPE", "ZNAME1", "ZVAL2", "ZMASKCMP", "ZQUANTIZ",
+                        "ZDITHER0", "ZSIMPLE", "ZTENSION", "ZEXTEND", "ZBLOCKED", "ZPCOUNT",
+                        "ZGCOUNT", "ZBLANK", "ZSCALE", "ZZERO", "zbitpix"}) {
+    EXPECT_TRUE(is_compressed_image_keyword(k)) << k;
+  }
+  for (const char* k : {"ZTILE", "ZNAME", "ZVAL", "ZNAXISA", "ZIMAGES", "ZHECKSUM", "ZDATASUM",
+                        "OBJECT", "NAXIS1", "ZDITHER1"}) {
+    EXPECT_FALSE(is_compressed_image_keyword(k)) << k;
+  }
+}
+
 TEST(Keywords, RefusalsOfUsersEdits) {
   struct Case {
     const char* keyword;
@@ -219,11 +254,82 @@ TEST(Keywords, RefusalsOfUsersEdits) {
   };
   for (const auto& c : cases) {
     const auto why = user_card_refusal(c.keyword, c.text_value);
+    // No card of a plain header describes a compressed image.
+    EXPECT_EQ(user_card_refusal(c.keyword, c.text_value, true), why) << c.keyword;
     if (c.refusal == nullptr) {
       EXPECT_FALSE(why) << c.keyword;
     } else {
       EXPECT_EQ(why.value_or("(allowed)"), c.refusal) << c.keyword;
     }
+  }
+}
+
+TEST(Keywords, RefusalsInTheHeaderOfACompressedImage) {
+  struct Case {
+    const char* keyword;
+    bool text_value;
+    bool compressed;
+    const char* refusal;  // nullptr: allowed
+  };
+  const Case cases[] = {
+      {"ZNAXIS1", true, true, "The keyword ZNAXIS1 describes the compressed image and cannot be "
+                              "changed"},
+      {"ZBITPIX", false, true, "The keyword ZBITPIX describes the compressed image and cannot be "
+                               "changed"},
+      {"zimage", false, true, "The keyword ZIMAGE describes the compressed image and cannot be "
+                              "changed"},
+      {"ZNAXIS1", true, false, nullptr},  // in any other header a user's card
+      {"ZIMAGE", false, false, nullptr},
+      {"OBJECT", true, true, nullptr},
+      {"ZHECKSUM", false, true, nullptr},
+      {"NAXIS2", false, true, "The keyword NAXIS2 gives the header its structure and cannot be "
+                              "changed"},
+      {"WCSAXES", true, true, "The keyword WCSAXES takes a number, not a text value"},
+      {"WCSAXES", false, true, nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto why = user_card_refusal(c.keyword, c.text_value, c.compressed);
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(why) << c.keyword;
+    } else {
+      EXPECT_EQ(why.value_or("(allowed)"), c.refusal) << c.keyword;
+    }
+  }
+}
+
+// What a string card holds: the whole value up to 68 columns (a quote
+// taking two) and the comment columns its closing quote leaves.
+TEST(StringCards, RoomForTheValueAndTheComment) {
+  struct Case {
+    std::string text;
+    bool whole;
+    std::size_t comment_columns;
+  };
+  const Case cases[] = {
+      {"", true, 47},
+      {"M31", true, 47},
+      {std::string(18, 'a'), true, 47},
+      {std::string(19, 'a'), true, 37},
+      {std::string(28, 'a'), true, 37},
+      {std::string(30, 'a'), true, 27},
+      {std::string(48, 'a'), true, 17},
+      {std::string(49, 'a'), true, 0},
+      {std::string(68, 'a') + "   ", true, 0},
+      {std::string(69, 'a'), false, 0},
+      {std::string(67, 'a') + "'", false, 0},  // the quote takes two columns
+      {std::string(66, 'a') + "'", true, 0},
+      {"'IMAGE   '", true, 47},  // a quoted FITS string stands as it is
+      {std::string(20, 'a') + std::string(60, ' '), true, 37},
+  };
+  for (const auto& c : cases) {
+    const StringRoom room = string_card_room(c.text);
+    EXPECT_EQ(room.whole, c.whole) << c.text;
+    EXPECT_EQ(room.comment_columns, c.comment_columns) << c.text;
+    // The card keeps that much of a long comment, and no more.
+    const std::string card = string_card("KEY", c.text, std::string(80, 'c'));
+    EXPECT_EQ(static_cast<std::size_t>(std::count(card.begin(), card.end(), 'c')),
+              c.comment_columns)
+        << card;
   }
 }
 

@@ -33,6 +33,16 @@ IndexFacts facts(int lu) {
   return f;
 }
 
+int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + 1)) ++n;
+  return n;
+}
+
+bool has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
 std::ostream& operator<<(std::ostream& os, const IndexFacts& f) {
   os << "records " << f.records << ":";
   for (auto v : f.values) os << ' ' << v;
@@ -117,11 +127,21 @@ TEST_F(CardWriters, SeveralOccurrencesAskWhichOne) {
   EXPECT_EQ(cards[6].substr(0, 20), "OBJECT  = 'Z       '");
   EXPECT_EQ(cards[7].substr(0, 20), "OBJECT  = 'C       '");
 
-  // An occurrence that does not exist changes nothing and adds nothing.
+  // An occurrence that does not exist is refused and asked again: only the
+  // card finally named changes.
   const std::string before = file("o.fits");
-  type("4\n");
+  type("4\n0\n-1\n3\n");
   EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "Y", "C", "", 0), 0);
-  EXPECT_EQ(file("o.fits"), before);
+  const std::string asked = screen();
+  EXPECT_EQ(occurrences(asked, " ERROR:  The occurrence must be from 1 to 3\n"), 3) << asked;
+  EXPECT_EQ(occurrences(asked, "OCCURENCE="), 4);
+  cards = header_of("o.fits");
+  EXPECT_EQ(cards[5].substr(0, 20), "OBJECT  = 'A       '");
+  EXPECT_EQ(cards[6].substr(0, 20), "OBJECT  = 'Z       '");
+  EXPECT_EQ(cards[7].substr(0, 20), "OBJECT  = 'Y       '");
+  std::string expected = before;
+  expected.replace(7 * 80, 80, cards[7]);
+  EXPECT_EQ(file("o.fits"), expected);
 
   // The value writer replaces the first without asking.
   type("");
@@ -129,6 +149,44 @@ TEST_F(CardWriters, SeveralOccurrencesAskWhichOne) {
   cards = header_of("o.fits");
   EXPECT_EQ(cards[5], raw_card("OBJECT  =                    7 / "));
   EXPECT_EQ(cards[6].substr(0, 20), "OBJECT  = 'Z       '");
+  EXPECT_FALSE(has(screen(), "OCCURENCE="));
+}
+
+// Keywords are upper case: a card written in small letters is found by its
+// upper-case name, counted with the others and rewritten in capitals.
+TEST_F(CardWriters, CardsInSmallLettersAreFoundByTheirName) {
+  plain_image("l.fits", {raw_card("lowkey  = 'x'"), raw_card("Object  = 'A'"),
+                         fixture::string_card("OBJECT", "B"), raw_card("bscale  = 2.0")});
+  open_indexed(11, "l.fits");
+  const std::string before = file("l.fits");
+  EXPECT_EQ(fits::count_keyword_cards(11, 1, "LOWKEY"), 1);
+  EXPECT_EQ(fits::count_keyword_cards(11, 1, "lowkey"), 1);
+  EXPECT_EQ(fits::count_keyword_cards(11, 1, "OBJECT"), 2);
+  EXPECT_EQ(fits::count_keyword_cards(11, 1, "LOWKEYS"), 0);
+  EXPECT_EQ(fits::count_keyword_cards(11, 1, "LOW KEY"), 0);
+  EXPECT_EQ(fits::count_keyword_cards(11, 2, "LOWKEY"), -1);
+
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "LOWKEY", "y", "C", "new", 0), 0);
+  type("1\n");
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "C", "C", "", 0), 0);
+  EXPECT_TRUE(has(screen(), " The keyword OBJECT occurs    2 times.\n"));
+  EXPECT_EQ(fits::wrfitsmhv(11, 1, "BSCALE", 4.0, "R8", "Scaling factor", 0), 0);
+  auto cards = header_of("l.fits");
+  ASSERT_EQ(cards.size(), 10u);  // nothing added
+  EXPECT_EQ(cards[5], raw_card("LOWKEY  = 'y       '           / new"));
+  EXPECT_EQ(cards[6], raw_card("OBJECT  = 'C       '           / "));
+  EXPECT_EQ(cards[7], fixture::string_card("OBJECT", "B"));
+  EXPECT_EQ(cards[8], raw_card("BSCALE  =  0.4000000000000E+01 / Scaling factor"));
+  EXPECT_EQ(file("l.fits").substr(2880), before.substr(2880));
+
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "LOWKEY", "", "X", "", 0), 0);
+  EXPECT_EQ(header_of("l.fits")[5], std::string(80, ' '));
+  EXPECT_EQ(fits::count_keyword_cards(11, 1, "LOWKEY"), 0);
+  type("2\n");  // one OBJECT is enough
+  EXPECT_EQ(fits::wrfitsmhst(11, 1, "OBJECT", "", "X", "", 0), 0);
+  EXPECT_EQ(header_of("l.fits")[7], std::string(80, ' '));
+  support::flush_unit(11);
+  expect_verified("l.fits");
 }
 
 TEST_F(CardWriters, RefusedCardsLeaveTheFileAlone) {
