@@ -97,6 +97,7 @@ TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
   d.start_one_map(8, "in.fits", 3, 4, "I2 ");
   d.ask("Enter a bias value:  (default = 0.0)", "BIAS=", "1.25");
   d.ask("Enter a factor:  (default = 1.0)", "FACTOR=", "-3");
+  d.line("3 values were out of range and were clipped");
   choice(d, "S");
   fitstool_e2e::expect_dialogue(r, d);
   EXPECT_EQ(names(r), with_logs({"in.fits"}));
@@ -113,7 +114,8 @@ TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
 }
 
 // Integer maps in 64 bits: I4 values near 2^31 pass unchanged through an
-// empty operation and saturate exactly; BLANK pixels stay blank.
+// empty operation and saturate exactly, below the range onto the stored
+// integer next to BLANK; BLANK pixels stay blank.
 TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
   E2E_REQUIRE("fitstool");
   Hdu h = image(32, {3, 2});
@@ -121,16 +123,24 @@ TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
   const std::vector<double> stored = {2147483647,    2147483646,  16777217,
                                       -2147483648.0, -2147483647, 1234567891};
   const std::string in = file_of({with_data(h, stored)});
-  for (const auto& [answers, script] : std::vector<std::pair<std::string, std::string>>{
-           {"0\n1\n", "same(data('in.fits', 0), data('old.fits', 0), 'unchanged')\n"},
-           {"1\n2\n",
-            "old = data('old.fits', 0).astype(np.float64)\n"
-            "want = np.clip((old + 1) * 2, -2**31, 2**31 - 1)\n"
-            "want[old == -2**31] = -2**31\n"
-            "same(data('in.fits', 0), want.astype(np.int32), 'stored values')\n"}}) {
+  const struct {
+    std::string answers, script, note;
+  } cases[] = {
+      {"0\n1\n", "same(data('in.fits', 0), data('old.fits', 0), 'unchanged')\n", ""},
+      {"1\n2\n",
+       "old = data('old.fits', 0).astype(np.float64)\n"
+       "want = np.clip((old + 1) * 2, -2**31 + 1, 2**31 - 1)\n"
+       "want[old == -2**31] = -2**31\n"
+       "same(data('in.fits', 0), want.astype(np.int32), 'stored values')\n",
+       " 4 values were out of range and were clipped\n"}};
+  for (const auto& [answers, script, note] : cases) {
     SCOPED_TRACE(answers);
     const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n" + answers + "S\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_EQ(fitstool_e2e::has(r.out, "were out of range"), !note.empty()) << r.out;
+    if (!note.empty()) {
+      EXPECT_TRUE(fitstool_e2e::has(r.out, note)) << r.out;
+    }
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
     expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", in}}, script);
   }
