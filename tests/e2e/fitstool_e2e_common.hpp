@@ -191,6 +191,16 @@ inline void expect_python(const std::map<std::string, std::string>& files,
   EXPECT_EQ(r.out, "OK\n") << r.describe();
 }
 
+// The file "made.fits" that a Python script (astropy, numpy) writes.
+inline std::string made_by_astropy(const std::string& script) {
+  e2e::RunOptions o;
+  o.program = "/usr/bin/python3";
+  o.args = {"-c", "import numpy as np\nfrom astropy.io import fits\n" + script};
+  const auto r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  return r.file("made.fits");
+}
+
 // The names of every file a run left.
 inline std::set<std::string> names(const e2e::RunResult& r) {
   std::set<std::string> s;
