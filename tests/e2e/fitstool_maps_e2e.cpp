@@ -504,6 +504,15 @@ TEST(FitstoolMapsToPlanes, UndefinedPixelsBecomeBlankAndClippedValuesAreCounted)
        "-32768), repr(o.header)\n"
        "same(o.data, np.array([[[-32768, -32767, 0, 32767]]], dtype=np.int16), 'plane')\n",
        ""},
+      {"scaled I2 with BLANK: tenths from 3",
+       "a = fits.ImageHDU(np.array([[-3273.8, -3273.7, 3.0, 3279.7]]))\n"
+       "a.scale('int16', bscale=0.1, bzero=3.0)\n"
+       "a.header['BLANK'] = -32768\nb = None\nn = 2\n",
+       "\n",
+       "assert (o.header['BSCALE'], o.header['BZERO'], o.header['BLANK']) == (0.1, 3.0, "
+       "-32768), repr(o.header)\n"
+       "same(o.data, np.array([[[-32768, -32767, 0, 32767]]], dtype=np.int16), 'plane')\n",
+       ""},
       {"I4 above 2^24 with BLANK exact",
        "a = fits.ImageHDU(np.array([[16777217, 16777219, -16777217, -2147483648, 2147483647]], "
        "dtype=np.int32))\n"
