@@ -82,18 +82,15 @@ bool change_floating_plane(std::int32_t map, std::int32_t plane, std::int32_t co
 }
 
 // Every value v of one plane of an integer map, but BLANK pixels, becomes
-// (v + bias) * factor in 64 bits, with bias and factor asked as Asked.
-template <class Asked>
+// (v + bias) * factor in 64 bits.
 bool change_integer_plane(std::int32_t map, std::int32_t plane, std::int32_t columns,
                           std::int32_t rows, const fits::IntegerPixels& pixels) {
-  Asked bias = 0, factor = 1;
+  double bias = 0, factor = 1;
   ask_bias_and_factor(bias, factor);
   std::int64_t clipped = 0;
   const bool written = rewrite_rows<double>(
-      input_unit, copy_unit, map, plane, columns, rows, [&](std::span<double> row) {
-        clipped += add_and_scale(row, static_cast<double>(bias), static_cast<double>(factor),
-                                 pixels);
-      });
+      input_unit, copy_unit, map, plane, columns, rows,
+      [&](std::span<double> row) { clipped += add_and_scale(row, bias, factor, pixels); });
   if (written) report_clipped(clipped);
   return written;
 }
@@ -166,12 +163,10 @@ bool arithmetic_fits_simple() {
     case fits::DataFormat::I4: {
       // Integer maps in 64 bits: every stored value is exact, BLANK pixels
       // stay blank, and no result becomes BLANK or wraps.  Bias and factor
-      // of I4 maps are asked in 64 bits too, so that the result is rounded
-      // once (to the stored integer).
+      // are asked in 64 bits too, so that the result is rounded once (to
+      // the stored integer).
       const auto pixels = *fits::IntegerPixels::of(*info.format, info.scaling, info.blank);
-      written = *info.format == fits::DataFormat::I4
-                    ? change_integer_plane<double>(map, plane, columns, rows, pixels)
-                    : change_integer_plane<float>(map, plane, columns, rows, pixels);
+      written = change_integer_plane(map, plane, columns, rows, pixels);
       break;
     }
     case fits::DataFormat::R4:

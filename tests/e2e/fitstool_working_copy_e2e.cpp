@@ -141,8 +141,8 @@ TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
 // Integer maps written by another library: no result becomes undefined
 // (BLANK) or wraps, BLANK pixels stay undefined, every result the map
 // cannot store takes the nearest stored integer other than BLANK and is
-// counted; the stored integers are worked out by hand.  An I4 map takes
-// bias and factor in 64 bits and rounds once.
+// counted; the stored integers are worked out by hand.  Bias and factor
+// are taken in 64 bits and the result rounded once.
 TEST(FitstoolArithmetic, ResultsNeverBecomeUndefinedAndClippedOnesAreCounted) {
   E2E_REQUIRE("fitstool");
   const std::string unsigned16 = made_by_astropy(
@@ -161,6 +161,8 @@ TEST(FitstoolArithmetic, ResultsNeverBecomeUndefinedAndClippedOnesAreCounted) {
   const std::string wide = made_by_astropy(
       "fits.PrimaryHDU(np.array([[700000000, -700000000, 16777217]], dtype=np.int32))"
       ".writeto('made.fits')\n");
+  const std::string small16 = made_by_astropy(
+      "fits.PrimaryHDU(np.array([[5, -5, 15, 25]], dtype=np.int16)).writeto('made.fits')\n");
   ASSERT_NE(unsigned16.find("BZERO   =                32768"), std::string::npos);
   const struct {
     const char* what;
@@ -178,6 +180,10 @@ TEST(FitstoolArithmetic, ResultsNeverBecomeUndefinedAndClippedOnesAreCounted) {
        "[[0, 0, 255], [180, 234, 108]]", "2"},
       {"I4 in 64 bits: (700000000 + 3) * 1.1 rounded once", wide, "3\n1.1\n",
        "[[770000003, -769999997, 18454942]]", ""},
+      // 5 * 0.7 = 3.5 rounds away from zero to 4; through a 32-bit factor
+      // (0.699999988) it would give 3.
+      {"16-bit integers times 0.7 rounded once", small16, "0\n0.7\n",
+       "[[4, -4, 11, 18]]", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
