@@ -1,5 +1,6 @@
 #include "fits/data_formats.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -77,6 +78,51 @@ bool storable(DataFormat f, Scaling s, double value) noexcept {
   if (format_info(f).bytes_per_pixel == 4)
     return std::isfinite(x) && std::abs(x) <= std::numeric_limits<float>::max();
   return std::isfinite(x);
+}
+
+std::optional<IntegerPixels> IntegerPixels::of(DataFormat f, Scaling s,
+                                               std::optional<std::int64_t> blank) noexcept {
+  const auto limits = stored_limits(f);
+  if (!limits || s.bscale == 0.0) return std::nullopt;
+  if (blank && (static_cast<double>(*blank) < limits->low ||
+                static_cast<double>(*blank) > limits->high))
+    blank.reset();
+  return IntegerPixels(*limits, s, blank);
+}
+
+std::optional<double> IntegerPixels::blank_value() const noexcept {
+  if (!blank_) return std::nullopt;
+  return scaling_.bscale * static_cast<double>(*blank_) + scaling_.bzero;
+}
+
+bool IntegerPixels::is_blank(double value) const noexcept {
+  const auto b = blank_value();
+  return b && value == *b;
+}
+
+std::optional<double> IntegerPixels::stored(double value) const noexcept {
+  if (std::isnan(value)) return std::nullopt;
+  const double n = support::round_half_away((value - scaling_.bzero) / scaling_.bscale);
+  return std::clamp(n, limits_.low, limits_.high);
+}
+
+IntegerPixels::Fitted IntegerPixels::fit(double value) const noexcept {
+  if (std::isnan(value)) return {value, false};
+  const double x = (value - scaling_.bzero) / scaling_.bscale;
+  double n = support::round_half_away(x);
+  bool clipped = false;
+  if (n < limits_.low || n > limits_.high) {
+    n = std::clamp(n, limits_.low, limits_.high);
+    clipped = true;
+  }
+  if (blank_ && n == static_cast<double>(*blank_)) {
+    // The neighbour on the side of the value, unless that lies outside.
+    const bool up = x >= n ? n < limits_.high : !(n > limits_.low);
+    n = up ? n + 1.0 : n - 1.0;
+    clipped = true;
+  }
+  if (!clipped) return {value, false};
+  return {scaling_.bscale * n + scaling_.bzero, true};
 }
 
 }  // namespace fits

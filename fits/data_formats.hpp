@@ -84,4 +84,45 @@ std::optional<ValueRange> storable_range(DataFormat f, Scaling s) noexcept;
 // undefined value) and a BSCALE of 0 count as storable.
 bool storable(DataFormat f, Scaling s, double value) noexcept;
 
+// The stored integers of an integer map and its BLANK value (the stored
+// integer of an undefined pixel): which values as read are undefined, and
+// which value to write so that a defined pixel keeps a defined stored
+// integer.  Values are compared and computed in 64-bit floating point, as
+// the pixel routines compute them.
+class IntegerPixels {
+ public:
+  // Nothing for a floating-point format or a BSCALE of 0.  A BLANK outside
+  // the format's stored integers is no pixel's value and is left out.
+  static std::optional<IntegerPixels> of(DataFormat f, Scaling s,
+                                         std::optional<std::int64_t> blank) noexcept;
+
+  std::optional<std::int64_t> blank() const noexcept { return blank_; }
+  // BSCALE * BLANK + BZERO: what a BLANK pixel reads as; nothing without
+  // BLANK.
+  std::optional<double> blank_value() const noexcept;
+  // Whether a value read from the map is that of a BLANK pixel.
+  bool is_blank(double value) const noexcept;
+  // The stored integer written for `value`: the nearest integer to
+  // (value - BZERO) / BSCALE, halves away from zero, limited to the
+  // format's range (NaN: nothing).
+  std::optional<double> stored(double value) const noexcept;
+
+  // A defined value fitted to the map: `value` is what to write so that the
+  // pixel holds the nearest stored integer other than BLANK; `clipped` when
+  // that is not the stored integer nearest to the value (it lay outside
+  // the range, or on BLANK).  NaN stays NaN, not clipped.
+  struct Fitted {
+    double value = 0.0;
+    bool clipped = false;
+  };
+  Fitted fit(double value) const noexcept;
+
+ private:
+  IntegerPixels(ValueRange limits, Scaling s, std::optional<std::int64_t> blank) noexcept
+      : limits_(limits), scaling_(s), blank_(blank) {}
+  ValueRange limits_;  // of the stored integers
+  Scaling scaling_;
+  std::optional<std::int64_t> blank_;
+};
+
 }  // namespace fits

@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fits/data_formats.hpp"
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
 #include "fits/open.hpp"
@@ -48,9 +49,8 @@ bool rewrite_rows(int lu_in, int lu_out, int map, int plane, std::int32_t column
 }
 
 template <class T>
-void add_and_scale_typed(std::span<T> row, T bias, T factor, const T* blank) {
+void add_and_scale_typed(std::span<T> row, T bias, T factor) {
   for (T& v : row) {
-    if (blank && v == *blank) continue;
     const T sum = v + bias;  // rounded to T before the product
     v = sum * factor;
   }
@@ -64,21 +64,35 @@ void ask_bias_and_factor(T& bias, T& factor) {
   support::usrinp(std::span<T>(&factor, 1), 1, "FACTOR=", "Enter a factor:  (default = 1.0)");
 }
 
-// Every value v of one plane, but BLANK pixels, becomes (v + bias) * factor
-// in the arithmetic of the rows (Row), with bias and factor asked as Asked
-// (32-bit for the 32-bit codes, as the dialogue always had them).
-template <class Asked, class Row>
-bool change_plane(std::int32_t map, std::int32_t plane, std::int32_t columns, std::int32_t rows,
-                  std::optional<double> blank) {
-  Asked bias = 0, factor = 1;
+void report_clipped(std::int64_t clipped) {
+  if (clipped > 0) {
+    support::message(std::to_string(clipped) + " values were out of range and were clipped");
+  }
+}
+
+// Every value v of one plane of a floating-point map becomes
+// (v + bias) * factor in the precision T of the map's code.
+template <class T>
+bool change_floating_plane(std::int32_t map, std::int32_t plane, std::int32_t columns,
+                           std::int32_t rows) {
+  T bias = 0, factor = 1;
   ask_bias_and_factor(bias, factor);
-  const std::optional<Row> blank_value =
-      blank ? std::optional<Row>(static_cast<Row>(*blank)) : std::nullopt;
-  return rewrite_rows<Row>(input_unit, copy_unit, map, plane, columns, rows,
-                           [&](std::span<Row> row) {
-                             add_and_scale(row, static_cast<Row>(bias), static_cast<Row>(factor),
-                                           blank_value ? &*blank_value : nullptr);
-                           });
+  return rewrite_rows<T>(input_unit, copy_unit, map, plane, columns, rows,
+                         [&](std::span<T> row) { add_and_scale(row, bias, factor); });
+}
+
+// Every value v of one plane of an integer map, but BLANK pixels, becomes
+// (v + bias) * factor in 64 bits.
+bool change_integer_plane(std::int32_t map, std::int32_t plane, std::int32_t columns,
+                          std::int32_t rows, const fits::IntegerPixels& pixels) {
+  double bias = 0, factor = 1;
+  ask_bias_and_factor(bias, factor);
+  std::int64_t clipped = 0;
+  const bool written = rewrite_rows<double>(
+      input_unit, copy_unit, map, plane, columns, rows,
+      [&](std::span<double> row) { clipped += add_and_scale(row, bias, factor, pixels); });
+  if (written) report_clipped(clipped);
+  return written;
 }
 
 // Opens the input and lets the user choose a map whose pixels can be read
@@ -103,12 +117,24 @@ bool open_input(support::FixedText<80>& name) {
 
 }  // namespace
 
-void add_and_scale(std::span<double> row, double bias, double factor, const double* blank) {
-  add_and_scale_typed(row, bias, factor, blank);
+void add_and_scale(std::span<double> row, double bias, double factor) {
+  add_and_scale_typed(row, bias, factor);
 }
 
-void add_and_scale(std::span<float> row, float bias, float factor, const float* blank) {
-  add_and_scale_typed(row, bias, factor, blank);
+void add_and_scale(std::span<float> row, float bias, float factor) {
+  add_and_scale_typed(row, bias, factor);
+}
+
+std::int64_t add_and_scale(std::span<double> row, double bias, double factor,
+                           const fits::IntegerPixels& pixels) {
+  std::int64_t clipped = 0;
+  for (double& v : row) {
+    if (pixels.is_blank(v)) continue;
+    const auto fitted = pixels.fit((v + bias) * factor);
+    v = fitted.value;
+    if (fitted.clipped) ++clipped;
+  }
+  return clipped;
 }
 
 bool arithmetic_fits_simple() {
@@ -135,23 +161,21 @@ bool arithmetic_fits_simple() {
     case fits::DataFormat::I1:
     case fits::DataFormat::I2:
     case fits::DataFormat::I4: {
-      // Integer maps in 64 bits: every stored value is exact, and BLANK
-      // pixels (their physical value, as the row reader gives it) stay
-      // blank.
-      std::optional<double> blank;
-      if (info.blank) {
-        blank = static_cast<double>(*info.blank) * info.scaling.bscale + info.scaling.bzero;
-      }
-      written = change_plane<float, double>(map, plane, columns, rows, blank);
+      // Integer maps in 64 bits: every stored value is exact, BLANK pixels
+      // stay blank, and no result becomes BLANK or wraps.  Bias and factor
+      // are asked in 64 bits too, so that the result is rounded once (to
+      // the stored integer).
+      const auto pixels = *fits::IntegerPixels::of(*info.format, info.scaling, info.blank);
+      written = change_integer_plane(map, plane, columns, rows, pixels);
       break;
     }
     case fits::DataFormat::R4:
     case fits::DataFormat::C8:
-      written = change_plane<float, float>(map, plane, columns, rows, std::nullopt);
+      written = change_floating_plane<float>(map, plane, columns, rows);
       break;
     case fits::DataFormat::R8:
     case fits::DataFormat::C16:
-      written = change_plane<double, double>(map, plane, columns, rows, std::nullopt);
+      written = change_floating_plane<double>(map, plane, columns, rows);
       break;
   }
   if (!written) {

@@ -527,6 +527,23 @@ Piece records_piece(fits::RecordRange range, std::int32_t progress = 0) {
   return {record_offset(range.first), range.count() * record_bytes, {}, progress};
 }
 
+// The data records `range` of a map of `lu` as pieces.  When the file ends
+// inside the last of them (its padding missing: a map whose data are cut
+// short is refused before), the rest of that record is made up of zeros,
+// as the standard pads data.
+void push_data(int lu, fits::RecordRange range, std::vector<Piece>& pieces) {
+  Piece data = records_piece(range);
+  std::int64_t size = 0;
+  if (data.bytes > 0 && !support::unit_size(lu, size) && size > data.from &&
+      size < data.from + data.bytes) {
+    const std::int64_t held = size - data.from;
+    pieces.push_back({data.from, held, {}, 0});
+    pieces.push_back({0, 0, std::string(static_cast<std::size_t>(data.bytes - held), '\0'), 0});
+    return;
+  }
+  pieces.push_back(data);
+}
+
 // The header of an IMAGE extension made the header of a single image:
 // SIMPLE in place of XTENSION, the extension's own cards (and checksums,
 // which no longer hold) blank in their places.
@@ -603,7 +620,7 @@ bool plan_new_file(int lu, const MapList& maps, std::int32_t nmaps, std::vector<
     std::vector<std::string> cards;
     if (!read_header_cards(lu, maps[0], cards)) return false;
     pieces.push_back({0, 0, single_image_header(cards), 0});
-    pieces.push_back(records_piece(data_range(lu, maps[0])));
+    push_data(lu, data_range(lu, maps[0]), pieces);
     return true;
   }
   // The primary header and its data, then each chosen map.
@@ -612,7 +629,7 @@ bool plan_new_file(int lu, const MapList& maps, std::int32_t nmaps, std::vector<
   for (std::int32_t i = 0; i < nmaps; ++i) {
     const std::int32_t m = maps[static_cast<std::size_t>(i)];
     pieces.push_back(records_piece(header_range(lu, m), m));
-    pieces.push_back(records_piece(data_range(lu, m)));
+    push_data(lu, data_range(lu, m), pieces);
   }
   return true;
 }
@@ -629,13 +646,13 @@ bool plan_appended(int lu, const MapList& maps, std::int32_t nmaps, std::int32_t
     std::vector<std::string> cards;
     if (!read_header_cards(lu, 1, cards)) return false;
     pieces.push_back({0, 0, fits::header_block(fits::converted_extension_cards(cards)), m0 + 1});
-    pieces.push_back(records_piece(data_range(lu, 1)));
+    push_data(lu, data_range(lu, 1), pieces);
     return true;
   }
   for (std::int32_t i = 0; i < nmaps; ++i) {
     const std::int32_t m = maps[static_cast<std::size_t>(i)];
     pieces.push_back(records_piece(header_range(lu, m), m0 + i + 1));
-    pieces.push_back(records_piece(data_range(lu, m)));
+    push_data(lu, data_range(lu, m), pieces);
   }
   return true;
 }

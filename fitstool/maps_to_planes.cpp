@@ -4,11 +4,14 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "fits/card_format.hpp"
+#include "fits/data_formats.hpp"
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
 #include "fits/pixel_convert.hpp"
@@ -74,6 +77,8 @@ fits::Scaling ask_scaling() {
     std::array<double, 2> v{1.0, 0.0};
     support::usrinp(std::span<double>(v), 1, "BSCALE_BZERO=",
                     "Enter the desired output BSCALE and BZERO (default = 1.0 0.0)");
+    // One value typed: BZERO keeps the default shown.
+    if (support::neld(v, 2) == 1) v[1] = 0.0;
     if (v[0] != 0.0 && std::isfinite(v[0]) && std::isfinite(v[1])) return {v[0], v[1]};
     support::error(-1, "BSCALE must be a number other than 0, BZERO a number");
   }
@@ -83,13 +88,43 @@ bool wide(fits::DataFormat f) {
   return f == fits::DataFormat::I4 || f == fits::DataFormat::R8 || f == fits::DataFormat::C16;
 }
 
-// Moves the planes through values of type T.
+// The BLANK value an integer output declares: that of the first input map
+// with a BLANK its format can store, else, when an input may hold undefined
+// pixels (a floating-point map, NaN), the format's lowest stored integer.
+// Nothing for a floating-point output, or inputs that cannot hold undefined
+// pixels.
+std::optional<std::int64_t> output_blank(const std::vector<Source>& sources,
+                                         fits::DataFormat format) {
+  const auto plain = fits::IntegerPixels::of(format, {}, std::nullopt);
+  if (!plain) return std::nullopt;
+  bool undefined = false;
+  for (const Source& s : sources) {
+    const auto in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
+    if (!in) {
+      undefined = true;
+    } else if (in->blank()) {
+      if (fits::IntegerPixels::of(format, {}, in->blank())->blank()) return in->blank();
+      undefined = true;
+    }
+  }
+  if (!undefined) return std::nullopt;
+  return plain->stored(-std::numeric_limits<double>::infinity());
+}
+
+// Moves the planes through values of type T.  Into an integer map, an
+// undefined input pixel (BLANK, NaN) is written as the map's BLANK and a
+// defined value it cannot store as the nearest stored integer other than
+// BLANK, counted in `clipped`.
 template <class T>
 bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::int32_t nrows,
-                  OutputMaps& out) {
+                  OutputMaps& out, std::optional<std::int64_t> blank, std::int64_t& clipped) {
   const auto target = *fits::map_info(output_unit, out.map_number(0));
   const std::int32_t bitpix = target.bitpix;
   const fits::Scaling scaling = target.scaling;
+  const auto integer_out = fits::IntegerPixels::of(*target.format, scaling, blank);
+  const T undefined = integer_out && integer_out->blank_value()
+                          ? static_cast<T>(*integer_out->blank_value())
+                          : std::numeric_limits<T>::quiet_NaN();
   const std::int64_t pixel_bytes = static_cast<std::int64_t>(fits::stored_pixel_bytes(bitpix));
   const std::int64_t band_rows =
       std::clamp<std::int64_t>(band_bytes / (std::int64_t{ncols} * static_cast<std::int64_t>(sizeof(T))), 1, nrows);
@@ -97,6 +132,7 @@ bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::i
   std::vector<std::byte> stored(static_cast<std::size_t>(band_rows * ncols * pixel_bytes));
   std::int64_t plane_out = 0;
   for (const Source& s : sources) {
+    const auto integer_in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
     for (const std::int32_t p : s.planes) {
       for (std::int64_t r = 0; r < nrows; r += band_rows) {
         const std::int64_t n = std::min(band_rows, std::int64_t{nrows} - r);
@@ -108,6 +144,16 @@ bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::i
         else
           status = fits::rdfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
         if (status != 0) return false;  // reported by the reader
+        if (integer_out) {
+          for (T& v : band) {
+            if (std::isnan(v) || (integer_in && integer_in->is_blank(v))) {
+              v = undefined;
+            } else if (const auto fitted = integer_out->fit(v); fitted.clipped) {
+              v = static_cast<T>(fitted.value);
+              ++clipped;
+            }
+          }
+        }
         const std::span<std::byte> bytes(stored.data(), count * static_cast<std::size_t>(pixel_bytes));
         fits::encode_pixels(bitpix, scaling, std::span<const T>(band), bytes);
         const std::int64_t offset = ((plane_out * nrows) + r) * ncols * pixel_bytes;
@@ -173,6 +219,13 @@ bool fits_maps_to_planes() {
     made.cards.push_back(fits::value_card(
         "BZERO", *fits::value_field(scaling.bzero, fits::ValueForm::real64), "Zero offset"));
 
+  const std::optional<std::int64_t> blank = output_blank(sources, format);
+  if (blank) {
+    made.cards.push_back(fits::value_card(
+        "BLANK", *fits::value_field(static_cast<double>(*blank), fits::ValueForm::int32),
+        "Undefined pixels"));
+  }
+
   support::FixedText<80> out_name;
   OutputMaps out;
   if (get_output_fits_maps(output_unit, out_name, std::span<const NewMap>(&made, 1), out, true) != 0) {
@@ -180,10 +233,15 @@ bool fits_maps_to_planes() {
     fits::closefits(output_unit);
     return false;
   }
-  bool use_wide = wide(format);
+  // Values into an integer map are moved in 64 bits, so that BLANK and
+  // the limits of the map are recognised exactly.
+  bool use_wide = wide(format) || fits::format_info(format).integer;
   for (const Source& s : sources) use_wide = use_wide || wide(*s.info.format);
-  const bool ok = use_wide ? stack_planes<double>(sources, ncols, nrows, out)
-                           : stack_planes<float>(sources, ncols, nrows, out);
+  std::int64_t clipped = 0;
+  const bool ok = use_wide ? stack_planes<double>(sources, ncols, nrows, out, blank, clipped)
+                           : stack_planes<float>(sources, ncols, nrows, out, blank, clipped);
+  if (ok && clipped > 0)
+    support::message(std::to_string(clipped) + " values were out of range and were clipped");
   const bool done = ok && out.finish() == 0;
   if (!ok) out.cancel();
   fits::closefits(input_unit);

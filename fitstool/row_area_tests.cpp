@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "fits/data_formats.hpp"
 #include "fits/map_info.hpp"
 #include "fits/pixels.hpp"
 #include "fitstool/listing.hpp"
@@ -105,11 +107,23 @@ std::string shown(double v) {
   return text;
 }
 
+// The stored integers of an integer map and its BLANK value.
+std::optional<fits::IntegerPixels> integer_pixels(const fits::MapInfo& map) {
+  return fits::IntegerPixels::of(*map.format, map.scaling, map.blank);
+}
+
 // Whether the map's format can hold `value` as it is: an integer format
 // would otherwise store its nearest limit, a floating-point one an
-// infinity.  When not, `why` tells the user what the map can hold.
+// infinity; and a value stored as BLANK would turn the pixel undefined.
+// When not, `why` tells the user what the map can hold.
 bool storable(const fits::MapInfo& map, double value, std::string& why) {
-  if (fits::storable(*map.format, map.scaling, value)) return true;
+  if (fits::storable(*map.format, map.scaling, value)) {
+    const auto pixels = integer_pixels(map);
+    if (!pixels || !pixels->blank() || pixels->stored(value) != static_cast<double>(*pixels->blank()))
+      return true;
+    why = "The value would be stored as BLANK, the mark of an undefined pixel, in this map";
+    return false;
+  }
   if (const auto range = fits::storable_range(*map.format, map.scaling)) {
     why = "The value must lie between " + shown(range->low) + " and " + shown(range->high) +
           " for this map";
@@ -176,10 +190,7 @@ class Holding {
   bool complete_ = true;
 };
 
-// The row and area routines of one precision.
-int read_area(int lu, std::span<float> area, int ndim1, int icol, int ncol, int irow, int nrow) {
-  return fits::rdfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
-}
+// The area routines: reading in 64 bits, writing in the map's precision.
 int read_area(int lu, std::span<double> area, int ndim1, int icol, int ncol, int irow, int nrow) {
   return fits::rddpfitsxy(lu, fits::mapn, fits::planen, area, ndim1, icol, ncol, irow, nrow);
 }
@@ -222,17 +233,29 @@ bool for_blocks(Range columns, Range rows, Visit&& visit) {
   return true;
 }
 
+// A value as listed: in the field of the map's path, rounded to the path's
+// precision first; a BLANK pixel as an undefined (NaN) value.  Values are
+// read in 64 bits so that BLANK is recognised exactly.
 template <class T>
-bool list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
+std::string listed(double value, const std::optional<fits::IntegerPixels>& pixels,
+                   const PixelPath& path) {
+  if (pixels && pixels->is_blank(value)) value = std::numeric_limits<double>::quiet_NaN();
+  return support::format_g(static_cast<T>(value), path.width, path.digits);
+}
+
+template <class T>
+bool list_row(int lu, const fits::MapInfo& map, const PixelPath& path, std::int32_t irow,
+              Range columns) {
   support::message("COLUMN       VALUE");
   if (columns.empty()) return true;
+  const auto pixels = integer_pixels(map);
   const Range row{irow, irow};
-  std::vector<T> values(block_shape(columns, row).values());
+  std::vector<double> values(block_shape(columns, row).values());
   return for_blocks(columns, row, [&](int icol, int ncol, int jrow, int nrow) {
-    if (read_area(lu, std::span<T>(values), ncol, icol, ncol, jrow, nrow) != 0) return false;
+    if (read_area(lu, std::span<double>(values), ncol, icol, ncol, jrow, nrow) != 0) return false;
     for (int i = 0; i < ncol; ++i) {
       print_line("   " + support::format_i(icol + i, 4) + "    " +
-                 support::format_g(values[static_cast<std::size_t>(i)], path.width, path.digits));
+                 listed<T>(values[static_cast<std::size_t>(i)], pixels, path));
     }
     return true;
   });
@@ -241,7 +264,8 @@ bool list_row(int lu, const PixelPath& path, std::int32_t irow, Range columns) {
 // Prints the row line of each row, then its columns.  An empty column range
 // still shows the row lines of the rows asked for.
 template <class T>
-bool list_area(int lu, const PixelPath& path, Range columns, Range rows) {
+bool list_area(int lu, const fits::MapInfo& map, const PixelPath& path, Range columns,
+               Range rows) {
   if (rows.empty()) return true;
   if (columns.empty()) {
     for (std::int64_t r = rows.first; r <= rows.last; ++r) {
@@ -249,16 +273,17 @@ bool list_area(int lu, const PixelPath& path, Range columns, Range rows) {
     }
     return true;
   }
-  std::vector<T> block(block_shape(columns, rows).values());
+  const auto pixels = integer_pixels(map);
+  std::vector<double> block(block_shape(columns, rows).values());
   return for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
-    if (read_area(lu, std::span<T>(block), ncol, icol, ncol, jrow, nrow) != 0) return false;
+    if (read_area(lu, std::span<double>(block), ncol, icol, ncol, jrow, nrow) != 0) return false;
     for (int j = 0; j < nrow; ++j) {
       if (icol == columns.first) print_line(" ROW =" + support::format_i(jrow + j, 5));
       for (int i = 0; i < ncol; ++i) {
         print_line(" COLUMN =" + support::format_i(icol + i, 5) + "    VALUE = " +
-                   support::format_g(block[static_cast<std::size_t>(i) +
-                                           static_cast<std::size_t>(ncol) * j],
-                                     path.width, path.digits));
+                   listed<T>(block[static_cast<std::size_t>(i) +
+                                   static_cast<std::size_t>(ncol) * j],
+                             pixels, path));
       }
     }
     return true;
@@ -315,7 +340,7 @@ bool read_row_test(int lu) {
   const Holding holding(*map, columns, Range{irow, irow});
   if (!holding.complete()) holding.report();
   const bool listed = on_path(*map, [&]<class T>(T, const PixelPath& path) {
-    return list_row<T>(lu, path, irow, holding.held(irow));
+    return list_row<T>(lu, *map, path, irow, holding.held(irow));
   });
   return listed && holding.complete();
 }
@@ -327,12 +352,12 @@ bool read_area_test(int lu) {
   const Range rows = ask_rows(*map);
   const Holding holding(*map, columns, rows);
   return on_path(*map, [&]<class T>(T, const PixelPath& path) {
-    if (holding.complete()) return list_area<T>(lu, path, columns, rows);
+    if (holding.complete()) return list_area<T>(lu, *map, path, columns, rows);
     // The rows held in full, then what is held of the first row cut short.
     holding.report();
     const std::int32_t short_row = holding.short_row();
-    (void)(list_area<T>(lu, path, columns, Range{rows.first, short_row - 1}) &&
-           list_area<T>(lu, path, holding.held(short_row), Range{short_row, short_row}));
+    (void)(list_area<T>(lu, *map, path, columns, Range{rows.first, short_row - 1}) &&
+           list_area<T>(lu, *map, path, holding.held(short_row), Range{short_row, short_row}));
     return false;
   });
 }

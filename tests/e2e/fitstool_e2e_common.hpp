@@ -231,6 +231,16 @@ inline void expect_astropy_change(const std::string& before, const std::string& 
           "    raise SystemExit('the data changed')\n");
 }
 
+// The file "made.fits" that a Python script (astropy, numpy) writes.
+inline std::string made_by_astropy(const std::string& script) {
+  e2e::RunOptions o;
+  o.program = "/usr/bin/python3";
+  o.args = {"-c", "import numpy as np\nfrom astropy.io import fits\n" + script};
+  const auto r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(0)) << r.describe();
+  return r.file("made.fits");
+}
+
 // The names of every file a run left.
 inline std::set<std::string> names(const e2e::RunResult& r) {
   std::set<std::string> s;

@@ -319,6 +319,56 @@ TEST(FitstoolMapCopy, AFileWithoutItsLastPaddingIsCopiedAsWholeRecords) {
   }
 }
 
+// A file cut short inside the last record of its last map's data: test 10
+// refuses that map (chosen alone, or among all) and makes no output; the
+// other map is still copied.  Cut just after the data (only padding
+// missing), the map is copied whole.
+TEST(FitstoolMapCopy, AMapCutShortInsideItsLastRecordIsRefused) {
+  E2E_REQUIRE("fitstool");
+  // Map 2: 2000 16-bit pixels, 4000 bytes: one data record and 1120 bytes
+  // of the next.
+  const std::string whole =
+      file_of({empty_primary(), with_data(image(16, {3, 2}, false), {1, 2, 3, 4, 5, 6}),
+               with_data(image(16, {50, 40}, false), ramp(2000, -1000))});
+  const std::size_t last_record = whole.size() - 2880;
+  const std::string refusal =
+      " FILE_OUT= ERROR:  The file ends before the data of map 2; nothing was copied\n";
+  for (const std::size_t kept : {std::size_t{1}, std::size_t{1000}, std::size_t{1118},
+                                 std::size_t{1119}}) {
+    const std::string cut = whole.substr(0, last_record + kept);
+    for (const std::string maps : {"", "2", "1,2"}) {
+      SCOPED_TRACE(std::to_string(kept) + " bytes kept, maps " + maps);
+      const auto r = run_fitstool({{"in.fits", cut}}, "10\nin.fits\n" + maps + "\nout.fits\n");
+      EXPECT_TRUE(r.exited_with(1)) << r.describe();
+      EXPECT_TRUE(fitstool_e2e::has(r.out, refusal)) << r.out;
+      EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits"}));
+      EXPECT_EQ(r.file("in.fits"), cut);
+    }
+    const auto first = run_fitstool({{"in.fits", cut}}, "10\nin.fits\n1\nout.fits\n");
+    EXPECT_TRUE(first.exited_with(0)) << first.describe();
+    EXPECT_TRUE(fitstool_e2e::verified_in(first, "out.fits"));
+  }
+  // Only the padding missing: map 2 is copied, its last record made up
+  // with zeros, into a new file or appended to an existing one.
+  const std::string padless = whole.substr(0, last_record + 1120);
+  const std::string old = file_of({with_data(image(16, {2, 2}), {9, 8, 7, 6})});
+  for (const std::string maps : {"2", "2,1"}) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE("padding missing, maps " + maps + (append ? ", appended" : ""));
+      std::map<std::string, std::string> files{{"in.fits", padless}};
+      if (append) files["out.fits"] = old;
+      const auto r = run_fitstool(files, "10\nin.fits\n" + maps + "\nout.fits\n");
+      EXPECT_TRUE(r.exited_with(0)) << r.describe();
+      EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+      expect_python({{"out.fits", r.file("out.fits")}},
+                    "with fits.open('out.fits') as f: n = len(f)\n"
+                    "first = n - " + std::to_string(maps.size() == 1 ? 1 : 2) + "\n"
+                    "same(data('out.fits', first), np.arange(-1000, 1000, dtype=np.int16)"
+                    ".reshape(40, 50), 'map 2')\n");
+    }
+  }
+}
+
 TEST(FitstoolMapCopy, RefusalsLeaveEveryFileAlone) {
   E2E_REQUIRE("fitstool");
   const std::string in = file_of(three_maps());
@@ -340,6 +390,19 @@ TEST(FitstoolMapCopy, RefusalsLeaveEveryFileAlone) {
 
 // ---------------------------------------------------------------------------
 // Maps to planes.
+
+// Python lines indented by four blanks.
+std::string indented(const std::string& lines) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < lines.size()) {
+    const std::size_t end = lines.find('\n', at);
+    out += "    " + lines.substr(at, end - at) + "\n";
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return out;
+}
 
 TEST(FitstoolMapsToPlanes, PlanesThreeAndOneStacked) {
   E2E_REQUIRE("fitstool");
@@ -383,6 +446,111 @@ TEST(FitstoolMapsToPlanes, IntegersNearTwoToThe31AndWideRowsCarryOverExactly) {
   EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
   expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
                 "same(data('out.fits', 0), np.stack([data('in.fits', 2), data('in.fits', 1)]), 'stack')\n");
+}
+
+// Inputs written by another library into an integer output: undefined
+// pixels (BLANK, NaN) become the output's BLANK (the input's, or the
+// format's lowest integer when no input BLANK fits), defined values stay
+// as they are, those the output cannot store take the nearest stored
+// integer other than BLANK and are counted; BSCALE and BZERO stay apart,
+// and 32-bit integers above 2^24 exact.  The stored integers and cards are
+// worked out by hand.
+TEST(FitstoolMapsToPlanes, UndefinedPixelsBecomeBlankAndClippedValuesAreCounted) {
+  E2E_REQUIRE("fitstool");
+  const std::string maps = "fits.HDUList([fits.PrimaryHDU(), a, b][:n]).writeto('made.fits')\n";
+  const struct {
+    const char* what;
+    std::string made, answers, check, clipped;
+  } cases[] = {
+      {"BLANK of I2 and NaN of R4 into I2",
+       "a = fits.ImageHDU(np.array([[-32768, 5, 32767, -32767]], dtype=np.int16))\n"
+       "a.header['BLANK'] = -32768\n"
+       "b = fits.ImageHDU(np.array([[np.nan, 40000, -32768, 7.5]], dtype=np.float32))\nn = 3\n",
+       "\n16\n",
+       "assert o.header['BLANK'] == -32768\n"
+       "same(o.data, np.array([[[-32768, 5, 32767, -32767]], [[-32768, 32767, -32767, 8]]], "
+       "dtype=np.int16), 'planes')\n",
+       "2"},
+      {"NaN of R4 and R8 into I4: the lowest integer as BLANK",
+       "a = fits.ImageHDU(np.array([[np.nan, 1.5, -2.5, 3e9]], dtype=np.float32))\n"
+       "b = fits.ImageHDU(np.array([[16777217, 2147483647, -2147483648, np.nan]]))\nn = 3\n",
+       "\n32\n",
+       "assert o.header['BLANK'] == -2147483648\n"
+       "same(o.data, np.array([[[-2**31, 2, -3, 2**31 - 1]], [[16777217, 2**31 - 1, -2**31 + 1, "
+       "-2**31]]], dtype=np.int32), 'planes')\n",
+       "2"},
+      {"an I4 BLANK that I2 cannot hold: the lowest integer as BLANK",
+       "a = fits.ImageHDU(np.array([[-2147483648, 70000, 5, -40000]], dtype=np.int32))\n"
+       "a.header['BLANK'] = -2147483648\n"
+       "b = fits.ImageHDU(np.array([[1, 2, 3, 4]], dtype=np.int16))\nn = 3\n",
+       "\n16\n",
+       "assert o.header['BLANK'] == -32768\n"
+       "same(o.data, np.array([[[-32768, 32767, 5, -32767]], [[1, 2, 3, 4]]], dtype=np.int16), "
+       "'planes')\n",
+       "2"},
+      {"integers without BLANK into bytes: no BLANK, values clipped",
+       "a = fits.ImageHDU(np.array([[300, -1, 7, 255]], dtype=np.int16))\n"
+       "b = fits.ImageHDU(np.array([[1, 2, 3, 4]], dtype=np.uint8))\nn = 3\n",
+       "\n8\n",
+       "assert 'BLANK' not in o.header\n"
+       "same(o.data, np.array([[[255, 0, 7, 255]], [[1, 2, 3, 4]]], dtype=np.uint8), 'planes')\n",
+       "2"},
+      {"BSCALE 2 and BZERO 32768 with BLANK carried over apart",
+       "a = fits.ImageHDU(np.array([[-32768.0, -32766.0, 32768.0, 98302.0]]))\n"
+       "a.scale('int16', bscale=2.0, bzero=32768.0)\n"
+       "a.header['BLANK'] = -32768\nb = None\nn = 2\n",
+       "\n",
+       "assert (o.header['BSCALE'], o.header['BZERO'], o.header['BLANK']) == (2.0, 32768.0, "
+       "-32768), repr(o.header)\n"
+       "same(o.data, np.array([[[-32768, -32767, 0, 32767]]], dtype=np.int16), 'plane')\n",
+       ""},
+      {"scaled I2 with BLANK: tenths from 3",
+       "a = fits.ImageHDU(np.array([[-3273.8, -3273.7, 3.0, 3279.7]]))\n"
+       "a.scale('int16', bscale=0.1, bzero=3.0)\n"
+       "a.header['BLANK'] = -32768\nb = None\nn = 2\n",
+       "\n",
+       "assert (o.header['BSCALE'], o.header['BZERO'], o.header['BLANK']) == (0.1, 3.0, "
+       "-32768), repr(o.header)\n"
+       "same(o.data, np.array([[[-32768, -32767, 0, 32767]]], dtype=np.int16), 'plane')\n",
+       ""},
+      {"I4 above 2^24 with BLANK exact",
+       "a = fits.ImageHDU(np.array([[16777217, 16777219, -16777217, -2147483648, 2147483647]], "
+       "dtype=np.int32))\n"
+       "a.header['BLANK'] = -2147483648\nb = None\nn = 2\n",
+       "\n",
+       "assert o.header['BLANK'] == -2147483648 and 'BSCALE' not in o.header\n"
+       "same(o.data, np.array([[[16777217, 16777219, -16777217, -2**31, 2**31 - 1]]], "
+       "dtype=np.int32), 'plane')\n",
+       ""},
+      // One value at BSCALE_BZERO=: BZERO keeps its default 0 (no card).
+      {"one value typed for BSCALE and BZERO",
+       "a = fits.ImageHDU(np.array([[2, 4, 6, 8]], dtype=np.int16))\n"
+       "b = fits.ImageHDU(np.array([[3.0, 6.0, 9.0, 12.0]]))\n"
+       "b.scale('int16', bscale=3.0, bzero=0.0)\nn = 3\n",
+       "\n2\n",
+       "assert o.header['BSCALE'] == 2.0 and 'BZERO' not in o.header and 'BLANK' not in o.header\n"
+       "same(o.data, np.array([[[1, 2, 3, 4]], [[2, 3, 5, 6]]], dtype=np.int16), 'planes')\n",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = fitstool_e2e::made_by_astropy(c.made + maps);
+    const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n" + c.answers + "out.fits\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    if (c.clipped.empty()) {
+      EXPECT_FALSE(fitstool_e2e::has(r.out, "were out of range")) << r.out;
+    } else {
+      EXPECT_TRUE(fitstool_e2e::has(
+          r.out, " " + c.clipped + " values were out of range and were clipped\n"))
+          << r.out;
+    }
+    EXPECT_EQ(r.file("in.fits"), in);
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+    expect_python({{"out.fits", r.file("out.fits")}},
+                  "with fits.open('out.fits', do_not_scale_image_data=True) as f:\n"
+                  "    o = f[0]\n" +
+                      indented(c.check));
+  }
 }
 
 TEST(FitstoolMapsToPlanes, RefusedAnswersAreAskedAgain) {

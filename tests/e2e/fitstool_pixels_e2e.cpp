@@ -4,6 +4,7 @@
 // change), which fitsverify accepts.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <map>
 #include <optional>
@@ -130,6 +131,17 @@ void check_run(const PixelCase& c) {
   EXPECT_TRUE(verified_in(r, "p.fits"));
 }
 
+// A 4 x 1 map of 16-bit integers in tenths from 3 (BSCALE 0.1, BZERO 3)
+// whose BLANK is -32768: an undefined pixel, then -3273.7, 3 and 3279.7.
+const Image blank_i2{16, {4, 1}, 0.1, 3.0, {int_card("BLANK", -32768)}};
+const std::vector<double> blank_i2_values{-32768, -32767, 0, 32767};
+// Unsigned 16-bit integers (BZERO 32768) whose BLANK is stored -32768: the
+// value 0 marks an undefined pixel.
+const Image blank_u16{16, {3, 1}, {}, 32768.0, {int_card("BLANK", -32768)}};
+
+// An undefined value in a general field of the given width.
+std::string undefined(std::size_t width) { return std::string(width - 3, ' ') + "NaN"; }
+
 TEST(FitstoolPixelRead, PrintsTheValuesAskedFor) {
   E2E_REQUIRE("fitstool");
   const Image r8{-64, {3, 2}, {}, {}, {}};
@@ -191,6 +203,35 @@ TEST(FitstoolPixelRead, PrintsTheValuesAskedFor) {
        3, scaled_i2, scaled_i2_values(), "I2 ", 0,
        {{"COLUMNS=", "2,1", ""}, {"ROWS=", "1,2", ""}},
        {" ROW =    1", " ROW =    2"}},
+      // Undefined pixels: NaN of a floating-point map, BLANK of an integer
+      // one, printed alike; the pixel next to BLANK is a value.
+      {"a NaN pixel of 32-bit floating point",
+       1, Image{-32, {2, 1}, {}, {}, {}}, {std::nan(""), -1.5}, "R4 ", 0,
+       {{"IROW=", "", ""}, {"COLUMNS=", "1,2", ""}},
+       {heading, "      1    " + undefined(15), "      2      -1.500000    "}},
+      {"a BLANK pixel of scaled 16-bit integers",
+       1, blank_i2, blank_i2_values, "I2 ", 0,
+       {{"IROW=", "", ""}, {"COLUMNS=", "1,4", ""}},
+       {heading, "      1    " + undefined(15), "      2      -3273.700    ",
+        "      3       3.000000    ", "      4       3279.700    "}},
+      {"a BLANK pixel of 32-bit integers",
+       1, Image{32, {3, 1}, {}, {}, {int_card("BLANK", -2147483647 - 1)}},
+       {-2147483648.0, -2147483647, 16777217}, "I4 ", 0,
+       {{"IROW=", "", ""}, {"COLUMNS=", "1,3", ""}},
+       {heading, "      1    " + undefined(15), "      2     -0.2147484E+10",
+        "      3      0.1677722E+08"}},
+      {"a BLANK pixel of bytes in an area",
+       3, Image{8, {2, 2}, {}, {}, {int_card("BLANK", 255)}}, {255, 254, 0, 255}, "I1 ", 0,
+       {{"COLUMNS=", "1,2", ""}, {"ROWS=", "1,2", ""}},
+       {" ROW =    1", " COLUMN =    1    VALUE = " + undefined(15),
+        " COLUMN =    2    VALUE =    254.0000    ", " ROW =    2",
+        " COLUMN =    1    VALUE =   0.0000000    ", " COLUMN =    2    VALUE = " + undefined(15)}},
+      {"BLANK pixels of unsigned 16-bit integers in an area",
+       3, blank_u16, {-32768, -32767, 32767}, "I2 ", 0,
+       {{"COLUMNS=", "1,3", ""}, {"ROWS=", "1,1", ""}},
+       {" ROW =    1", " COLUMN =    1    VALUE = " + undefined(15),
+        " COLUMN =    2    VALUE =    1.000000    ",
+        " COLUMN =    3    VALUE =    65535.00    "}},
   };
   for (const auto& c : cases) check_run(c);
 }
@@ -225,6 +266,9 @@ TEST(FitstoolPixelRead, AreaOfTheChosenPlaneOfTheChosenMap) {
   const auto r = run_expecting({{"c.fits", bytes}}, "3\nc.fits\n2\n2\n2,3\n2:3\n", 0, d);
   EXPECT_EQ(r.file("c.fits"), bytes);
 }
+
+const std::string blank_refusal =
+    "The value would be stored as BLANK, the mark of an undefined pixel, in this map";
 
 TEST(FitstoolPixelWrite, ChangesOnlyThePixelsAskedFor) {
   E2E_REQUIRE("fitstool");
@@ -276,6 +320,28 @@ TEST(FitstoolPixelWrite, ChangesOnlyThePixelsAskedFor) {
        6, Image{-32, {4, 3}, {}, {}, {}}, ramp(12, 1, 1), "R4 ", 0,
        {{"COLUMNS=", "3,2", ""}, {"ROWS=", "1,3", ""}, {"VALUE=", "5", ""}},
        {}, {}},
+      // A value stored as BLANK would make the pixel undefined: refused,
+      // also when it only rounds to BLANK.
+      {"a value on BLANK of scaled 16-bit integers is asked again",
+       5, blank_i2, blank_i2_values, "I2 ", 0,
+       {{"IROW=", "", ""}, {"COLUMNS=", "3,4", ""},
+        {"VALUE=", "-3273.8", blank_refusal},
+        {"VALUE=", "-3273.78", blank_refusal},
+        {"VALUE=", "-3273.7", ""}},
+       {}, [](std::vector<double>& v) { v[2] = v[3] = -32767; }},
+      {"a value on BLANK of unsigned 16-bit integers is asked again",
+       6, blank_u16, {-32768, 0, 32767}, "I2 ", 0,
+       {{"COLUMNS=", "2,3", ""}, {"ROWS=", "1,1", ""},
+        {"VALUE=", "0", blank_refusal},
+        {"VALUE=", "0.5", blank_refusal},
+        {"VALUE=", "0.6", ""}},
+       {}, [](std::vector<double>& v) { v[1] = v[2] = -32767; }},
+      {"a value on BLANK of 32-bit integers is asked again",
+       6, Image{32, {2, 1}, {}, {}, {int_card("BLANK", 7)}}, {1, 2}, "I4 ", 0,
+       {{"COLUMNS=", "1,1", ""}, {"ROWS=", "1,1", ""},
+        {"VALUE=", "7", blank_refusal},
+        {"VALUE=", "8", ""}},
+       {}, [](std::vector<double>& v) { v[0] = 8; }},
       {"64-bit values to the last bit, on the imaginary plane",
        6, Image{-64, {2, 2, 2}, {}, {}, {string_card("CTYPE3", "COMPLEX")}},
        {1, 2, 3, 4, -1, -2, -3, -4}, "C16", 2,

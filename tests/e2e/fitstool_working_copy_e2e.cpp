@@ -23,6 +23,7 @@ namespace {
 using fitstool_e2e::Dialogue;
 using fitstool_e2e::expect_python;
 using fitstool_e2e::file_of;
+using fitstool_e2e::made_by_astropy;
 using fitstool_e2e::names;
 using fitstool_e2e::run_fitstool;
 using fitstool_e2e::with_data;
@@ -45,15 +46,6 @@ std::string four_maps() {
   return file_of({empty_primary(), small_map(1), small_map(2), small_map(3), small_map(4)});
 }
 
-// The file "made.fits" that a Python script (astropy, numpy) writes.
-std::string made_by_astropy(const std::string& script) {
-  e2e::RunOptions o;
-  o.program = "/usr/bin/python3";
-  o.args = {"-c", "import numpy as np\nfrom astropy.io import fits\n" + script};
-  const auto r = e2e::run(o);
-  EXPECT_TRUE(r.exited_with(0)) << r.describe();
-  return r.file("made.fits");
-}
 
 std::set<std::string> with_logs(std::set<std::string> s) {
   s.insert("fort.7");
@@ -97,6 +89,7 @@ TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
   d.start_one_map(8, "in.fits", 3, 4, "I2 ");
   d.ask("Enter a bias value:  (default = 0.0)", "BIAS=", "1.25");
   d.ask("Enter a factor:  (default = 1.0)", "FACTOR=", "-3");
+  d.line("3 values were out of range and were clipped");
   choice(d, "S");
   fitstool_e2e::expect_dialogue(r, d);
   EXPECT_EQ(names(r), with_logs({"in.fits"}));
@@ -113,7 +106,8 @@ TEST(FitstoolArithmetic, SaveChangesThePlaneInPlace) {
 }
 
 // Integer maps in 64 bits: I4 values near 2^31 pass unchanged through an
-// empty operation and saturate exactly; BLANK pixels stay blank.
+// empty operation and saturate exactly, below the range onto the stored
+// integer next to BLANK; BLANK pixels stay blank.
 TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
   E2E_REQUIRE("fitstool");
   Hdu h = image(32, {3, 2});
@@ -121,18 +115,92 @@ TEST(FitstoolArithmetic, IntegerMapsIn64BitsWithBlankKept) {
   const std::vector<double> stored = {2147483647,    2147483646,  16777217,
                                       -2147483648.0, -2147483647, 1234567891};
   const std::string in = file_of({with_data(h, stored)});
-  for (const auto& [answers, script] : std::vector<std::pair<std::string, std::string>>{
-           {"0\n1\n", "same(data('in.fits', 0), data('old.fits', 0), 'unchanged')\n"},
-           {"1\n2\n",
-            "old = data('old.fits', 0).astype(np.float64)\n"
-            "want = np.clip((old + 1) * 2, -2**31, 2**31 - 1)\n"
-            "want[old == -2**31] = -2**31\n"
-            "same(data('in.fits', 0), want.astype(np.int32), 'stored values')\n"}}) {
+  const struct {
+    std::string answers, script, note;
+  } cases[] = {
+      {"0\n1\n", "same(data('in.fits', 0), data('old.fits', 0), 'unchanged')\n", ""},
+      {"1\n2\n",
+       "old = data('old.fits', 0).astype(np.float64)\n"
+       "want = np.clip((old + 1) * 2, -2**31 + 1, 2**31 - 1)\n"
+       "want[old == -2**31] = -2**31\n"
+       "same(data('in.fits', 0), want.astype(np.int32), 'stored values')\n",
+       " 4 values were out of range and were clipped\n"}};
+  for (const auto& [answers, script, note] : cases) {
     SCOPED_TRACE(answers);
     const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n" + answers + "S\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_EQ(fitstool_e2e::has(r.out, "were out of range"), !note.empty()) << r.out;
+    if (!note.empty()) {
+      EXPECT_TRUE(fitstool_e2e::has(r.out, note)) << r.out;
+    }
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
     expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", in}}, script);
+  }
+}
+
+// Integer maps written by another library: no result becomes undefined
+// (BLANK) or wraps, BLANK pixels stay undefined, every result the map
+// cannot store takes the nearest stored integer other than BLANK and is
+// counted; the stored integers are worked out by hand.  Bias and factor
+// are taken in 64 bits and the result rounded once.
+TEST(FitstoolArithmetic, ResultsNeverBecomeUndefinedAndClippedOnesAreCounted) {
+  E2E_REQUIRE("fitstool");
+  const std::string unsigned16 = made_by_astropy(
+      "h = fits.PrimaryHDU(np.array([[0, 1, 5, 65535], [100, 0, 2, 3]], dtype=np.uint16))\n"
+      "h.header['BLANK'] = -32768\n"
+      "h.writeto('made.fits')\n");
+  const std::string scaled16 = made_by_astropy(
+      "h = fits.PrimaryHDU(np.array([[-3273.8, -3273.7, -3267.0, 3.0, 3279.7, 3203.0]]))\n"
+      "h.scale('int16', bscale=0.1, bzero=3.0)\n"
+      "h.header['BLANK'] = -32768\n"
+      "h.writeto('made.fits')\n");
+  const std::string bytes = made_by_astropy(
+      "h = fits.PrimaryHDU(np.array([[0, 10, 255], [200, 254, 128]], dtype=np.uint8))\n"
+      "h.header['BLANK'] = 255\n"
+      "h.writeto('made.fits')\n");
+  const std::string wide = made_by_astropy(
+      "fits.PrimaryHDU(np.array([[700000000, -700000000, 16777217]], dtype=np.int32))"
+      ".writeto('made.fits')\n");
+  const std::string small16 = made_by_astropy(
+      "fits.PrimaryHDU(np.array([[5, -5, 15, 25]], dtype=np.int16)).writeto('made.fits')\n");
+  ASSERT_NE(unsigned16.find("BZERO   =                32768"), std::string::npos);
+  const struct {
+    const char* what;
+    std::string in, answers, stored, clipped;
+  } cases[] = {
+      {"unsigned 16-bit, nothing changed: BLANK pixels stay undefined", unsigned16, "0\n1\n",
+       "[[-32768, -32767, -32763, 32767], [-32668, -32768, -32766, -32765]]", ""},
+      {"unsigned 16-bit, results on and below BLANK", unsigned16, "-5\n1\n",
+       "[[-32768, -32767, -32767, 32762], [-32673, -32768, -32767, -32767]]", "4"},
+      {"scaled 16-bit, a result below the range onto the integer next to BLANK", scaled16,
+       "-1\n1\n", "[[-32768, -32767, -32710, -10, 32757, 31990]]", "1"},
+      {"bytes whose BLANK is 255: results above the range", bytes, "60\n1\n",
+       "[[60, 70, 255], [254, 254, 188]]", "2"},
+      {"bytes whose BLANK is 255: results below the range", bytes, "-20\n1\n",
+       "[[0, 0, 255], [180, 234, 108]]", "2"},
+      {"I4 in 64 bits: (700000000 + 3) * 1.1 rounded once", wide, "3\n1.1\n",
+       "[[770000003, -769999997, 18454942]]", ""},
+      // 5 * 0.7 = 3.5 rounds away from zero to 4; through a 32-bit factor
+      // (0.699999988) it would give 3.
+      {"16-bit integers times 0.7 rounded once", small16, "0\n0.7\n",
+       "[[4, -4, 11, 18]]", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto r = run_fitstool({{"in.fits", c.in}}, "8\nin.fits\n" + c.answers + "S\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    if (c.clipped.empty()) {
+      EXPECT_FALSE(fitstool_e2e::has(r.out, "were out of range")) << r.out;
+    } else {
+      EXPECT_TRUE(fitstool_e2e::has(
+          r.out, " " + c.clipped + " values were out of range and were clipped\n"))
+          << r.out;
+    }
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+    expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", c.in}},
+                  "same(data('in.fits', 0), np.array(" + c.stored +
+                      ", dtype=data('old.fits', 0).dtype), 'stored values')\n"
+                  "assert head('in.fits', 0) == head('old.fits', 0)\n");
   }
 }
 

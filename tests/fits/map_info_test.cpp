@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -169,6 +170,80 @@ TEST(StorableRange, FloatingPointFormats) {
     EXPECT_FALSE(fits::storable(f, {1e-10, 0.0}, 1e300));
   }
   EXPECT_TRUE(fits::storable(DataFormat::I1, {}, std::nan("")));
+}
+
+// The stored integers of integer maps and their BLANK: which BLANK a map
+// can hold, the value a BLANK pixel reads as, the stored integer of a
+// value, and where a defined value is fitted.
+TEST(IntegerPixels, BlankAndTheStoredIntegers) {
+  const double nan = std::nan("");
+  EXPECT_FALSE(fits::IntegerPixels::of(DataFormat::R4, {}, -32768));
+  EXPECT_FALSE(fits::IntegerPixels::of(DataFormat::R8, {}, std::nullopt));
+  EXPECT_FALSE(fits::IntegerPixels::of(DataFormat::I2, {0.0, 1.0}, -32768));
+  // A BLANK outside the stored integers is no pixel's value.
+  for (const std::int64_t outside : {std::int64_t{-32769}, std::int64_t{32768}}) {
+    const auto p = fits::IntegerPixels::of(DataFormat::I2, {}, outside);
+    ASSERT_TRUE(p);
+    EXPECT_FALSE(p->blank());
+    EXPECT_FALSE(p->blank_value());
+    EXPECT_FALSE(p->is_blank(static_cast<double>(outside)));
+  }
+  for (const std::int64_t inside : {std::int64_t{-32768}, std::int64_t{32767}}) {
+    EXPECT_EQ(fits::IntegerPixels::of(DataFormat::I2, {}, inside)->blank(), inside);
+  }
+  EXPECT_EQ(fits::IntegerPixels::of(DataFormat::I1, {}, 255)->blank(), 255);
+  EXPECT_FALSE(fits::IntegerPixels::of(DataFormat::I1, {}, -1)->blank());
+
+  const auto scaled = *fits::IntegerPixels::of(DataFormat::I2, {0.1, 3.0}, -32768);
+  EXPECT_EQ(*scaled.blank_value(), 0.1 * -32768 + 3.0);
+  EXPECT_TRUE(scaled.is_blank(0.1 * -32768 + 3.0));
+  EXPECT_FALSE(scaled.is_blank(0.1 * -32767 + 3.0));
+  EXPECT_FALSE(scaled.is_blank(nan));
+  EXPECT_FALSE(scaled.stored(nan));
+  EXPECT_EQ(scaled.stored(-3273.75), -32768.0);  // halves away from zero
+  EXPECT_EQ(scaled.stored(-3273.74), -32767.0);
+  EXPECT_EQ(scaled.stored(1e9), 32767.0);
+  EXPECT_EQ(scaled.stored(-1e9), -32768.0);
+
+  // fit: value in, stored integer of the value written, clipped or not.
+  struct FitCase {
+    const char* what;
+    DataFormat format;
+    fits::Scaling scaling;
+    std::optional<std::int64_t> blank;
+    double value;
+    double stored;
+    bool clipped;
+  };
+  const FitCase cases[] = {
+      {"inside, unchanged", DataFormat::I2, {0.1, 3.0}, -32768, 3.04, 0, false},
+      {"on BLANK: up", DataFormat::I2, {0.1, 3.0}, -32768, -3273.8, -32767, true},
+      {"below the range onto BLANK: up", DataFormat::I2, {0.1, 3.0}, -32768, -1e6, -32767, true},
+      {"above the range", DataFormat::I2, {0.1, 3.0}, -32768, 1e6, 32767, true},
+      {"the lowest integer without BLANK", DataFormat::I2, {}, std::nullopt, -32768, -32768,
+       false},
+      {"BLANK at the top: down", DataFormat::I1, {}, 255, 255.2, 254, true},
+      {"above onto BLANK at the top: down", DataFormat::I1, {}, 255, 1000, 254, true},
+      {"BLANK in the middle, value above", DataFormat::I4, {}, 0, 0.2, 1, true},
+      {"BLANK in the middle, value below", DataFormat::I4, {}, 0, -0.2, -1, true},
+      {"BLANK in the middle, value on it", DataFormat::I4, {}, 0, 0.0, 1, true},
+      {"negative BSCALE", DataFormat::I2, {-1.0, 0.0}, 32767, -32767, 32766, true},
+      {"I4 above 2^24 exact", DataFormat::I4, {1.0, 0.0}, -2147483648LL, 16777217, 16777217,
+       false},
+  };
+  for (const FitCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto p = *fits::IntegerPixels::of(c.format, c.scaling, c.blank);
+    const auto fitted = p.fit(c.value);
+    EXPECT_EQ(fitted.clipped, c.clipped);
+    EXPECT_EQ(p.stored(fitted.value), c.stored);
+    if (!c.clipped) {
+      EXPECT_EQ(fitted.value, c.value);
+    }
+  }
+  const auto nan_fit = scaled.fit(nan);
+  EXPECT_TRUE(std::isnan(nan_fit.value));
+  EXPECT_FALSE(nan_fit.clipped);
 }
 
 TEST(DataFormats, WidthsFollowBitpix) {

@@ -9,9 +9,11 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fits/data_formats.hpp"
 #include "fits/index.hpp"
 #include "fitstool/arithmetic.hpp"
 #include "fitstool/crop.hpp"
@@ -28,15 +30,61 @@ namespace {
 namespace fs = std::filesystem;
 using namespace fixture;
 
-TEST(Arithmetic, IntegerValuesIn64BitsAndBlankPixelsKept) {
-  const double blank = -2147483648.0;
-  std::vector<double> row = {2147483647.0, 16777217.0, blank, -3.0};
-  fitstool::add_and_scale(row, 0.0, 1.0, &blank);
-  EXPECT_EQ(row, (std::vector<double>{2147483647.0, 16777217.0, blank, -3.0}));
-  fitstool::add_and_scale(row, 1.0, 2.0, &blank);
-  EXPECT_EQ(row, (std::vector<double>{4294967296.0, 33554436.0, blank, -4.0}));
-  fitstool::add_and_scale(row, 0.5, 1.0, nullptr);  // without BLANK every value changes
-  EXPECT_EQ(row[2], blank + 0.5);
+// One row of an integer map through (v + bias) * factor: each case gives
+// the map's format, scaling and BLANK, the row as read, bias and factor, the
+// row to write, and how many results were clipped (outside the stored
+// integers, or on BLANK: the nearest stored integer other than BLANK).
+TEST(Arithmetic, IntegerRowsKeepBlankAndClipOffIt) {
+  using fits::DataFormat;
+  constexpr double i4_min = -2147483648.0;
+  struct Case {
+    const char* what;
+    DataFormat format;
+    fits::Scaling scaling;
+    std::optional<std::int64_t> blank;
+    std::vector<double> row;
+    double bias, factor;
+    std::vector<double> want;
+    std::int64_t clipped;
+  };
+  const Case cases[] = {
+      {"I4 values above 2^24 unchanged", DataFormat::I4, {1, 0}, -2147483648LL,
+       {2147483647.0, 16777217.0, i4_min, -3.0}, 0, 1,
+       {2147483647.0, 16777217.0, i4_min, -3.0}, 0},
+      {"I4 above the range clipped, BLANK kept", DataFormat::I4, {1, 0}, -2147483648LL,
+       {2147483647.0, 16777217.0, i4_min, -3.0}, 1, 2,
+       {2147483647.0, 33554436.0, i4_min, -4.0}, 1},
+      {"I4 below the range clipped off BLANK", DataFormat::I4, {1, 0}, -2147483648LL,
+       {-2147483647.0, -1073741824.0, 5.0}, 0, 2, {-2147483647.0, -2147483647.0, 10.0}, 2},
+      {"I4 once rounded in 64 bits", DataFormat::I4, {1, 0}, std::nullopt, {700000000.0}, 3, 1.1,
+       {(700000000.0 + 3) * 1.1}, 0},
+      {"scaled I2 landing on BLANK", DataFormat::I2, {0.1, 3}, -32768LL,
+       {-3273.7, -3273.6, 0.1 * -32768 + 3, 3.0}, -0.1, 1,
+       {0.1 * -32767 + 3, -3273.7, 0.1 * -32768 + 3, 2.9}, 1},
+      {"I2 without BLANK clipped at both ends", DataFormat::I2, {1, 0}, std::nullopt,
+       {40000.0, -40000.0, 32767.0, -32768.0}, 0, 1, {32767.0, -32768.0, 32767.0, -32768.0}, 2},
+      {"unsigned I2: BLANK stays, 0 moves to 1", DataFormat::I2, {1, 32768}, -32768LL,
+       {0.0, 5.0, 65535.0}, -5, 1, {0.0, 1.0, 65530.0}, 1},
+      {"BLANK inside the range: the side of the value", DataFormat::I2, {1, 0}, 0LL,
+       {0.3, -0.3, 0.0, 2.0}, 0, 1, {1.0, -1.0, 0.0, 2.0}, 2},
+      {"BITPIX 8, BLANK 0", DataFormat::I1, {1, 0}, 0LL, {3.0, 200.0, 100.0, 0.0}, -8, 1,
+       {1.0, 192.0, 92.0, 0.0}, 1},
+      {"BITPIX 8, BLANK 255 at the top", DataFormat::I1, {1, 0}, 255LL, {100.0, 2.0}, 0, 3,
+       {254.0, 6.0}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto pixels = fits::IntegerPixels::of(c.format, c.scaling, c.blank);
+    ASSERT_TRUE(pixels);
+    std::vector<double> row = c.row;
+    EXPECT_EQ(fitstool::add_and_scale(row, c.bias, c.factor, *pixels), c.clipped);
+    ASSERT_EQ(row.size(), c.want.size());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      // What is written: the stored integers.
+      EXPECT_EQ(pixels->stored(row[i]), pixels->stored(c.want[i])) << i;
+      EXPECT_DOUBLE_EQ(row[i], c.want[i]) << i;
+    }
+  }
 }
 
 TEST(Crop, ReferencePixelFollowsTheCorner) {
