@@ -161,12 +161,22 @@ std::vector<std::string> scaling_cards(const std::vector<std::string>& cards) {
   return kept;
 }
 
+std::optional<std::int64_t> pixel_bytes_of(std::int64_t pixel_bytes, std::int64_t columns,
+                                           std::int64_t rows, std::int64_t planes) {
+  if (pixel_bytes < 0 || columns < 0 || rows < 0 || planes < 0) return std::nullopt;
+  std::int64_t n = pixel_bytes;
+  for (const std::int64_t f : {columns, rows, planes})
+    if (__builtin_mul_overflow(n, f, &n)) return std::nullopt;
+  return n;
+}
+
 bool map_pixels_readable(int lu, int map) {
   const auto info = fits::map_info(lu, map);
-  return info && info->holds_pixels && !info->truncated && info->columns >= 1 &&
-         info->rows >= 1 && info->planes >= 1 &&
-         info->present_bytes >= std::int64_t{info->pixel_bytes()} * info->columns * info->rows *
-                                    info->planes;
+  if (!info || !info->holds_pixels || info->truncated || info->columns < 1 || info->rows < 1 ||
+      info->planes < 1)
+    return false;
+  const auto bytes = pixel_bytes_of(info->pixel_bytes(), info->columns, info->rows, info->planes);
+  return bytes && info->data_bytes >= *bytes && info->present_bytes >= *bytes;
 }
 
 std::error_code read_map_data(int lu, int map, std::int64_t offset, std::span<std::byte> bytes) {
@@ -181,6 +191,16 @@ std::error_code read_map_data(int lu, int map, std::int64_t offset, std::span<st
 // The input dialogue.
 
 namespace {
+
+// Why the pixels of map `map` cannot be read, for a message about `what`
+// ("The map", "Map 3").
+std::string map_refusal(int lu, std::int32_t map, const std::string& what) {
+  const auto info = fits::map_info(lu, map);
+  if (info && info->holds_pixels && info->columns >= 1 && info->rows >= 1 && info->planes >= 1)
+    return "The file does not hold the data of map " + std::to_string(map) +
+           " that its header declares";
+  return what + " holds no image pixels that can be read";
+}
 
 void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
                        std::int32_t& nmaps, std::int32_t& ierr, MapUse use) {
@@ -203,14 +223,29 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
     nmaps = 1;
     maps[0] = 1;
     if (!readable(1)) {
-      support::error(-3, "The map holds no image pixels that can be read");
+      support::error(-3, map_refusal(lu, 1, "The map"));
       ierr = 1;
     }
     return;
   }
+  // "all" is every image map: tables and other extensions are left out of
+  // the default, with a note.
+  std::vector<std::int32_t> images;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto info = fits::map_info(lu, i);
+    if (info && info->is_image())
+      images.push_back(i);
+    else
+      support::message("Map " + std::to_string(i) + " is not an image: all leaves it out");
+  }
+  if (images.empty()) {
+    support::error(-3, "The file holds no image map");
+    ierr = 1;
+    return;
+  }
   for (;;) {
     maps.fill(support::int_end_marker);
-    for (std::int32_t i = 1; i <= n; ++i) maps[static_cast<std::size_t>(i - 1)] = i;
+    std::copy(images.begin(), images.end(), maps.begin());
     support::usrinp(std::span<std::int32_t>(maps.data(), static_cast<std::size_t>(n)), 3,
                     "MAPS_IN=", "Enter the input map numbers:  (default = all)");
     nmaps = support::inel(maps, fits::max_maps);
@@ -220,7 +255,7 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
       if (m < 1)
         refusal = "Map numbers start at 1";
       else if (m <= n && !readable(m))
-        refusal = "Map " + std::to_string(m) + " holds no image pixels that can be read";
+        refusal = map_refusal(lu, m, "Map " + std::to_string(m));
     }
     if (refusal.empty()) break;
     support::error(-1, refusal);
@@ -496,8 +531,9 @@ int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<con
   for (std::size_t k = 0; k < maps.size(); ++k) {
     const std::int64_t data_at = record_offset(first_records[k] + header_records(k));
     const NewMap& m = maps[k];
-    const std::int64_t bytes = std::int64_t{fits::format_info(m.format).bytes_per_pixel} *
-                               m.columns * m.rows * m.planes;
+    const std::int64_t bytes =
+        pixel_bytes_of(fits::format_info(m.format).bytes_per_pixel, m.columns, m.rows, m.planes)
+            .value_or(0);
     // The map number the index gives the map at that place.
     std::int32_t number = 0;
     for (std::int32_t i = 1; i <= facts(lu).map_count; ++i)
@@ -556,8 +592,8 @@ bool image_alone(int lu, int map) {
   const auto info = fits::map_info(lu, map);
   return info && info->type == fits::HduType::image && map_pixels_readable(lu, map) &&
          info->naxis >= 1 && info->naxis <= 3 &&
-         info->data_bytes ==
-             std::int64_t{info->pixel_bytes()} * info->columns * info->rows * info->planes;
+         pixel_bytes_of(info->pixel_bytes(), info->columns, info->rows, info->planes) ==
+             info->data_bytes;
 }
 
 bool all_maps_in_order(const MapList& maps, std::int32_t nmaps, std::int32_t n) {
