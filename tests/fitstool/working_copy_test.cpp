@@ -59,6 +59,34 @@ TEST(Crop, ReferencePixelFollowsTheCorner) {
   EXPECT_EQ(cards[0].substr(0, 30), "CRPIX1  =  0.3500000000000E+01");
 }
 
+// The alternate reference pixels and IRAF's LTVj move alike; other axes,
+// other letters and longer keywords do not.
+TEST(Crop, AlternateReferencePixelsAndLtvFollowTheCorner) {
+  const struct {
+    std::string card;
+    std::string moved;  // the first 30 columns after the crop, "" when unchanged
+  } cases[] = {
+      {"CRPIX1A =                 10.0", "CRPIX1A =  0.0000000000000E+00"},
+      {"CRPIX2Z =                 10.0 / row", "CRPIX2Z =  0.7000000000000E+01"},
+      {"LTV1    =                 -4.0", "LTV1    = -0.1400000000000E+02"},
+      {"LTV2    =                  0.5", "LTV2    = -0.2500000000000E+01"},
+      {"CRPIX3A =                 10.0", ""},
+      {"CRPIX1a =                 10.0", ""},
+      {"CRPIX1AB=                 10.0", ""},
+      {"LTV3    =                 10.0", ""},
+      {"LTV12   =                 10.0", ""},
+      {"LTM1_1  =                 10.0", ""},
+      {"CRPIX1B = 'ten'", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::vector<std::string> cards = {raw_card(c.card)};
+    fitstool::shift_reference_pixel(cards, fitstool::CropArea{11, 4, 20, 9});
+    EXPECT_EQ(cards[0].substr(0, 30), c.moved.empty() ? raw_card(c.card).substr(0, 30) : c.moved);
+    if (c.card.find(" / row") != std::string::npos) EXPECT_EQ(cards[0].substr(30, 6), " / row");
+  }
+}
+
 class WorkingCopies : public fits_testing::FitsSession {
  protected:
   void TearDown() override {
