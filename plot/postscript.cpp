@@ -93,6 +93,7 @@ void PostScriptWriter::line(std::string_view text) {
     // nothing more is written to it until the device is opened again.
     failed_ = true;
     support::error(-3, "Cannot write the print file vect.rpl: " + ec.message());
+    ++plot_output_failures;
   }
 }
 
