@@ -15,10 +15,10 @@
 #include "fits/map_info.hpp"
 #include "fits/open.hpp"
 #include "fits/questions.hpp"
-#include "fitstool/signal_hold.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
+#include "support/signal_hold.hpp"
 #include "support/terminal.hpp"
 #include "support/text_utilities.hpp"
 #include "support/units.hpp"
@@ -293,7 +293,7 @@ struct OutputMaps::State {
   std::vector<Placed> placed;
   std::error_code failure;
   bool done = false;
-  std::optional<SignalHold> hold;  // from the first byte written
+  std::optional<support::SignalHold> hold;  // from the first byte written
 
   // Puts the output back (after a reported failure, or when the operation
   // ends without finishing).
@@ -310,6 +310,8 @@ struct OutputMaps::State {
       const auto removed = put_back();
       support::message(ec.message() + (removed ? "; the new file could not be removed"
                                                : "; the new file was removed"));
+      support::end_if_signal_arrived(removed ? "the new file " + name + " could not be removed"
+                                             : "the new file " + name + " was removed");
     } else {
       fits::report_rewrite_failure(ec, put_back());
     }
@@ -349,11 +351,13 @@ int OutputMaps::finish() {
     s.report(s.failure);
     return 2;
   }
-  if (s.fresh)
-    support::mark_delete_on_close(s.lu, false);
-  else
-    s.rewrite->commit();
   s.done = true;
+  if (s.fresh) {
+    support::mark_delete_on_close(s.lu, false);
+    support::end_if_signal_arrived("the new file " + s.name + " was completed first");
+  } else {
+    s.rewrite->commit();  // ends the program when a signal arrived
+  }
   fits::get_fits_info(s.lu);
   return 0;
 }
@@ -363,11 +367,14 @@ void OutputMaps::cancel() {
   if (s.done) return;
   if (s.failure) return s.report(s.failure);
   const auto restore = s.put_back();
-  if (s.fresh)
+  if (s.fresh) {
     support::message(restore ? "The new file could not be removed" : "The new file was removed");
-  else
+    support::end_if_signal_arrived(restore ? "the new file " + s.name + " could not be removed"
+                                           : "the new file " + s.name + " was removed");
+  } else {
     support::message(restore ? "The file could not be put back as it was"
                              : "The file was not changed");
+  }
 }
 
 int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<const NewMap> maps,
@@ -743,7 +750,9 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
     }
     support::mark_delete_on_close(lu_out, true);
     fits::fitsfacts_character[lu_out] = name;
-    SignalHold hold;
+    // Ctrl-C, SIGTERM and SIGHUP wait until the new file is complete (or
+    // removed after a failure); the program then ends, saying which.
+    support::SignalHold hold;
     std::error_code ec = write_pieces(lu_in, lu_out, 0, pieces);
     if (!ec) ec = support::sync_folder(support::folder_of(name));
     if (ec) {
@@ -751,10 +760,13 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
       const auto removed = support::close_unit(lu_out, support::CloseMode::remove);
       support::message(ec.message() + (removed ? "; the new file could not be removed"
                                                : "; the new file was removed"));
+      support::end_if_signal_arrived(removed ? "the new file " + name + " could not be removed"
+                                             : "the new file " + name + " was removed");
       ierr = 2;
       return;
     }
     support::mark_delete_on_close(lu_out, false);
+    support::end_if_signal_arrived("the new file " + name + " was completed first");
     return;
   }
 
@@ -784,8 +796,7 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
     return;
   }
   const std::int64_t added = total_size(pieces);
-  SignalHold hold;
-  fits::FileRewrite rewrite(lu_out);
+  fits::FileRewrite rewrite(lu_out);  // holds the signals, and acts on one
   std::error_code ec = rewrite.failure();
   std::int64_t at = facts(lu_out).record_count * record_bytes;
   if (!ec && facts(lu_out).form == fits::FileForm::plain_image) {
