@@ -803,4 +803,18 @@ TEST(FitstoolLinePlots, APlotFileThatCannotBeWrittenEndsWithStatusOne) {
   }
 }
 
+// A map of two rows still asks which rows (only a map of one row plots its
+// only row unasked).
+TEST(FitstoolLinePlots, AMapOfTwoRowsAsksForTheRows) {
+  E2E_REQUIRE("fitstool");
+  const auto r = run_test2({{"a.fits", file_of({ramp_image(5, 2, {})})}}, "R\na.fits\n2\n\nF\n\n\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(holds(r.out, " Enter the row numbers:\n ROWS= Enter the start-column")) << r.out;
+  expect_one_curve(r, sequence(5, 1.5, 1), sequence(5, 2001, 1));
+  const auto one = run_test2({{"a.fits", file_of({ramp_image(5, 1, {})})}}, "R\na.fits\n\nF\n\n\n");
+  ASSERT_TRUE(one.exited_with(0)) << one.describe();
+  EXPECT_FALSE(holds(one.out, "ROWS=")) << one.out;
+  expect_one_curve(one, sequence(5, 1.5, 1), sequence(5, 1001, 1));
+}
+
 }  // namespace

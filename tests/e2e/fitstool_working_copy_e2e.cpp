@@ -316,6 +316,26 @@ TEST(FitstoolCrop, BadCornersAreRefused) {
   }
 }
 
+// The checksums of a changed map go, and only they: the card after them
+// stays (arithmetic and crop alike).
+TEST(FitstoolWorkingCopy, ChecksumsGoAndTheCardAfterThemStays) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = image(-32, {4, 3});
+  h.cards = {"CHECKSUM= 'hcHjjc9ghcEghc9g'", "DATASUM = '1234567'", "OBSERVER= 'Kim'",
+             "TELESCOP= 'Schmidt'"};
+  const std::string in = file_of({with_data(h, ramp(12))});
+  for (const std::string input : {"8\nck.fits\n1\n2\nS\n", "9\nck.fits\n2 2\n3 3\nS\n"}) {
+    SCOPED_TRACE(input);
+    const auto r = run_fitstool({{"ck.fits", in}}, input);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "ck.fits"));
+    expect_python({{"ck.fits", r.file("ck.fits")}},
+                  "h = head('ck.fits', 0)\n"
+                  "assert 'CHECKSUM' not in h and 'DATASUM' not in h, repr(h)\n"
+                  "assert h['OBSERVER'] == 'Kim' and h['TELESCOP'] == 'Schmidt', repr(h)\n");
+  }
+}
+
 // A corner answer of one number is asked again, like any list answer that
 // lacks a value.  Every coordinate system of the header keeps each pixel's
 // coordinates: the primary and alternate reference pixels and IRAF's LTVj

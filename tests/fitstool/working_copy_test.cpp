@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -108,6 +112,19 @@ class WorkingCopies : public fits_testing::FitsSession {
     return as_string(bytes);
   }
 
+  // Save chosen at "CHOICE=" (once: a failed Save asks again and meets
+  // the end of input).  False when it did not save.
+  bool save(fitstool::WorkingCopy& copy) {
+    type("S\n");
+    fitstool::MapList maps{};
+    maps[0] = 1;
+    try {
+      return copy.save_save_as(fitstool::save_as_unit, maps, 1);
+    } catch (const support::StopRequested&) {
+      return false;
+    }
+  }
+
   // The files of the folder but the dialogue log.
   std::vector<std::string> folder() const {
     std::vector<std::string> names;
@@ -182,6 +199,87 @@ TEST_F(WorkingCopies, ACopyThatCannotBeMadeLeavesNothing) {
     EXPECT_EQ(folder(), (std::vector<std::string>{"m.fits"})) << static_cast<int>(op);
     EXPECT_EQ(file("m.fits"), in);
   }
+}
+
+// Save pushes the copy to the disk before it renames it over the input,
+// and the folder after: a failed first sync leaves the input as it was; a
+// failed second one comes after the rename, with the results in place.
+TEST_F(WorkingCopies, SaveSyncsTheCopyBeforeTheRenameAndTheFolderAfter) {
+  const std::string in = open_input("m.fits");
+  {
+    fitstool::WorkingCopy copy;
+    const fitstool::MapResize crop{1, 2, 2};
+    ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, std::span(&crop, 1)), 0) << screen();
+    open_input("m.fits");
+    support::inject_failure(support::FileOp::sync, 1, EIO);
+    EXPECT_FALSE(save(copy));
+    EXPECT_EQ(support::seam_calls(support::FileOp::rename), 0);
+    EXPECT_NE(screen().find(" ERROR:  Could not save the results: Input/output error\n The file "),
+              std::string::npos)
+        << screen();
+    EXPECT_EQ(file("m.fits"), in);
+  }
+  support::reset_seam();
+  EXPECT_EQ(folder(), (std::vector<std::string>{"fort.49", "m.fits"}));
+  open_input("m.fits");
+  fitstool::WorkingCopy copy;
+  const fitstool::MapResize crop{1, 2, 2};
+  ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, std::span(&crop, 1)), 0) << screen();
+  const std::string copied = file(copy.name());
+  open_input("m.fits");
+  support::inject_failure(support::FileOp::sync, 2, EIO);
+  EXPECT_FALSE(save(copy));
+  EXPECT_EQ(support::seam_calls(support::FileOp::rename), 1);
+  EXPECT_NE(screen().find("The results were saved, but the folder of "), std::string::npos)
+      << screen();
+  EXPECT_EQ(file("m.fits"), copied);
+  EXPECT_EQ(folder(), (std::vector<std::string>{"fort.49", "m.fits"}));
+}
+
+// The saved file keeps every permission bit of the input, set-group-ID and
+// sticky included (the copy itself is made 0600).
+TEST_F(WorkingCopies, SaveKeepsEveryPermissionBitOfTheInput) {
+  for (const auto mode : {fs::perms(02751), fs::perms(01604), fs::perms(0644)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    open_input("m.fits");
+    support::close_all_units();
+    fs::permissions(dir_ / "m.fits", mode);
+    open_input("m.fits");
+    fitstool::WorkingCopy copy;
+    ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0) << screen();
+    EXPECT_EQ(fs::status(copy.name()).permissions(), fs::perms(0600));
+    ASSERT_TRUE(save(copy)) << screen();
+    EXPECT_EQ(fs::status(dir_ / "m.fits").permissions(), mode);
+  }
+}
+
+// A user who may write the file but not its folder cannot have the file
+// replaced: Save refuses before anything is done.  Run as another user
+// (the tests may run as root, whom nothing stops).
+TEST_F(WorkingCopies, SaveRefusesWhenTheFolderMayNotBeWrittenEvenIfTheFileMay) {
+  const std::string in = open_input("m.fits");
+  support::close_all_units();
+  fs::permissions(dir_ / "m.fits", fs::perms(0666));
+  open_input("m.fits");
+  fitstool::WorkingCopy copy;
+  ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0) << screen();
+  fs::permissions(dir_, fs::perms(0755));
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // Another user: the folder (root's, 0755) may not be written, the file
+    // (0666) may.
+    const bool other = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    const bool refused = other && !save(copy) &&
+                         screen().find(" ERROR:  You may not replace ") != std::string::npos;
+    std::_Exit(refused ? 0 : other ? 3 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms(0700));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not refused as it should; 4: no other user";
+  EXPECT_EQ(file("m.fits"), in);
 }
 
 // A copy that cannot be removed is said, never passed over in silence.
