@@ -149,6 +149,17 @@ void set_curve_words(CurveSet& set, std::int32_t points) noexcept {
   }
 }
 
+bool set_cut_curve(CurveSet& set, std::span<const float> samples, std::int32_t points) {
+  const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(points, 0, max_curve_points));
+  if (set.curves < 1 || n > samples.size() || !any_defined(samples.first(n))) return false;
+  set_curve_words(set, static_cast<std::int32_t>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    set.x.data()[i] = static_cast<float>(i + 1) + 0.5F;
+    set.y.data()[i] = plotted_value(samples[i]);
+  }
+  return true;
+}
+
 bool build_curves(const CurveRequest& r, CurveSet& set) {
   if (set.curves < (r.average ? 1 : curve_count(r)) || r.planes.size() < r.maps.size()) {
     return false;

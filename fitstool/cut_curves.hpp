@@ -127,6 +127,12 @@ struct CurveSet {
 // Gives every curve of `set` its words (curve_words) and `points` points.
 void set_curve_words(CurveSet& set, std::int32_t points) noexcept;
 
+// The first `points` samples of a cut as curve 1 of `set` (one curve):
+// sample i (from 0) at x = i + 1.5, the pixel centres of a cut that starts
+// at pixel 1; undefined samples as the end marker.  False, with `set`
+// untouched, when every one of them is undefined.
+bool set_cut_curve(CurveSet& set, std::span<const float> samples, std::int32_t points);
+
 // Reads the curves of the request into `set` (which holds one curve when
 // averaging, else curve_count(r)) in the order: for each map, each line;
 // x values are the world coordinates of the plotted pixels.  Only the

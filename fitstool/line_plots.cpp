@@ -1,7 +1,6 @@
 #include "fitstool/line_plots.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <span>
 #include <string>
 
@@ -345,17 +344,10 @@ bool plot_lines(LinePlotScratch& s) {
 }
 
 bool plot_samples(LinePlotScratch& s) {
-  const auto points = static_cast<std::size_t>(s.range[1]);
-  if (!std::any_of(s.samples.begin(), s.samples.begin() + static_cast<std::ptrdiff_t>(points),
-                   [](float v) { return std::isfinite(v); })) {
+  CurveSet set(1);
+  if (!set_cut_curve(set, s.samples, s.range[1])) {
     support::error(-1, "The chosen pixels are all undefined: there is nothing to plot");
     return false;
-  }
-  CurveSet set(1);
-  set_curve_words(set, s.range[1]);
-  for (std::size_t i = 0; i < points; ++i) {
-    set.x.data()[i] = static_cast<float>(i + 1) + 0.5F;
-    set.y.data()[i] = plotted_value(s.samples[i]);
   }
   plot_curves(set, s.xlabel.view(), s.ylabel.view(), s.title.view());
   return true;
