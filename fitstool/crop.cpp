@@ -68,8 +68,6 @@ std::error_code crop_map(int lu_in, int lu_out, std::int32_t map, const CropArea
   return support::flush_unit(lu_out);
 }
 
-// Asks for the two corners.  False (after the message) when the area is
-// not a rectangle of at least one pixel with corners from (1, 1) on.
 // A corner: asked again until the answer holds both a column and a row.
 std::array<std::int32_t, 2> ask_corner(std::string_view keyword, std::string_view text) {
   return support::ask_until(
@@ -82,6 +80,8 @@ std::array<std::int32_t, 2> ask_corner(std::string_view keyword, std::string_vie
       "Enter two numbers: the column and the row");
 }
 
+// Asks for the two corners.  False (after the message) when the area is
+// not a rectangle of at least one pixel with corners from (1, 1) on.
 bool ask_area(CropArea& a) {
   support::message("Define the cropped area");
   const auto lower =
