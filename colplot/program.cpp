@@ -316,7 +316,7 @@ void run_colplot() {
   // A plot or print file that could not be made or written (said when it
   // happened): the plot asked for is not there, and the answers are kept for
   // another try.
-  if (plot::plot_output_failed) support::stop_program(support::exit_fatal);
+  if (plot::plot_output_failures != 0) support::stop_program(support::exit_fatal);
   (void)support::close_unit(support::lu::save_file, support::CloseMode::remove);
 }
 

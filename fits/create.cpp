@@ -4,9 +4,9 @@
 #include <span>
 
 #include "fits/card_format.hpp"
-#include "fits/file_growth.hpp"
 #include "fits/questions.hpp"
 #include "support/messages.hpp"
+#include "support/signal_hold.hpp"
 #include "support/units.hpp"
 
 namespace fits {
@@ -22,25 +22,18 @@ std::string true_card(std::string_view keyword, std::string_view comment = "") {
   return value_card(keyword, *value_field(1.0, ValueForm::logical), comment);
 }
 
-// Writes a whole new file: `records` records of zeros with the header
-// blocks at their records.  Returns the first error; the file is then put
-// back to nothing.
+// Writes a whole new file: `records` records of zeros (room for all of
+// them had first) with the header blocks at their records.  Returns the
+// first error; the caller then removes the file.
 std::error_code write_new_file(int lu, std::int64_t records,
                                const std::vector<std::pair<std::int64_t, std::string>>& headers) {
-  FileRewrite rewrite(lu);
-  std::error_code ec = rewrite.failure();
-  if (!ec) ec = rewrite.extend_to(records * record_bytes);
+  std::error_code ec = support::extend_unit(lu, records * record_bytes);
   for (const auto& [record, block] : headers) {
     if (ec) break;
-    ec = rewrite.write(record_offset(record), block);
+    ec = support::write_at(lu, record_offset(record), std::as_bytes(std::span(block)));
   }
   if (!ec) ec = support::flush_unit(lu);
-  if (ec) {
-    (void)rewrite.rollback();
-    return ec;
-  }
-  rewrite.commit();
-  return {};
+  return ec;
 }
 
 }  // namespace
@@ -167,14 +160,21 @@ void create_fits_file(int lu, const std::string& name, std::int32_t map_preset,
     const std::string ext = header_block(image_header_cards(fmt, ncols, nrows, nplanes, true));
     for (std::int64_t m = 1; m <= nmaps; ++m) headers.emplace_back((*d + 1) * (m - 1) + 2, ext);
   }
-  if (const std::error_code ec = write_new_file(lu, total, headers)) {
-    support::error(-3, "Error in writing physical record");
-    support::message(ec.message() + "; the new file was removed");
-    ierr = 2;
-    (void)support::close_unit(lu, support::CloseMode::remove);
-    return;
+  {
+    // Ctrl-C, SIGTERM and SIGHUP wait until the file is complete (or
+    // removed after a failure); the program then ends, saying which.
+    support::SignalHold hold;
+    if (const std::error_code ec = write_new_file(lu, total, headers)) {
+      support::error(-3, "Error in writing physical record");
+      support::message(ec.message() + "; the new file was removed");
+      ierr = 2;
+      (void)support::close_unit(lu, support::CloseMode::remove);
+      support::end_if_signal_arrived("the new file " + name + " was removed");
+      return;
+    }
+    support::mark_delete_on_close(lu, false);
+    support::end_if_signal_arrived("the new file " + name + " was completed first");
   }
-  support::mark_delete_on_close(lu, false);
 
   // The current map and plane.
   mapn = 1;

@@ -76,8 +76,7 @@ std::error_code FileRewrite::save_range(std::int64_t offset, std::int64_t bytes,
 }
 
 void FileRewrite::end_if_interrupted() {
-  const int signal = support::SignalHold::take_arrived();
-  if (signal == 0) return;
+  if (support::SignalHold::arrived() == 0) return;
   const std::string file = support::unit_name(unit_);
   std::string fate;
   if (committed_) {
@@ -87,7 +86,7 @@ void FileRewrite::end_if_interrupted() {
   } else {
     fate = "the change to " + file + " was undone; the file is as it was";
   }
-  support::fatal("Interrupted by " + std::string(support::held_signal_name(signal)) + ": " + fate);
+  support::end_if_signal_arrived(fate);
 }
 
 std::error_code FileRewrite::extend_to(std::int64_t size) {

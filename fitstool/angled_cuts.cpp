@@ -101,9 +101,23 @@ bool in_map(float x, float y, const MapExtent& map) noexcept {
          y < static_cast<float>(map.rows + std::int64_t{1});
 }
 
+float longest_half(const MapExtent& map) noexcept {
+  return static_cast<float>(map.columns) + static_cast<float>(map.rows) + 2.0F;
+}
+
 CutEnds cut_ends(float cx, float cy, float length, Direction d, const MapExtent& map) noexcept {
   CutEnds e;
-  const float half = 0.5F * length;
+  float half = 0.5F * length;
+  // Whole pixels off a half far longer than the map: what shortening one
+  // pixel at a time does first, without the 32-bit values of the ends
+  // losing the centre (at 1E30 every end would read as the centre).
+  // From 2^23 on a 32-bit half is a whole number: the limit itself is.
+  if (const float limit = longest_half(map); half > limit) {
+    half = half >= 8388608.0F
+               ? limit
+               : static_cast<float>(static_cast<double>(half) -
+                                    std::floor(static_cast<double>(half) - limit));
+  }
   e.back = shortened(Half{cx, cy, d.cos, d.sin, true}, half, map);
   e.forward = shortened(Half{cx, cy, d.cos, d.sin, false}, half, map);
   e.x1 = cx - d.cos * e.back;

@@ -43,6 +43,12 @@ struct CutEnds {
   float x2 = 0.0F, y2 = 0.0F;
 };
 
+// A half-length that no half of a cut through the map reaches: columns +
+// rows + 2.  A longer half first loses whole pixels down to this, so that
+// a length far beyond the map (1E30, whose ends 32-bit values cannot tell
+// apart from the centre) still gives the cut across the map.
+float longest_half(const MapExtent& map) noexcept;
+
 // The ends of a cut of `length` (>= 0) through the centre (cx, cy), which
 // lies in the map.  Each half-length starts at length / 2 and loses the
 // smallest whole number of pixels that puts its end in the map: the same

@@ -1,7 +1,9 @@
 #include "fitstool/crop.hpp"
 
 #include <algorithm>
+#include <array>
 #include <span>
+#include <string_view>
 
 #include "fits/card_format.hpp"
 #include "fits/card_parse.hpp"
@@ -9,10 +11,13 @@
 #include "fits/map_info.hpp"
 #include "fitstool/map_copy.hpp"
 #include "fitstool/working_copy.hpp"
+#include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
+#include "support/text_utilities.hpp"
 #include "support/units.hpp"
+#include "support/value_lists.hpp"
 
 namespace fitstool {
 namespace {
@@ -63,20 +68,30 @@ std::error_code crop_map(int lu_in, int lu_out, std::int32_t map, const CropArea
   return support::flush_unit(lu_out);
 }
 
+// A corner: asked again until the answer holds both a column and a row.
+std::array<std::int32_t, 2> ask_corner(std::string_view keyword, std::string_view text) {
+  return support::ask_until(
+      [&] {
+        std::array<std::int32_t, 2> corner{support::int_end_marker, support::int_end_marker};
+        support::usrinp(std::span<std::int32_t>(corner), 0, keyword, text);
+        return corner;
+      },
+      [](const std::array<std::int32_t, 2>& c) { return support::inel(c, 2) == 2; },
+      "Enter two numbers: the column and the row");
+}
+
 // Asks for the two corners.  False (after the message) when the area is
 // not a rectangle of at least one pixel with corners from (1, 1) on.
 bool ask_area(CropArea& a) {
   support::message("Define the cropped area");
-  std::int32_t corner[2] = {0, 0};
-  support::usrinp(std::span<std::int32_t>(corner, 2), 0,
-                  "LOWER_LEFT=", "Enter the column and row of the lower left corner:");
-  a.first_column = corner[0];
-  a.first_row = corner[1];
-  corner[0] = corner[1] = 0;
-  support::usrinp(std::span<std::int32_t>(corner, 2), 0,
-                  "UPPER_RIGHT=", "Enter the column and row of the upper right corner:");
-  a.last_column = corner[0];
-  a.last_row = corner[1];
+  const auto lower =
+      ask_corner("LOWER_LEFT=", "Enter the column and row of the lower left corner:");
+  a.first_column = lower[0];
+  a.first_row = lower[1];
+  const auto upper =
+      ask_corner("UPPER_RIGHT=", "Enter the column and row of the upper right corner:");
+  a.last_column = upper[0];
+  a.last_row = upper[1];
   if (a.first_column < 1 || a.first_row < 1 || a.columns() < 1 || a.rows() < 1) {
     support::error(-3,
                    "A crop corner lies below 1, or the upper right corner lies left of or "
@@ -88,17 +103,38 @@ bool ask_area(CropArea& a) {
 
 }  // namespace
 
+namespace {
+
+// The axis (1 or 2) of a card that places pixel coordinates: CRPIXj,
+// CRPIXja (a = A..Z) and LTVj; 0 for any other card.
+int placing_axis(std::string_view card) {
+  const std::string_view key = support::trim_right(card.substr(0, std::min<std::size_t>(8, card.size())));
+  std::string_view axis;
+  if (key.starts_with("CRPIX")) {
+    axis = key.substr(5);
+    if (axis.size() == 2 && axis[1] >= 'A' && axis[1] <= 'Z') axis = axis.substr(0, 1);
+  } else if (key.starts_with("LTV")) {
+    axis = key.substr(3);
+  }
+  if (axis == "1") return 1;
+  if (axis == "2") return 2;
+  return 0;
+}
+
+}  // namespace
+
 void shift_reference_pixel(std::vector<std::string>& cards, const CropArea& area) {
   for (std::string& card : cards) {
-    const bool first = fits::card_text::keyword_is(card, "CRPIX1");
-    if (!first && !fits::card_text::keyword_is(card, "CRPIX2")) continue;
+    const int axis = placing_axis(card);
+    if (axis == 0) continue;
     const auto value = fits::card_text::parse_value(card);
-    const auto crpix = fits::card_text::real_value(value.text);
-    if (!crpix) continue;  // not a number: left as it is
-    const double shift = first ? area.first_column - 1 : area.first_row - 1;
-    const auto field = fits::value_field(*crpix - shift, fits::ValueForm::real64);
+    const auto v = fits::card_text::real_value(value.text);
+    if (!v) continue;  // not a number: left as it is
+    const double shift = axis == 1 ? area.first_column - 1 : area.first_row - 1;
+    const auto field = fits::value_field(*v - shift, fits::ValueForm::real64);
     if (!field) continue;
-    card = fits::value_card(first ? "CRPIX1" : "CRPIX2", *field, value.comment.value_or(""));
+    const std::string key(support::trim_right(card.substr(0, 8)));
+    card = fits::value_card(key, *field, value.comment.value_or(""));
   }
 }
 

@@ -1,9 +1,11 @@
 #include "fitstool/cut_curves.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "fits/map_info.hpp"
 #include "fits/pixels.hpp"
 #include "fitstool/angled_cuts.hpp"
 #include "fitstool/world_coordinates.hpp"
@@ -29,17 +31,48 @@ constexpr std::array<std::int32_t, 7> colour_cycle{
 constexpr std::int32_t line_styles = 5;
 
 // Reads the plotted part of line `line` of plane `plane` of map `map` into
-// `values` (one value per point).
+// `values` (one value per point), undefined pixels as NaN.
 bool read_line(const CurveRequest& r, std::int32_t map, std::int32_t plane, std::int32_t line,
                std::span<float> values) {
   const auto n = static_cast<int>(values.size());
   if (r.kind == CutKind::rows) {
-    return fits::rdfitsxy(cut_unit, map, plane, values, n, r.first, n, line, 1) == 0;
+    return read_defined(cut_unit, map, plane, values, n, r.first, n, line, 1) == 0;
   }
-  return fits::rdfitsxy(cut_unit, map, plane, values, 1, line, 1, r.first, n) == 0;
+  return read_defined(cut_unit, map, plane, values, 1, line, 1, r.first, n) == 0;
+}
+
+bool any_defined(std::span<const float> values) {
+  return std::any_of(values.begin(), values.end(), [](float v) { return std::isfinite(v); });
 }
 
 }  // namespace
+
+int read_defined(int lu, int map, int plane, std::span<float> area, int ndim1, int icol, int ncol,
+                 int irow, int nrow) {
+  const auto info = fits::map_info(lu, map);
+  if (!info || !info->blank || info->bitpix <= 0 || ncol < 1 || nrow < 1) {
+    return fits::rdfitsxy(lu, map, plane, area, ndim1, icol, ncol, irow, nrow);
+  }
+  // Each row read in double, where the BLANK value scales to one value
+  // that no other stored value gives, then rounded as the float read
+  // rounds it.
+  const double blank =
+      static_cast<double>(*info->blank) * info->scaling.bscale + info->scaling.bzero;
+  const auto width = static_cast<std::size_t>(ncol);
+  if (area.size() < static_cast<std::size_t>(ndim1) * static_cast<std::size_t>(nrow - 1) + width) {
+    return fits::rdfitsxy(lu, map, plane, area, ndim1, icol, ncol, irow, nrow);  // refused there
+  }
+  std::vector<double> row(width);
+  for (int j = 0; j < nrow; ++j) {
+    if (const int s = fits::rddpfitsxy(lu, map, plane, row, ncol, icol, ncol, irow + j, 1)) return s;
+    const auto start = static_cast<std::size_t>(ndim1) * static_cast<std::size_t>(j);
+    for (std::size_t i = 0; i < width; ++i) {
+      area[start + i] = row[i] == blank ? std::numeric_limits<float>::quiet_NaN()
+                                        : static_cast<float>(row[i]);
+    }
+  }
+  return 0;
+}
 
 float plotted_value(float v) noexcept { return std::isfinite(v) ? v : support::end_marker; }
 
@@ -64,7 +97,7 @@ std::int32_t sample_cut(std::span<const float> area, std::int64_t nx, std::int64
 int linepl1_fits(std::span<float> area, std::int32_t icol1, float& x1, std::int32_t nx,
                  std::int32_t irow1, float& y1, std::int32_t ny, float angle, float& length,
                  std::span<float> yout, int mapn, int planen) {
-  const int status = fits::rdfitsxy(cut_unit, mapn, planen, area, nx, icol1, nx, irow1, ny);
+  const int status = read_defined(cut_unit, mapn, planen, area, nx, icol1, nx, irow1, ny);
   x1 = x1 - static_cast<float>(icol1) + 1.0F;
   y1 = y1 - static_cast<float>(irow1) + 1.0F;
   if (status != 0) {
@@ -116,6 +149,17 @@ void set_curve_words(CurveSet& set, std::int32_t points) noexcept {
   }
 }
 
+bool set_cut_curve(CurveSet& set, std::span<const float> samples, std::int32_t points) {
+  const auto n = static_cast<std::size_t>(std::clamp<std::int32_t>(points, 0, max_curve_points));
+  if (set.curves < 1 || n > samples.size() || !any_defined(samples.first(n))) return false;
+  set_curve_words(set, static_cast<std::int32_t>(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    set.x.data()[i] = static_cast<float>(i + 1) + 0.5F;
+    set.y.data()[i] = plotted_value(samples[i]);
+  }
+  return true;
+}
+
 bool build_curves(const CurveRequest& r, CurveSet& set) {
   if (set.curves < (r.average ? 1 : curve_count(r)) || r.planes.size() < r.maps.size()) {
     return false;
@@ -144,6 +188,12 @@ bool build_curves(const CurveRequest& r, CurveSet& set) {
     }
   }
   const std::size_t filled = r.average ? 1 : k;
+  bool defined = false;
+  for (std::size_t c = 0; c < filled; ++c) defined = defined || any_defined(column(set.y, c));
+  if (!defined) {
+    support::error(-1, "The chosen pixels are all undefined: there is nothing to plot");
+    return false;
+  }
   if (r.average) {
     const auto n = static_cast<float>(k);
     for (float& v : column(set.y, 0)) v = v / n;

@@ -52,6 +52,13 @@ class WorkArray {
   std::int64_t count_;
 };
 
+// rdfitsxy on unit `lu` with every undefined pixel as NaN: a pixel of an
+// integer map that holds the map's BLANK value (floating maps hold NaN
+// already).  Defined pixels get the values rdfitsxy gives.  Returns the
+// reader's status (0: read).
+int read_defined(int lu, int map, int plane, std::span<float> area, int ndim1, int icol, int ncol,
+                 int irow, int nrow);
+
 // The pixel value as the graph driver takes it: a value that is not finite
 // (a blank NaN pixel) becomes the end marker, a point that is not drawn.
 float plotted_value(float v) noexcept;
@@ -120,11 +127,18 @@ struct CurveSet {
 // Gives every curve of `set` its words (curve_words) and `points` points.
 void set_curve_words(CurveSet& set, std::int32_t points) noexcept;
 
+// The first `points` samples of a cut as curve 1 of `set` (one curve):
+// sample i (from 0) at x = i + 1.5, the pixel centres of a cut that starts
+// at pixel 1; undefined samples as the end marker.  False, with `set`
+// untouched, when every one of them is undefined.
+bool set_cut_curve(CurveSet& set, std::span<const float> samples, std::int32_t points);
+
 // Reads the curves of the request into `set` (which holds one curve when
 // averaging, else curve_count(r)) in the order: for each map, each line;
 // x values are the world coordinates of the plotted pixels.  Only the
 // plotted range of each line is read.  Returns false when a read failed
-// (the reader has reported it).
+// (the reader has reported it) or when every pixel read is undefined
+// (there is nothing to plot: said at level -1).
 bool build_curves(const CurveRequest& r, CurveSet& set);
 
 // Builds the curves and hands them to the graph driver (devices asked,

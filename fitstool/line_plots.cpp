@@ -343,15 +343,14 @@ bool plot_lines(LinePlotScratch& s) {
   return linepl2_fits(r);
 }
 
-void plot_samples(LinePlotScratch& s) {
+bool plot_samples(LinePlotScratch& s) {
   CurveSet set(1);
-  const auto points = static_cast<std::size_t>(s.range[1]);
-  set_curve_words(set, s.range[1]);
-  for (std::size_t i = 0; i < points; ++i) {
-    set.x.data()[i] = static_cast<float>(i + 1) + 0.5F;
-    set.y.data()[i] = plotted_value(s.samples[i]);
+  if (!set_cut_curve(set, s.samples, s.range[1])) {
+    support::error(-1, "The chosen pixels are all undefined: there is nothing to plot");
+    return false;
   }
   plot_curves(set, s.xlabel.view(), s.ylabel.view(), s.title.view());
+  return true;
 }
 
 // Command S: the display started and reset, and the chosen map and plane
@@ -386,8 +385,7 @@ bool plot_pass(LinePlotScratch& s) {
     }
     if (!cut) return false;
     make_labels(s);
-    plot_samples(s);
-    return true;
+    return plot_samples(s);
   }
   choose_lines(s);
   make_labels(s);
@@ -418,6 +416,9 @@ std::int32_t linepl_fits() {
   s.first_pass = true;
   s.display_loaded = false;
   s.cut_drawn = false;
+  // A pass that drew nothing, or whose plot did not reach every output
+  // file, has not done what was asked: the run then ends with status 1.
+  bool failed = false;
   for (;;) {
     ask_command(s);
     if (s.first_pass) {
@@ -433,11 +434,15 @@ std::int32_t linepl_fits() {
     if (!axes_usable(s)) return 2;
     choose_maps_and_planes(s);
     summarise(s);
+    const std::int32_t output_failures = plot::plot_output_failures;
     if (plot_pass(s)) {
       plot::tekpau(0.0F, 5.7F, 0);
       plot::resettek();
       plot::plot9999ques();
+    } else {
+      failed = true;
     }
+    if (plot::plot_output_failures != output_failures) failed = true;
     std::int32_t more = 0;
     support::usrinp_logical(more, 1,
                             "MORE=", "More plotting with this file and command?  (default = N)");
@@ -448,7 +453,7 @@ std::int32_t linepl_fits() {
     }
     if (!s.more) {
       fits::closefits(lu);
-      return 0;
+      return failed ? 1 : 0;
     }
   }
 }

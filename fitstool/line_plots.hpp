@@ -62,9 +62,11 @@ struct LinePlotScratch {
 // Named global record of the operation.
 extern LinePlotScratch line_plot_scratch;
 
-// Runs test 2.  Returns 0 after a normal end, openfits' code when the file
-// could not be opened, 2 when a map of the file does not have 2 or 3 axes
-// or holds no pixels.
+// Runs test 2.  Returns 0 after a normal end; 1 when a pass drew nothing
+// (a read failed, every chosen pixel is undefined, too many curves, the
+// display gave no reply) or its plot could not be written to a plot file;
+// openfits' code when the file could not be opened, 2 when a map of the
+// file does not have 2 or 3 axes or holds no pixels.
 std::int32_t linepl_fits();
 
 }  // namespace fitstool

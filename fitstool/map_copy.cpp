@@ -15,10 +15,10 @@
 #include "fits/map_info.hpp"
 #include "fits/open.hpp"
 #include "fits/questions.hpp"
-#include "fitstool/signal_hold.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
+#include "support/signal_hold.hpp"
 #include "support/terminal.hpp"
 #include "support/text_utilities.hpp"
 #include "support/units.hpp"
@@ -161,12 +161,22 @@ std::vector<std::string> scaling_cards(const std::vector<std::string>& cards) {
   return kept;
 }
 
+std::optional<std::int64_t> pixel_bytes_of(std::int64_t pixel_bytes, std::int64_t columns,
+                                           std::int64_t rows, std::int64_t planes) {
+  if (pixel_bytes < 0 || columns < 0 || rows < 0 || planes < 0) return std::nullopt;
+  std::int64_t n = pixel_bytes;
+  for (const std::int64_t f : {columns, rows, planes})
+    if (__builtin_mul_overflow(n, f, &n)) return std::nullopt;
+  return n;
+}
+
 bool map_pixels_readable(int lu, int map) {
   const auto info = fits::map_info(lu, map);
-  return info && info->holds_pixels && !info->truncated && info->columns >= 1 &&
-         info->rows >= 1 && info->planes >= 1 &&
-         info->present_bytes >= std::int64_t{info->pixel_bytes()} * info->columns * info->rows *
-                                    info->planes;
+  if (!info || !info->holds_pixels || info->truncated || info->columns < 1 || info->rows < 1 ||
+      info->planes < 1)
+    return false;
+  const auto bytes = pixel_bytes_of(info->pixel_bytes(), info->columns, info->rows, info->planes);
+  return bytes && info->data_bytes >= *bytes && info->present_bytes >= *bytes;
 }
 
 std::error_code read_map_data(int lu, int map, std::int64_t offset, std::span<std::byte> bytes) {
@@ -181,6 +191,16 @@ std::error_code read_map_data(int lu, int map, std::int64_t offset, std::span<st
 // The input dialogue.
 
 namespace {
+
+// Why the pixels of map `map` cannot be read, for a message about `what`
+// ("The map", "Map 3").
+std::string map_refusal(int lu, std::int32_t map, const std::string& what) {
+  const auto info = fits::map_info(lu, map);
+  if (info && info->holds_pixels && info->columns >= 1 && info->rows >= 1 && info->planes >= 1)
+    return "The file does not hold the data of map " + std::to_string(map) +
+           " that its header declares";
+  return what + " holds no image pixels that can be read";
+}
 
 void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
                        std::int32_t& nmaps, std::int32_t& ierr, MapUse use) {
@@ -203,14 +223,29 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
     nmaps = 1;
     maps[0] = 1;
     if (!readable(1)) {
-      support::error(-3, "The map holds no image pixels that can be read");
+      support::error(-3, map_refusal(lu, 1, "The map"));
       ierr = 1;
     }
     return;
   }
+  // "all" is every image map: tables and other extensions are left out of
+  // the default, with a note.
+  std::vector<std::int32_t> images;
+  for (std::int32_t i = 1; i <= n; ++i) {
+    const auto info = fits::map_info(lu, i);
+    if (info && info->is_image())
+      images.push_back(i);
+    else
+      support::message("Map " + std::to_string(i) + " is not an image: all leaves it out");
+  }
+  if (images.empty()) {
+    support::error(-3, "The file holds no image map");
+    ierr = 1;
+    return;
+  }
   for (;;) {
     maps.fill(support::int_end_marker);
-    for (std::int32_t i = 1; i <= n; ++i) maps[static_cast<std::size_t>(i - 1)] = i;
+    std::copy(images.begin(), images.end(), maps.begin());
     support::usrinp(std::span<std::int32_t>(maps.data(), static_cast<std::size_t>(n)), 3,
                     "MAPS_IN=", "Enter the input map numbers:  (default = all)");
     nmaps = support::inel(maps, fits::max_maps);
@@ -220,7 +255,7 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
       if (m < 1)
         refusal = "Map numbers start at 1";
       else if (m <= n && !readable(m))
-        refusal = "Map " + std::to_string(m) + " holds no image pixels that can be read";
+        refusal = map_refusal(lu, m, "Map " + std::to_string(m));
     }
     if (refusal.empty()) break;
     support::error(-1, refusal);
@@ -258,7 +293,7 @@ struct OutputMaps::State {
   std::vector<Placed> placed;
   std::error_code failure;
   bool done = false;
-  std::optional<SignalHold> hold;  // from the first byte written
+  std::optional<support::SignalHold> hold;  // from the first byte written
 
   // Puts the output back (after a reported failure, or when the operation
   // ends without finishing).
@@ -275,6 +310,8 @@ struct OutputMaps::State {
       const auto removed = put_back();
       support::message(ec.message() + (removed ? "; the new file could not be removed"
                                                : "; the new file was removed"));
+      support::end_if_signal_arrived(removed ? "the new file " + name + " could not be removed"
+                                             : "the new file " + name + " was removed");
     } else {
       fits::report_rewrite_failure(ec, put_back());
     }
@@ -314,11 +351,13 @@ int OutputMaps::finish() {
     s.report(s.failure);
     return 2;
   }
-  if (s.fresh)
-    support::mark_delete_on_close(s.lu, false);
-  else
-    s.rewrite->commit();
   s.done = true;
+  if (s.fresh) {
+    support::mark_delete_on_close(s.lu, false);
+    support::end_if_signal_arrived("the new file " + s.name + " was completed first");
+  } else {
+    s.rewrite->commit();  // ends the program when a signal arrived
+  }
   fits::get_fits_info(s.lu);
   return 0;
 }
@@ -328,11 +367,14 @@ void OutputMaps::cancel() {
   if (s.done) return;
   if (s.failure) return s.report(s.failure);
   const auto restore = s.put_back();
-  if (s.fresh)
+  if (s.fresh) {
     support::message(restore ? "The new file could not be removed" : "The new file was removed");
-  else
+    support::end_if_signal_arrived(restore ? "the new file " + s.name + " could not be removed"
+                                           : "the new file " + s.name + " was removed");
+  } else {
     support::message(restore ? "The file could not be put back as it was"
                              : "The file was not changed");
+  }
 }
 
 int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<const NewMap> maps,
@@ -496,8 +538,9 @@ int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<con
   for (std::size_t k = 0; k < maps.size(); ++k) {
     const std::int64_t data_at = record_offset(first_records[k] + header_records(k));
     const NewMap& m = maps[k];
-    const std::int64_t bytes = std::int64_t{fits::format_info(m.format).bytes_per_pixel} *
-                               m.columns * m.rows * m.planes;
+    const std::int64_t bytes =
+        pixel_bytes_of(fits::format_info(m.format).bytes_per_pixel, m.columns, m.rows, m.planes)
+            .value_or(0);
     // The map number the index gives the map at that place.
     std::int32_t number = 0;
     for (std::int32_t i = 1; i <= facts(lu).map_count; ++i)
@@ -573,8 +616,8 @@ bool image_alone(int lu, int map) {
   const auto info = fits::map_info(lu, map);
   return info && info->type == fits::HduType::image && map_pixels_readable(lu, map) &&
          info->naxis >= 1 && info->naxis <= 3 &&
-         info->data_bytes ==
-             std::int64_t{info->pixel_bytes()} * info->columns * info->rows * info->planes;
+         pixel_bytes_of(info->pixel_bytes(), info->columns, info->rows, info->planes) ==
+             info->data_bytes;
 }
 
 bool all_maps_in_order(const MapList& maps, std::int32_t nmaps, std::int32_t n) {
@@ -724,7 +767,9 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
     }
     support::mark_delete_on_close(lu_out, true);
     fits::fitsfacts_character[lu_out] = name;
-    SignalHold hold;
+    // Ctrl-C, SIGTERM and SIGHUP wait until the new file is complete (or
+    // removed after a failure); the program then ends, saying which.
+    support::SignalHold hold;
     std::error_code ec = write_pieces(lu_in, lu_out, 0, pieces);
     if (!ec) ec = support::sync_folder(support::folder_of(name));
     if (ec) {
@@ -732,10 +777,13 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
       const auto removed = support::close_unit(lu_out, support::CloseMode::remove);
       support::message(ec.message() + (removed ? "; the new file could not be removed"
                                                : "; the new file was removed"));
+      support::end_if_signal_arrived(removed ? "the new file " + name + " could not be removed"
+                                             : "the new file " + name + " was removed");
       ierr = 2;
       return;
     }
     support::mark_delete_on_close(lu_out, false);
+    support::end_if_signal_arrived("the new file " + name + " was completed first");
     return;
   }
 
@@ -765,8 +813,7 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
     return;
   }
   const std::int64_t added = total_size(pieces);
-  SignalHold hold;
-  fits::FileRewrite rewrite(lu_out);
+  fits::FileRewrite rewrite(lu_out);  // holds the signals, and acts on one
   std::error_code ec = rewrite.failure();
   std::int64_t at = facts(lu_out).record_count * record_bytes;
   if (!ec && facts(lu_out).form == fits::FileForm::plain_image) {

@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -124,6 +125,12 @@ bool read_header_cards(int lu, int map, std::vector<std::string>& cards);
 // The cards among `cards` whose keyword is BSCALE, BZERO or BLANK, as they
 // stand: what a copy of the stored values needs to keep their meaning.
 std::vector<std::string> scaling_cards(const std::vector<std::string>& cards);
+
+// Bytes of the stored pixels of a map of this size (pixel_bytes x columns
+// x rows x planes); nothing when a factor is negative or the product does
+// not fit in 64 bits.
+std::optional<std::int64_t> pixel_bytes_of(std::int64_t pixel_bytes, std::int64_t columns,
+                                           std::int64_t rows, std::int64_t planes);
 
 // Whether the map's stored pixels can be read whole: an image with a data
 // format, at least one pixel on every axis, whose file holds all its

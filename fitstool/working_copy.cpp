@@ -15,10 +15,10 @@
 #include "fits/create.hpp"
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
-#include "fitstool/signal_hold.hpp"
 #include "support/clock.hpp"
 #include "support/dialogue.hpp"
 #include "support/messages.hpp"
+#include "support/signal_hold.hpp"
 #include "support/stop.hpp"
 #include "support/text_utilities.hpp"
 #include "support/units.hpp"
@@ -246,7 +246,7 @@ WorkingCopy::~WorkingCopy() { discard(); }
 void WorkingCopy::discard() noexcept {
   if (copy_name_.empty()) return;
   {
-    SignalHold hold;
+    support::SignalHold hold;
     if (support::is_connected(lu_tmp_) && support::unit_name(lu_tmp_) == copy_name_) {
       (void)support::close_unit(lu_tmp_, support::CloseMode::remove);
     }
@@ -288,7 +288,7 @@ int WorkingCopy::open_temp_fits(int lu_in, int lu_tmp, std::span<const MapResize
 
   std::error_code ec;
   {
-    SignalHold hold;
+    support::SignalHold hold;
     ec = support::open_fresh_in_folder(lu_tmp, support::folder_of(input_name_),
                                        support::time_hh_mm_ss() + base_name(input_name_), "",
                                        support::AccessMode::read_write, 0600);
@@ -300,6 +300,8 @@ int WorkingCopy::open_temp_fits(int lu_in, int lu_tmp, std::span<const MapResize
     copy_name_ = support::unit_name(lu_tmp);
     signal_removal(copy_name_);
     cleanup_ = support::register_cleanup([this] { discard(); });
+    // The stop's clean-up removes the copy.
+    support::end_if_signal_arrived("nothing was changed");
   }
   // Room for everything first (a full disk is found before any byte is
   // written); new data then read as zeros without being written.
@@ -340,26 +342,29 @@ bool WorkingCopy::save() {
     ec = support::open_unit(lu_in_, request);
   }
   {
-    SignalHold hold;
+    support::SignalHold hold;
     if (!ec) ec = support::sync_unit(lu_tmp_);
     if (!ec) ec = support::copy_permissions(lu_in_, lu_tmp_);
     if (!ec) ec = support::rename_file(copy_name_, input_name_);
     if (ec) {
       support::error(-3, "Could not save the results: " + ec.message());
       support::message("The file " + input_name_ + " was not changed");
+      support::end_if_signal_arrived("the file " + input_name_ + " was not changed");
       return false;
     }
     copy_name_.clear();  // it is the input file now
     signal_removal("");
-  }
-  if (cleanup_ != 0) support::unregister_cleanup(cleanup_);
-  cleanup_ = 0;
-  fits::closefits(lu_in_);
-  fits::closefits(lu_tmp_);
-  if (const auto synced = support::sync_folder(support::folder_of(input_name_))) {
-    support::error(-3, "The results were saved, but the folder of " + input_name_ +
-                           " could not be synced: " + synced.message());
-    return false;
+    if (cleanup_ != 0) support::unregister_cleanup(cleanup_);
+    cleanup_ = 0;
+    fits::closefits(lu_in_);
+    fits::closefits(lu_tmp_);
+    if (const auto synced = support::sync_folder(support::folder_of(input_name_))) {
+      support::error(-3, "The results were saved, but the folder of " + input_name_ +
+                             " could not be synced: " + synced.message());
+      support::end_if_signal_arrived("the results were saved in " + input_name_ + " first");
+      return false;
+    }
+    support::end_if_signal_arrived("the results were saved in " + input_name_ + " first");
   }
   return true;
 }

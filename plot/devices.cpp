@@ -24,7 +24,7 @@ PlotChan plot_chan;
 DeviceLetters plot_char_devices{};
 std::int32_t plot_tekused = 0;
 std::int32_t plot_fileused = 0;
-bool plot_output_failed = false;
+std::int32_t plot_output_failures = 0;
 std::array<std::int32_t, 11> lib_{};
 
 // ---------------------------------------------------------------------------
@@ -269,7 +269,7 @@ bool open_plot_output(int unit, std::string_view name) {
   req.status = support::FileStatus::replace;
   if (const auto ec = support::open_unit(unit, req)) {
     support::error(-3, "Cannot open " + file + ": " + ec.message());
-    plot_output_failed = true;
+    ++plot_output_failures;
     return false;
   }
   return true;
@@ -387,8 +387,11 @@ void plot9999ques() {
   const int n = std::clamp<int>(plot_devices.count, 0, 10);
   // Ask about the plot record file first, so that no end record meant for
   // another device closes a file the user wants to keep.
+  // Nothing is asked about a plot file that could not be opened or written
+  // (its unit was closed then).
   bool has_file = false;
   for (int i = 1; i <= n; ++i) has_file = has_file || holds_record_file(plot_devices.code(i));
+  has_file = has_file && support::is_connected(support::lu::plot_records);
   bool keep_file = false;
   if (has_file) {
     std::int32_t close_it = 1;
@@ -413,7 +416,7 @@ void reset_devices_for_tests() {
   plot_char_devices = DeviceLetters{};
   plot_tekused = 0;
   plot_fileused = 0;
-  plot_output_failed = false;
+  plot_output_failures = 0;
   lib_.fill(0);
   opened_in_selection.reset();
 }

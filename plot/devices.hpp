@@ -50,9 +50,10 @@ extern DeviceLetters plot_char_devices;
 // Named global records of device opening.
 extern std::int32_t plot_tekused;   // a terminal was initialised, not yet back in text mode
 extern std::int32_t plot_fileused;  // "plot.plt" was opened (never cleared)
-// A plot or print file could not be made or written (reported when it
-// happened; never cleared): the run did not give what was asked.
-extern bool plot_output_failed;
+// Plot output files ("plot.plt", "vect.rpl") that could not be opened or
+// written, counted from program start: a program compares the count before
+// and after a plot to tell whether everything it drew reached its files.
+extern std::int32_t plot_output_failures;
 // lib_[1..7] (elements 2-8 counting from 1) are set when the PostScript
 // print file is opened for codes 11, 211, 311, 411, 511, 611, 9011.
 extern std::array<std::int32_t, 11> lib_;

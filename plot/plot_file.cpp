@@ -25,9 +25,9 @@ void PlotRecordFile::fail(int unit, const std::error_code& ec) {
   // Reported once; the device takes nothing more until it is opened again.
   support::error(-3, std::string("Cannot write the plot file ") + plot_file_name + ": " +
                          ec.message());
+  ++plot_output_failures;
   support::close_unit(unit);
   open_ = false;
-  plot_output_failed = true;
 }
 
 void PlotRecordFile::take(const RoutedRecord& r) {
@@ -42,7 +42,7 @@ void PlotRecordFile::take(const RoutedRecord& r) {
     if (const auto ec = support::close_unit(unit)) {
       support::error(-3, std::string("Cannot write the plot file ") + plot_file_name + ": " +
                              ec.message());
-      plot_output_failed = true;
+      ++plot_output_failures;
     }
     open_ = false;
     return;

@@ -147,8 +147,8 @@ void PostScriptWriter::hand_over() {
     // Report once; a file with lines missing would draw something else, so
     // nothing more is written to it until the device is opened again.
     failed_ = true;
-    plot_output_failed = true;
     support::error(-3, "Cannot write the print file vect.rpl: " + ec.message());
+    ++plot_output_failures;
   }
 }
 

@@ -3,6 +3,9 @@
 
 #include <ctime>
 #include <initializer_list>
+#include <string>
+
+#include "support/messages.hpp"
 
 namespace support {
 namespace {
@@ -52,6 +55,12 @@ const char* held_signal_name(int signal) noexcept {
     case SIGTERM: return "SIGTERM";
     default: return "a signal";
   }
+}
+
+void end_if_signal_arrived(std::string_view fate) {
+  const int signal = SignalHold::take_arrived();
+  if (signal == 0) return;
+  fatal("Interrupted by " + std::string(held_signal_name(signal)) + ": " + std::string(fate));
 }
 
 }  // namespace support

@@ -10,6 +10,8 @@
 
 #include <signal.h>
 
+#include <string_view>
+
 namespace support {
 
 class SignalHold {
@@ -31,5 +33,10 @@ class SignalHold {
 
 // The name of a held signal for messages: "SIGINT", "SIGTERM", "SIGHUP".
 const char* held_signal_name(int signal) noexcept;
+
+// Where a file is whole: when a held signal has arrived, takes it and ends
+// the program (status 1) with " FATAL ERROR:  Interrupted by SIGxxx: "
+// followed by `fate`, what became of the file.  Returns when none arrived.
+void end_if_signal_arrived(std::string_view fate);
 
 }  // namespace support

@@ -828,7 +828,12 @@ std::error_code extend_unit(int unit, std::int64_t size) {
   std::int64_t old = 0;
   if (std::error_code ec = file_size_of(*u, old)) return ec;
   if (size <= old) return {};
-  std::error_code ec = seam(FileOp::extend, unit, [&]() -> std::error_code {
+  const Verdict v = seam_enter(FileOp::extend, unit);
+  if (v.error && v.partial > 0) {
+    (void)resize_file(*u, old + std::min<std::int64_t>(static_cast<std::int64_t>(v.partial),
+                                                       size - old - 1));
+  }
+  std::error_code ec = v.error ? v.error : [&]() -> std::error_code {
     if (u->memory) return grow_memory(*u->memory, size);
     int r = ::posix_fallocate(u->fd, static_cast<off_t>(old), static_cast<off_t>(size - old));
     if (r == 0) return {};
@@ -842,7 +847,7 @@ std::error_code extend_unit(int unit, std::int64_t size) {
       at += static_cast<std::int64_t>(n);
     }
     return {};
-  });
+  }();
   if (ec) {
     // Leave the file as it was.
     (void)resize_file(*u, old);

@@ -309,7 +309,8 @@ inline constexpr int file_op_kinds = 9;
 // Makes the nth call of `op` (counting from 1 from now) fail with `error`
 // (an errno value); `persistent` keeps failing after it; 0 disarms.  A
 // failing write first lands `partial_bytes` of its bytes (at most all but
-// one).
+// one); a failing extension first grows the file by that many bytes (at
+// most all but one), as a disk that fills up part of the way does.
 void inject_failure(FileOp op, int nth, int error, bool persistent = false,
                     std::size_t partial_bytes = 0, std::optional<int> unit = std::nullopt);
 // How many calls of `op` the seam has counted since its last injection.

@@ -109,9 +109,10 @@ TEST(DisplayLinePlots, SLoadsTheMapAndAsReusesIt) {
 TEST(DisplayLinePlots, AsBeforeSIsRefusedAndNoDisplayAbandonsTheCutAtOnce) {
   E2E_REQUIRE("fitstool");
   // No display running: S finds it out when it starts the link, says so
-  // once and asks nothing more of the cut; "MORE=" follows.
+  // once and asks nothing more of the cut; "MORE=" follows. No plot was
+  // made, so the run ends with status 1.
   e2e::RunResult r = run_test2("2\nAS\nS\na.fits\n\n\n\n\n\n", "", false);
-  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  ASSERT_TRUE(r.exited_with(1)) << r.describe();
   EXPECT_NE(r.out.find(" ERROR:  Command AS needs the map loaded on SAOimage: use S first\n"),
             std::string::npos)
       << r.out;

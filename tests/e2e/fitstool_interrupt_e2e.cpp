@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,86 @@ INSTANTIATE_TEST_SUITE_P(
                  "SIGHUP: the change to t.fits was undone; the file is as it was"},
         Scenario{"term_during_the_last_write", SIGTERM, true, true,
                  "SIGTERM: the change to t.fits was completed first"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A signal while a new file is written (test 5 creating its file, test 10
+// copying maps to a new file, test 11 making its output): the file is
+// completed, the program says so and ends with status 1.
+struct NewFileScenario {
+  const char* name;
+  int signal;
+  std::string input;
+  const char* signal_name;
+};
+
+// Two R4 maps of 60 x 50 after a primary header without data.
+std::string two_maps() {
+  std::vector<double> a(3000), b(3000);
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    a[i] = static_cast<double>(i);
+    b[i] = 10000.0 + static_cast<double>(i);
+  }
+  return file_of({empty_primary(), with_data(image(-32, {60, 50}, false), a),
+                  with_data(image(-32, {60, 50}, false), b)});
+}
+
+void PrintTo(const NewFileScenario& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedNewFile : public ::testing::TestWithParam<NewFileScenario> {};
+
+TEST_P(InterruptedNewFile, CompletedFirstAndStatusOne) {
+  E2E_REQUIRE("fitstool_seam");
+  const NewFileScenario& c = GetParam();
+  const std::string in = two_maps();
+  e2e::RunOptions o;
+  o.program = "fitstool_seam";
+  o.args = {"delay:write:200000"};
+  o.files = {{"in.fits", in}};
+  o.input = c.input;
+  e2e::Step step;
+  step.signal = c.signal;
+  // The file has its room (test 5 makes it empty before its questions);
+  // the writes, each slowed down, follow.
+  step.until = [](const std::filesystem::path& dir) {
+    std::error_code ec;
+    return std::filesystem::file_size(dir / "new.fits", ec) > 0 && !ec;
+  };
+  o.script = {step};
+  const e2e::RunResult r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  const std::string message = std::string(" FATAL ERROR:  Interrupted by ") + c.signal_name +
+                              ": the new file new.fits was completed first\n";
+  EXPECT_NE(r.out.find(message), std::string::npos) << r.out;
+  EXPECT_NE(r.file("fort.7").find(message), std::string::npos);
+  ASSERT_TRUE(r.files.count("new.fits")) << r.describe();
+  EXPECT_TRUE(verified_in(r, "new.fits"));
+  EXPECT_EQ(r.file("in.fits"), in);
+  const std::string test = c.input.substr(0, c.input.find('\n'));
+  if (test == "10") EXPECT_TRUE(r.file("new.fits") == in);
+  if (test == "11") {
+    expect_python({{"new.fits", r.file("new.fits")}},
+                  "d = data('new.fits', 0)\n"
+                  "assert d.shape == (2, 50, 60), d.shape\n"
+                  "same(d[1].ravel(), (10000 + np.arange(3000)).astype('>f4'), 'plane 2')\n");
+  }
+  if (test == "5") {
+    expect_python({{"new.fits", r.file("new.fits")}},
+                  "d = data('new.fits', 0)\n"
+                  "assert d.size == 1200 and d.shape[-2:] == (30, 40) and not d.any(), d.shape\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedNewFile,
+    ::testing::Values(
+        NewFileScenario{"term_while_test_5_creates", SIGTERM, "5\nN\nnew.fits\n1\n40\n30\nR4\n1\n",
+                        "SIGTERM"},
+        NewFileScenario{"ctrl_c_while_test_10_copies", SIGINT, "10\nin.fits\n\nnew.fits\n",
+                        "SIGINT"},
+        NewFileScenario{"term_while_test_11_writes", SIGTERM, "11\nin.fits\n\nN\nnew.fits\n",
+                        "SIGTERM"},
+        NewFileScenario{"hangup_while_test_11_writes", SIGHUP, "11\nin.fits\n\nN\nnew.fits\n",
+                        "SIGHUP"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -551,7 +551,8 @@ TEST(FitstoolLinePlots, SelectionsCheckedAgainstEveryMap) {
 }
 
 // More curves than a plot holds are refused before anything is read, and
-// their average is plotted.
+// their average is plotted.  The refused plot was not made: the run ends
+// with status 1.
 TEST(FitstoolLinePlots, MoreThanAThousandCurvesOnlyAsTheirAverage) {
   E2E_REQUIRE("fitstool");
   Session s;
@@ -570,7 +571,7 @@ TEST(FitstoolLinePlots, MoreThanAThousandCurvesOnlyAsTheirAverage) {
   s.average("T", "rows");
   s.plot("F", axes("   0  0.500000    ", "   0  0.400000    "));
   s.more("");
-  const auto r = s.run({{"a.fits", file_of({ramp_image(4, 1100, {})})}});
+  const auto r = s.run({{"a.fits", file_of({ramp_image(4, 1100, {})})}}, 1);
   const auto curves = curves_in(r);
   ASSERT_EQ(curves.size(), 1U);
   // The average as summed in single precision, row by row.
@@ -658,6 +659,162 @@ TEST(FitstoolLinePlots, CutAtAnAngleThroughTheChosenMapAndPlane) {
                                             ramp_image(10, 20, {}, false, 2, 3)})}});
   // Columns 3 to 7 of row 10 of plane 3 of map 2.
   expect_one_curve(r, sequence(5, 1.5, 1), sequence(5, 200000 + 20000 + 10003, 1));
+}
+
+// ---------------------------------------------------------------------------
+// Undefined pixels, lengths beyond the map and plot files that fail.
+
+// An I2 map of 12 x 3 with BLANK -32768, BSCALE 0.1 and BZERO 3: stored
+// 100 + c in row 1, 2000 c - 12000 in row 2, except column 6 of row 2
+// (BLANK) and column 7 of row 2 (-32767, a defined value next to BLANK);
+// every pixel of row 3 holds BLANK.
+std::string blank_i2_map() {
+  Hdu h = image(16, {12, 3});
+  h.bscale = 0.1;
+  h.bzero = 3.0;
+  h.cards = {"BLANK   =               -32768"};
+  std::vector<double> v;
+  for (int r = 1; r <= 3; ++r) {
+    for (int c = 1; c <= 12; ++c) {
+      double stored = r == 1 ? 100.0 + c : 2000.0 * c - 12000.0;
+      if (r == 3 || (r == 2 && c == 6)) stored = -32768;
+      if (r == 2 && c == 7) stored = -32767;
+      v.push_back(stored);
+    }
+  }
+  return file_of({with_data(h, v)});
+}
+
+double i2_value(int r, int c) {
+  if (r == 2 && c == 7) return 0.1 * -32767 + 3.0;
+  return 0.1 * (r == 1 ? 100.0 + c : 2000.0 * c - 12000.0) + 3.0;
+}
+
+e2e::RunResult run_test2(const std::map<std::string, std::string>& files, const std::string& input) {
+  return run_fitstool(files, "2\n" + input);
+}
+
+// BLANK pixels of an integer map are left out of rows, columns and cuts
+// at an angle, as NaN pixels are; the value next to BLANK is drawn.
+TEST(FitstoolLinePlots, BlankPixelsOfIntegerMapsAreNotDrawn) {
+  E2E_REQUIRE("fitstool");
+  const std::string a = blank_i2_map();
+  struct Case {
+    std::string input;
+    std::vector<double> x, y;
+  };
+  const Case cases[] = {
+      // Row 2, every column but 6.
+      {"R\na.fits\n2\n\nF\n\n\n",
+       {1.5, 2.5, 3.5, 4.5, 5.5, 7.5, 8.5, 9.5, 10.5, 11.5, 12.5},
+       {i2_value(2, 1), i2_value(2, 2), i2_value(2, 3), i2_value(2, 4), i2_value(2, 5),
+        i2_value(2, 7), i2_value(2, 8), i2_value(2, 9), i2_value(2, 10), i2_value(2, 11),
+        i2_value(2, 12)}},
+      // Column 6, rows 1 to 3: row 1 only is defined, with row 1 of column 5.
+      {"C\na.fits\n5 6\n1 2\n\nF\n\n\n", {}, {}},
+      // A cut along row 2 from column 4 to column 8.
+      {"A\na.fits\n6.5 2.5\n0 4\nF\n\n\n", {1.5, 2.5, 4.5, 5.5},
+       {i2_value(2, 4), i2_value(2, 5), i2_value(2, 7), i2_value(2, 8)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto r = run_test2({{"a.fits", a}}, c.input);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    Polyline drawn;
+    const auto curves = curves_in(r);
+    if (c.x.empty()) {
+      // Two curves of two rows: column 5 whole (yellow), column 6 only at
+      // row 1 (magenta, a lone point draws no line).
+      ASSERT_EQ(curves.size(), 1U);
+      EXPECT_EQ(curves[0].size(), 2U);
+      EXPECT_TRUE(curves_in(r, "FF00FF").empty() || curves_in(r, "FF00FF")[0].size() <= 1U);
+      continue;
+    }
+    for (const auto& l : curves) drawn.insert(drawn.end(), l.begin(), l.end());
+    expect_affine(drawn, c.x, c.y);
+  }
+}
+
+// A row, a column range or a cut whose pixels are all undefined: nothing
+// to plot is said, no device is asked for and the run ends with status 1.
+TEST(FitstoolLinePlots, AllUndefinedPixelsGiveNothingToPlot) {
+  E2E_REQUIRE("fitstool");
+  std::vector<double> nan_row(12 * 3, 1.0);
+  for (int c = 0; c < 12; ++c) nan_row[static_cast<std::size_t>(24 + c)] = std::nan("");
+  const std::string r4 = file_of({with_data(image(-32, {12, 3}), nan_row)});
+  const std::string i2 = blank_i2_map();
+  const struct {
+    std::string file, input;
+  } cases[] = {
+      {i2, "R\na.fits\n3\n\n\n"},
+      {i2, "R\na.fits\n3\n2 6\n\n"},
+      {i2, "R\na.fits\n3 3\n\nT\n\n"},
+      {i2, "C\na.fits\n6\n2 3\n\n"},
+      {i2, "A\na.fits\n6.5 3.5\n0 4\n\n"},
+      {r4, "R\na.fits\n3\n\n\n"},
+      {r4, "A\na.fits\n6.5 3.5\n0 100\n\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    const auto r = run_test2({{"a.fits", c.file}}, c.input);
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_TRUE(holds(r.out, " ERROR:  The chosen pixels are all undefined: there is nothing to "
+                             "plot\n More plotting with this file and command?"))
+        << r.out;
+    EXPECT_FALSE(holds(r.out, "DEVICES=")) << r.out;
+    EXPECT_FALSE(holds(r.out, "END OF INPUT")) << r.out;
+    EXPECT_EQ(other_files(r), std::vector<std::string>{"a.fits"});
+  }
+}
+
+// A cut far longer than the map (1E30 pixels) runs across the map, as one
+// just longer than the map does.
+TEST(FitstoolLinePlots, ACutFarLongerThanTheMapRunsAcrossIt) {
+  E2E_REQUIRE("fitstool");
+  const std::string a = file_of({ramp_image(12, 5, {})});
+  for (const std::string length : {"30", "1E30", "3E38"}) {
+    SCOPED_TRACE(length);
+    const auto r = run_test2({{"a.fits", a}}, "A\na.fits\n6.5 2.5\n0 " + length + "\nF\n\n\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    expect_one_curve(r, sequence(12, 1.5, 1), sequence(12, 2001, 1));
+  }
+}
+
+// A plot file that cannot be written: no question about closing it, and
+// the run ends with status 1 (the terminal's plot is still made).
+TEST(FitstoolLinePlots, APlotFileThatCannotBeWrittenEndsWithStatusOne) {
+  E2E_REQUIRE("fitstool");
+  const std::string a = file_of({ramp_image(12, 5, {})});
+  const struct {
+    std::string folder, devices, error;
+  } cases[] = {
+      {"plot.plt", "F", " ERROR:  Cannot open plot.plt: Is a directory\n"},
+      {"vect.rpl", "LPS", " ERROR:  Cannot open vect.rpl: Is a directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.devices);
+    const auto r =
+        run_test2({{"a.fits", a}, {c.folder + "/keep", "x"}}, "R\na.fits\n2\n\n" + c.devices + "\n\n");
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_TRUE(holds(r.out, c.error)) << r.out;
+    EXPECT_FALSE(holds(r.out, "CLOSE=")) << r.out;
+    EXPECT_TRUE(holds(r.out, " More plotting with this file and command?")) << r.out;
+    EXPECT_FALSE(holds(r.out, "END OF INPUT")) << r.out;
+  }
+}
+
+// A map of two rows still asks which rows (only a map of one row plots its
+// only row unasked).
+TEST(FitstoolLinePlots, AMapOfTwoRowsAsksForTheRows) {
+  E2E_REQUIRE("fitstool");
+  const auto r = run_test2({{"a.fits", file_of({ramp_image(5, 2, {})})}}, "R\na.fits\n2\n\nF\n\n\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(holds(r.out, " Enter the row numbers:\n ROWS= Enter the start-column")) << r.out;
+  expect_one_curve(r, sequence(5, 1.5, 1), sequence(5, 2001, 1));
+  const auto one = run_test2({{"a.fits", file_of({ramp_image(5, 1, {})})}}, "R\na.fits\n\nF\n\n\n");
+  ASSERT_TRUE(one.exited_with(0)) << one.describe();
+  EXPECT_FALSE(holds(one.out, "ROWS=")) << one.out;
+  expect_one_curve(one, sequence(5, 1.5, 1), sequence(5, 1001, 1));
 }
 
 }  // namespace

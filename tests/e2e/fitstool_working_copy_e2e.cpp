@@ -384,6 +384,68 @@ TEST(FitstoolCrop, BadCornersAreRefused) {
   }
 }
 
+// The checksums of a changed map go, and only they: the card after them
+// stays (arithmetic and crop alike).
+TEST(FitstoolWorkingCopy, ChecksumsGoAndTheCardAfterThemStays) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = image(-32, {4, 3});
+  h.cards = {"CHECKSUM= 'hcHjjc9ghcEghc9g'", "DATASUM = '1234567'", "OBSERVER= 'Kim'",
+             "TELESCOP= 'Schmidt'"};
+  const std::string in = file_of({with_data(h, ramp(12))});
+  for (const std::string input : {"8\nck.fits\n1\n2\nS\n", "9\nck.fits\n2 2\n3 3\nS\n"}) {
+    SCOPED_TRACE(input);
+    const auto r = run_fitstool({{"ck.fits", in}}, input);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "ck.fits"));
+    expect_python({{"ck.fits", r.file("ck.fits")}},
+                  "h = head('ck.fits', 0)\n"
+                  "assert 'CHECKSUM' not in h and 'DATASUM' not in h, repr(h)\n"
+                  "assert h['OBSERVER'] == 'Kim' and h['TELESCOP'] == 'Schmidt', repr(h)\n");
+  }
+}
+
+// A corner answer of one number is asked again, like any list answer that
+// lacks a value.  Every coordinate system of the header keeps each pixel's
+// coordinates: the primary and alternate reference pixels and IRAF's LTVj
+// follow the corner (checked through astropy's WCS).
+TEST(FitstoolCrop, CornersNeedTwoNumbersAndEveryCoordinateSystemFollows) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = image(-32, {6, 5});
+  h.cards = {"CTYPE1  = 'RA---TAN'", "CTYPE2  = 'DEC--TAN'", "CRPIX1  =                  3.5",
+             "CRPIX2  =                  2.0", "CRVAL1  =                 30.0",
+             "CRVAL2  =                 40.0", "CDELT1  =               -0.001",
+             "CDELT2  =                0.001", "CTYPE1A = 'LINEAR  '", "CTYPE2A = 'LINEAR  '",
+             "CRPIX1A =                  1.0", "CRPIX2A =                  1.0",
+             "CRVAL1A =                100.0", "CRVAL2A =                200.0",
+             "CDELT1A =                  2.0", "CDELT2A =                  3.0",
+             "LTV1    =                -10.0", "LTV2    =                -20.0",
+             "LTM1_1  =                  1.0", "LTM2_2  =                  1.0"};
+  const std::string in = file_of({with_data(h, ramp(30))});
+  const auto r = run_fitstool({{"in.fits", in}}, "9\nin.fits\n3\n3 2\n5\n5 4\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::string again =
+      " ERROR:  Enter two numbers: the column and the row\n"
+      " Enter the column and row of the lower left corner:\n LOWER_LEFT= ";
+  EXPECT_TRUE(fitstool_e2e::has(r.out, " LOWER_LEFT=" + again)) << r.out;
+  EXPECT_TRUE(fitstool_e2e::has(r.out, " UPPER_RIGHT= ERROR:  Enter two numbers: the column and the row\n"))
+      << r.out;
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+  expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", in}},
+                "from astropy.wcs import WCS\n"
+                "import warnings\n"
+                "warnings.simplefilter('ignore')\n"
+                "old, new = head('old.fits', 0), head('in.fits', 0)\n"
+                "assert data('in.fits', 0).shape == (3, 3), data('in.fits', 0).shape\n"
+                "for key in (' ', 'A'):\n"
+                "    a, b = WCS(old, key=key), WCS(new, key=key)\n"
+                "    for x in range(3):\n"
+                "        for y in range(3):\n"
+                "            p = a.all_pix2world([[x + 2, y + 1]], 0)\n"
+                "            q = b.all_pix2world([[x, y]], 0)\n"
+                "            assert np.allclose(p, q, rtol=0, atol=1e-9), (key, x, y, p, q)\n"
+                "assert new['LTV1'] == -12.0 and new['LTV2'] == -21.0, (new['LTV1'], new['LTV2'])\n");
+}
+
 // Maps 5000 pixels wide, three planes of R8: every plane cropped alike.
 TEST(FitstoolCrop, WideMapsOfSeveralPlanes) {
   E2E_REQUIRE("fitstool");

@@ -102,6 +102,26 @@ TEST(CutEnds, LongCutIsShortenedByWholePixelsAtEachEnd) {
   expect_same(e, *loop);
 }
 
+// Lengths far beyond the map, up to where 32-bit ends can no longer be
+// told from the centre, give the cut across the map, as a length just
+// beyond it does (halves of 1E30 and 2E7 are whole numbers; 4000.5 is not).
+TEST(CutEnds, LengthsFarBeyondTheMapGiveTheCutAcrossIt) {
+  const MapExtent map{100, 60};
+  for (const float angle : {0.0F, 30.0F, 90.0F, 135.0F}) {
+    const Direction d = fitstool::direction_of(angle);
+    const CutEnds near = fitstool::cut_ends(50.5F, 30.5F, 400.0F, d, map);
+    for (const float length : {1.0e30F, 3.0e38F, 2.0e7F, 16777216.0F}) {
+      SCOPED_TRACE(testing::Message() << "angle " << angle << " length " << length);
+      expect_same(fitstool::cut_ends(50.5F, 30.5F, length, d, map), near);
+    }
+    SCOPED_TRACE(testing::Message() << "angle " << angle << " length 4000.5");
+    const auto loop = shortened_one_at_a_time(50.5F, 30.5F, 4000.5F, d, map, 10000);
+    ASSERT_TRUE(loop.has_value());
+    expect_same(fitstool::cut_ends(50.5F, 30.5F, 4000.5F, d, map), *loop);
+    EXPECT_GT(near.back + near.forward, 50.0F);
+  }
+}
+
 TEST(CutEnds, SameAsShorteningOnePixelAtATimeOverSeededCuts) {
   std::mt19937 random(20261212);
   std::uniform_real_distribution<float> unit(0.0F, 1.0F);

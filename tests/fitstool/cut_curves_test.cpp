@@ -116,6 +116,29 @@ TEST(SampleCut, NeverMoreSamplesThanTheOutputHolds) {
   EXPECT_EQ(n, fitstool::curve_ndim);
 }
 
+// The samples of a cut are plotted at the pixel centres 1.5, 2.5, ...;
+// undefined ones are not drawn, and a cut of undefined samples only is not
+// a curve.
+TEST(CutCurve, SamplesAtPixelCentres) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> samples = {7.0F, nan, -2.5F, 4.0F, 99.0F};
+  fitstool::CurveSet set(1);
+  ASSERT_TRUE(fitstool::set_cut_curve(set, samples, 4));
+  EXPECT_EQ(set.npts.data()[0], 4);
+  const std::array<float, 4> x{1.5F, 2.5F, 3.5F, 4.5F};
+  const std::array<float, 4> y{7.0F, support::end_marker, -2.5F, 4.0F};
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(set.x.data()[i], x[i]) << i;
+    EXPECT_EQ(set.y.data()[i], y[i]) << i;
+  }
+  EXPECT_EQ(set.icolor.data()[0], 0xFFFF00);
+  fitstool::CurveSet none(1);
+  const std::vector<float> undefined = {nan, nan, 5.0F};
+  EXPECT_FALSE(fitstool::set_cut_curve(none, undefined, 2));
+  EXPECT_TRUE(fitstool::set_cut_curve(none, undefined, 3));
+  EXPECT_EQ(none.x.data()[2], 3.5F);
+}
+
 TEST(CurveWords, ColourAndStyleCycles) {
   const std::array<std::int32_t, 8> colours{0xFFFF00, 0xFF00FF, 0x00FF00, 0x0000FF,
                                             0x00FFFF, 0xFF7700, 0xFF0000, 0xFFFF00};

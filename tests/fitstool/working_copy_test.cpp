@@ -5,8 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -107,6 +111,34 @@ TEST(Crop, ReferencePixelFollowsTheCorner) {
   EXPECT_EQ(cards[0].substr(0, 30), "CRPIX1  =  0.3500000000000E+01");
 }
 
+// The alternate reference pixels and IRAF's LTVj move alike; other axes,
+// other letters and longer keywords do not.
+TEST(Crop, AlternateReferencePixelsAndLtvFollowTheCorner) {
+  const struct {
+    std::string card;
+    std::string moved;  // the first 30 columns after the crop, "" when unchanged
+  } cases[] = {
+      {"CRPIX1A =                 10.0", "CRPIX1A =  0.0000000000000E+00"},
+      {"CRPIX2Z =                 10.0 / row", "CRPIX2Z =  0.7000000000000E+01"},
+      {"LTV1    =                 -4.0", "LTV1    = -0.1400000000000E+02"},
+      {"LTV2    =                  0.5", "LTV2    = -0.2500000000000E+01"},
+      {"CRPIX3A =                 10.0", ""},
+      {"CRPIX1a =                 10.0", ""},
+      {"CRPIX1AB=                 10.0", ""},
+      {"LTV3    =                 10.0", ""},
+      {"LTV12   =                 10.0", ""},
+      {"LTM1_1  =                 10.0", ""},
+      {"CRPIX1B = 'ten'", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.card);
+    std::vector<std::string> cards = {raw_card(c.card)};
+    fitstool::shift_reference_pixel(cards, fitstool::CropArea{11, 4, 20, 9});
+    EXPECT_EQ(cards[0].substr(0, 30), c.moved.empty() ? raw_card(c.card).substr(0, 30) : c.moved);
+    if (c.card.find(" / row") != std::string::npos) EXPECT_EQ(cards[0].substr(30, 6), " / row");
+  }
+}
+
 class WorkingCopies : public fits_testing::FitsSession {
  protected:
   void TearDown() override {
@@ -126,6 +158,19 @@ class WorkingCopies : public fits_testing::FitsSession {
     fits::fitsfacts_character[11] = name;
     fits::get_fits_info(11);
     return as_string(bytes);
+  }
+
+  // Save chosen at "CHOICE=" (once: a failed Save asks again and meets
+  // the end of input).  False when it did not save.
+  bool save(fitstool::WorkingCopy& copy) {
+    type("S\n");
+    fitstool::MapList maps{};
+    maps[0] = 1;
+    try {
+      return copy.save_save_as(fitstool::save_as_unit, maps, 1);
+    } catch (const support::StopRequested&) {
+      return false;
+    }
   }
 
   // The files of the folder but the dialogue log.
@@ -202,6 +247,87 @@ TEST_F(WorkingCopies, ACopyThatCannotBeMadeLeavesNothing) {
     EXPECT_EQ(folder(), (std::vector<std::string>{"m.fits"})) << static_cast<int>(op);
     EXPECT_EQ(file("m.fits"), in);
   }
+}
+
+// Save pushes the copy to the disk before it renames it over the input,
+// and the folder after: a failed first sync leaves the input as it was; a
+// failed second one comes after the rename, with the results in place.
+TEST_F(WorkingCopies, SaveSyncsTheCopyBeforeTheRenameAndTheFolderAfter) {
+  const std::string in = open_input("m.fits");
+  {
+    fitstool::WorkingCopy copy;
+    const fitstool::MapResize crop{1, 2, 2};
+    ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, std::span(&crop, 1)), 0) << screen();
+    open_input("m.fits");
+    support::inject_failure(support::FileOp::sync, 1, EIO);
+    EXPECT_FALSE(save(copy));
+    EXPECT_EQ(support::seam_calls(support::FileOp::rename), 0);
+    EXPECT_NE(screen().find(" ERROR:  Could not save the results: Input/output error\n The file "),
+              std::string::npos)
+        << screen();
+    EXPECT_EQ(file("m.fits"), in);
+  }
+  support::reset_seam();
+  EXPECT_EQ(folder(), (std::vector<std::string>{"fort.49", "m.fits"}));
+  open_input("m.fits");
+  fitstool::WorkingCopy copy;
+  const fitstool::MapResize crop{1, 2, 2};
+  ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, std::span(&crop, 1)), 0) << screen();
+  const std::string copied = file(copy.name());
+  open_input("m.fits");
+  support::inject_failure(support::FileOp::sync, 2, EIO);
+  EXPECT_FALSE(save(copy));
+  EXPECT_EQ(support::seam_calls(support::FileOp::rename), 1);
+  EXPECT_NE(screen().find("The results were saved, but the folder of "), std::string::npos)
+      << screen();
+  EXPECT_EQ(file("m.fits"), copied);
+  EXPECT_EQ(folder(), (std::vector<std::string>{"fort.49", "m.fits"}));
+}
+
+// The saved file keeps every permission bit of the input, set-group-ID and
+// sticky included (the copy itself is made 0600).
+TEST_F(WorkingCopies, SaveKeepsEveryPermissionBitOfTheInput) {
+  for (const auto mode : {fs::perms(02751), fs::perms(01604), fs::perms(0644)}) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    open_input("m.fits");
+    support::close_all_units();
+    fs::permissions(dir_ / "m.fits", mode);
+    open_input("m.fits");
+    fitstool::WorkingCopy copy;
+    ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0) << screen();
+    EXPECT_EQ(fs::status(copy.name()).permissions(), fs::perms(0600));
+    ASSERT_TRUE(save(copy)) << screen();
+    EXPECT_EQ(fs::status(dir_ / "m.fits").permissions(), mode);
+  }
+}
+
+// A user who may write the file but not its folder cannot have the file
+// replaced: Save refuses before anything is done.  Run as another user
+// (the tests may run as root, whom nothing stops).
+TEST_F(WorkingCopies, SaveRefusesWhenTheFolderMayNotBeWrittenEvenIfTheFileMay) {
+  const std::string in = open_input("m.fits");
+  support::close_all_units();
+  fs::permissions(dir_ / "m.fits", fs::perms(0666));
+  open_input("m.fits");
+  fitstool::WorkingCopy copy;
+  ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0) << screen();
+  fs::permissions(dir_, fs::perms(0755));
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    // Another user: the folder (root's, 0755) may not be written, the file
+    // (0666) may.
+    const bool other = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+    const bool refused = other && !save(copy) &&
+                         screen().find(" ERROR:  You may not replace ") != std::string::npos;
+    std::_Exit(refused ? 0 : other ? 3 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms(0700));
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not refused as it should; 4: no other user";
+  EXPECT_EQ(file("m.fits"), in);
 }
 
 // A copy that cannot be removed is said, never passed over in silence.

@@ -162,7 +162,19 @@ TEST_F(WorldCoordinates, WriteModeReplacesCardsAndLeavesOtherTypesUncommented) {
   EXPECT_VERIFIED(dir_ / "w.fits");
 }
 
+// An axis of angles is commented in arc seconds, its step per pixel.
+TEST_F(WorldCoordinates, AnAngleAxisIsCommentedInArcSeconds) {
+  open_with({});
+  write("ANGLE", 12.0F, 0.25F, 2);
+  EXPECT_EQ(card("CTYPE2"), raw_card("CTYPE2  = 'ANGLE   '           / arc sec"));
+  EXPECT_EQ(card("CRVAL2"), raw_card("CRVAL2  =        0.1200000E+02 / arc sec"));
+  EXPECT_EQ(card("CDELT2"), raw_card("CDELT2  =        0.2500000E+00 / arc sec/pixel"));
+  EXPECT_EQ(card("CRPIX2"), raw_card("CRPIX2  =        0.1500000E+01 / pixels"));
+}
+
 TEST(AxisUnits, TableByWholeType) {
+  EXPECT_EQ(fitstool::axis_units("ANGLE").value, "arc sec");
+  EXPECT_EQ(fitstool::axis_units("ANGLE").per_pixel, "arc sec/pixel");
   EXPECT_EQ(fitstool::axis_units("WAVEL(A)").per_pixel, "Angstroms/pixel");
   EXPECT_EQ(fitstool::axis_units("SPATIAL FREQUENCY  ").value, "pixel pairs/pixel");
   EXPECT_EQ(fitstool::axis_units("LOG(SPATIAL FREQ)").per_pixel, "log(pixel pairs/pixel)/pixel");

@@ -192,6 +192,20 @@ TEST_F(FileOperations, EveryKindFailsWithItsChosenError) {
   EXPECT_TRUE(support::sync_folder("."));
 }
 
+// An extension that fails after part of the room was had (a disk filling
+// up on the way) leaves the file at its old size and bytes.
+TEST_F(FileOperations, AFailedExtensionIsUndone) {
+  make("f", "0123456789");
+  ASSERT_FALSE(open(21, "f", FileStatus::old));
+  support::inject_failure(FileOp::extend, 1, ENOSPC, false, 5000);
+  EXPECT_EQ(support::extend_unit(21, 2880 * 4), std::errc::no_space_on_device);
+  std::int64_t size = 0;
+  ASSERT_FALSE(support::unit_size(21, size));
+  EXPECT_EQ(size, 10);
+  support::close_all_units();
+  EXPECT_EQ(contents("f"), "0123456789");
+}
+
 TEST_F(FileOperations, AFailingWriteCanLandPartOfItsBytes) {
   make("f", "..........");
   ASSERT_FALSE(open(21, "f", FileStatus::old));

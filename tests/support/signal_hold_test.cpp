@@ -5,6 +5,9 @@
 
 #include <csignal>
 
+#include "support/stop.hpp"
+#include "tests/support/test_session.hpp"
+
 namespace {
 
 TEST(SignalHold, ASignalThatArrivesWaitsUntilTaken) {
@@ -31,6 +34,27 @@ TEST(SignalHold, OtherSignalsAreNotHeld) {
   ASSERT_EQ(::sigprocmask(SIG_BLOCK, nullptr, &now), 0);
   for (const int s : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(sigismember(&now, s), 1) << s;
   for (const int s : {SIGPIPE, SIGUSR1, SIGALRM}) EXPECT_EQ(sigismember(&now, s), 0) << s;
+}
+
+// SIGTERM held while a file is written: where the file is whole, the
+// program ends with status 1 and says what became of the file; with no
+// signal waiting it goes on.
+class SignalEnd : public support_testing::DialogueSession {};
+
+TEST_F(SignalEnd, AnArrivedSignalEndsTheProgramWhereTheFileIsWhole) {
+  support::SignalHold hold;
+  support::end_if_signal_arrived("nothing happened");  // returns
+  EXPECT_EQ(screen(), "");
+  std::raise(SIGTERM);
+  try {
+    support::end_if_signal_arrived("the new file x.fits was completed first");
+    FAIL() << "returned";
+  } catch (const support::StopRequested& s) {
+    EXPECT_EQ(s.status, support::exit_fatal);
+  }
+  EXPECT_EQ(screen(),
+            " FATAL ERROR:  Interrupted by SIGTERM: the new file x.fits was completed first\n");
+  EXPECT_EQ(support::SignalHold::arrived(), 0);  // taken: not delivered when the hold ends
 }
 
 TEST(SignalHold, NamesForMessages) {
