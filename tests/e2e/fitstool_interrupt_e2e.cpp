@@ -180,7 +180,9 @@ TEST_P(InterruptedNewFile, CompletedFirstAndStatusOne) {
   EXPECT_TRUE(verified_in(r, "new.fits"));
   EXPECT_EQ(r.file("in.fits"), in);
   const std::string test = c.input.substr(0, c.input.find('\n'));
-  if (test == "10") EXPECT_TRUE(r.file("new.fits") == in);
+  if (test == "10") {
+    EXPECT_TRUE(r.file("new.fits") == in);
+  }
   if (test == "11") {
     expect_python({{"new.fits", r.file("new.fits")}},
                   "d = data('new.fits', 0)\n"

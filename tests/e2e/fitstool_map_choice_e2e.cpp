@@ -93,10 +93,11 @@ TEST(FitstoolMapChoice, AreasAndWritesRefuseMapsWithoutTheirPixels) {
     EXPECT_TRUE(has(r.out, d.screen)) << c.test << r.out;
     // Nothing of the test was asked before the map was settled.
     EXPECT_LT(r.out.find("Requested map does not exist"), r.out.find("COLUMNS=")) << c.test;
-    if (c.test == 3)
+    if (c.test == 3) {
       EXPECT_TRUE(has(r.out, " ROW =    2\n COLUMN =    1    VALUE =    2.500000    \n"
                              " COLUMN =    2    VALUE =    3.500000    \n"))
           << r.out;
+    }
     auto expected = hdus;
     expected[1].data = encode(-32, c.stored);
     EXPECT_EQ(r.file("m.fits"), file_of(expected)) << c.test;

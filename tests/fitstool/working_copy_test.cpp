@@ -135,7 +135,9 @@ TEST(Crop, AlternateReferencePixelsAndLtvFollowTheCorner) {
     std::vector<std::string> cards = {raw_card(c.card)};
     fitstool::shift_reference_pixel(cards, fitstool::CropArea{11, 4, 20, 9});
     EXPECT_EQ(cards[0].substr(0, 30), c.moved.empty() ? raw_card(c.card).substr(0, 30) : c.moved);
-    if (c.card.find(" / row") != std::string::npos) EXPECT_EQ(cards[0].substr(30, 6), " / row");
+    if (c.card.find(" / row") != std::string::npos) {
+      EXPECT_EQ(cards[0].substr(30, 6), " / row");
+    }
   }
 }
 
