@@ -310,6 +310,30 @@ TEST_F(PrintFileTest, EveryCodeAndFieldWidthByteForByte) {
             printed("%4d 0.072 mul setlinewidth\n", 10000));
 }
 
+// Lines of many calls gathered in one batch, more than the block holds:
+// handed over as the block fills, the same bytes as call by call.
+TEST_F(PrintFileTest, ABatchLargerThanTheBlockGivesTheSameBytes) {
+  to_file.begin_batch();
+  call(0, 0, ps_code::header);
+  for (const std::string& l : header) expected += l + "\n";
+  call(3, 4, ps_code::move);
+  coordinate(3, 4, "moveto");
+  int segments = 1;
+  for (int i = 0; i < 3000; ++i) {
+    call(i % 7000, 5100 - i % 5101, ps_code::draw);
+    coordinate(i % 7000, 5100 - i % 5101, "lineto");
+    if (++segments >= PostScriptWriter::max_segments) {
+      expected += "stroke\n";
+      coordinate(i % 7000, 5100 - i % 5101, "moveto");
+      segments = 0;
+    }
+  }
+  to_file.end_batch();
+  EXPECT_GT(expected.size(), 20000u);
+  EXPECT_EQ(file_bytes(), expected);
+  EXPECT_EQ(sink_bytes, expected);
+}
+
 // A print file that cannot take the lines: reported once, nothing more
 // written until the header opens it again.
 TEST_F(PrintFileTest, AFailedWriteToThePrintFileIsReportedOnce) {
