@@ -83,13 +83,14 @@ Range ask_columns(const fits::MapInfo& map) {
 // The columns of a row listing: a range that lists nothing (one number, or
 // the end column before the start column) is refused and asked again.
 Range ask_listed_columns(const fits::MapInfo& map) {
-  return support::ask_until([&] { return ask_columns(map); }, [](const Range& r) -> std::string {
+  const auto refusal = [](const Range& r) -> std::string {
     if (r.last == support::int_end_marker) {
       return "Enter two numbers: the start column and the end column";
     }
     if (r.empty()) return "The end column cannot lie before the start column";
     return "";
-  });
+  };
+  return support::ask_until([&] { return ask_columns(map); }, refusal);
 }
 
 Range ask_rows(const fits::MapInfo& map) {

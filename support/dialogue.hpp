@@ -8,9 +8,10 @@
 // and the save file are written out before each read and after each answer
 // is recorded.  A typed line that holds a NUL character, and a numeric
 // answer longer than 80 characters, are refused with a message before they
-// are echoed, and the question is asked again.  Modes: 0 an answer is required; 1 an empty answer keeps the
-// default (echoed); 3 as 1, default not echoed on the terminal; 2 and 4 ask
-// nothing (the default stays; 2 echoes it).
+// are echoed, and the question is asked again.  Modes: 0 an answer is
+// required; 1 an empty answer keeps the default (echoed); 3 as 1, default
+// not echoed on the terminal; 2 and 4 ask nothing (the default stays; 2
+// echoes it).
 //
 // Numeric answers are lists of values and ranges first:last[:step]; a list
 // shorter than the area is closed with an end marker.  Text answers are

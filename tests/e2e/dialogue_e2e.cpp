@@ -98,8 +98,10 @@ TEST(DialogueE2E, OnlyTheFirst80CharactersOfALineAreTheAnswer) {
   const e2e::RunResult r =
       run_driver("\n" + line + "\n" + line.substr(0, 80) + "\n\n" + name + "\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_NE(r.out.find(rows_text + " ROWS= ERROR:  A NUMERIC ANSWER CANNOT BE LONGER THAN 80 "
-                                    "CHARACTERS\n" + rows_text + " ROWS=" + more_text),
+  EXPECT_NE(r.out.find(rows_text +
+                       " ROWS= ERROR:  A NUMERIC ANSWER CANNOT BE LONGER THAN 80 "
+                       "CHARACTERS\n" +
+                       rows_text + " ROWS=" + more_text),
             std::string::npos)
       << r.describe();
   EXPECT_NE(r.out.find(" stored ROWS= 1 2\n"), std::string::npos) << r.describe();

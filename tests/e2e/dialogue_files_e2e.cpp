@@ -78,7 +78,8 @@ TEST(DialogueFiles, ColplotKeepsEveryAnswerWhenStoppedAtAPrompt) {
   const std::string& question = colplot_e2e::ordinate_question;
   EXPECT_TRUE(log.ends_with(" COLUMNS_ABSCISSA=1\n" + question.substr(0, question.find('\n') + 1)))
       << log;
-  EXPECT_EQ(ended.file("fort.49"), " CHOICE=1\n FILE=d.txt\n LINES_HEADER_1=1\n COLUMNS_ABSCISSA=1\n");
+  EXPECT_EQ(ended.file("fort.49"),
+            " CHOICE=1\n FILE=d.txt\n LINES_HEADER_1=1\n COLUMNS_ABSCISSA=1\n");
   EXPECT_TRUE(ended.file("fort.7").ends_with(" CHOICE=1\n"));
 
   for (const int sig : stopping_signals) {

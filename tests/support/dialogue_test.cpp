@@ -358,20 +358,21 @@ TEST_P(NulInAnswer, IsRefusedForEveryType) {
   EXPECT_EQ(v, (std::array<float, 3>{1, 2, M}));
   EXPECT_EQ(std::string(text.data(), text.size()), std::string("abc\0\0\0\0\0", 8));
   EXPECT_EQ(yes, 1);
-  EXPECT_EQ(screen(), " x\n X=" + nul_refusal + " x\n X= t\n T=" + nul_refusal + " t\n T= l\n L=" +
-                          nul_refusal + " l\n L=");
+  EXPECT_EQ(screen(), " x\n X=" + nul_refusal + " x\n X= t\n T=" + nul_refusal +
+                          " t\n T= l\n L=" + nul_refusal + " l\n L=");
   // Nothing of a refused line reaches the files.
   EXPECT_EQ(file("fort.49"), " X=1 2\n T=abc\n L=y\n");
   EXPECT_EQ(file("fort.7").find('\0'), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, NulInAnswer,
-    ::testing::Values(NulCase{"alone", std::string(1, '\0')},
-                      NulCase{"first", std::string("\0 5", 3)},
-                      NulCase{"inside", std::string("3\0 6", 4)},
-                      NulCase{"last", std::string("7\0", 2)}),
-    [](const ::testing::TestParamInfo<NulCase>& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Lines, NulInAnswer,
+                         ::testing::Values(NulCase{"alone", std::string(1, '\0')},
+                                           NulCase{"first", std::string("\0 5", 3)},
+                                           NulCase{"inside", std::string("3\0 6", 4)},
+                                           NulCase{"last", std::string("7\0", 2)}),
+                         [](const ::testing::TestParamInfo<NulCase>& info) {
+                           return std::string(info.param.what);
+                         });
 
 TEST_F(Prompt, OnlyTheFirst80CharactersOfALineCount) {
   std::array<char, 100> text{};
@@ -463,7 +464,8 @@ TEST_F(Prompt, DialogueFilesAreWrittenOutBeforeEachReadAndAfterEachAnswer) {
   EXPECT_EQ(contents("fort.49"), " X=1.5\n");
   support::usrinp(v, 1, "Y=", "y");
   EXPECT_EQ(log_at_read.back(), " before\n x\n X=1.5\n y\n");
-  EXPECT_EQ(contents("fort.7"), " before\n x\n X=1.5\n y\n Y=\n" + std::string("   1.50000      \n"));
+  EXPECT_EQ(contents("fort.7"),
+            " before\n x\n X=1.5\n y\n Y=\n" + std::string("   1.50000      \n"));
   EXPECT_EQ(contents("fort.49"), " X=1.5\n Y=\n   1.50000      \n");
 }
 
@@ -481,8 +483,7 @@ TEST_F(Prompt, AWaitingMessageWritesOutTheLogFirst) {
   });
   support::message("before");
   support::error(-2, "look");
-  EXPECT_EQ(log_at_read,
-            " before\n POSSIBLE ERROR:  look\n Enter \"C\" if you wish to proceed\n");
+  EXPECT_EQ(log_at_read, " before\n POSSIBLE ERROR:  look\n Enter \"C\" if you wish to proceed\n");
 }
 
 // A log whose writes keep failing is reported once, although its lines

@@ -12,8 +12,8 @@
 #include "tests/support/test_session.hpp"
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -249,9 +249,9 @@ TEST_F(Terminal, ALineKeepsOnlyTheCharactersAskedFor) {
     bool cut;
   };
   const Case cases[] = {
-      {"abcd", "abcd", false},  {"abcd\r", "abcd", false}, {"abcde", "abcd", true},
-      {"abcde\r", "abcd", true}, {"abc\r", "abc", false},   {"", "", false},
-      {"\r", "", false},        {"abcd\r\r", "abcd", true},
+      {"abcd", "abcd", false},   {"abcd\r", "abcd", false},  {"abcde", "abcd", true},
+      {"abcde\r", "abcd", true}, {"abc\r", "abc", false},    {"", "", false},
+      {"\r", "", false},         {"abcd\r\r", "abcd", true},
   };
   for (const Case& c : cases) {
     for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{4096}}) {
