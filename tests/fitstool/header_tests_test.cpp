@@ -2,10 +2,12 @@
 // records, and refused answers asked again.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #include "fits/index.hpp"
 #include "fitstool/header_tests.hpp"
+#include "support/units.hpp"
 #include "tests/fits/fits_fixture.hpp"
 #include "tests/fits/fits_session.hpp"
 
@@ -60,6 +62,24 @@ TEST_F(HeaderTests, ScaleOfZeroIsAskedAgain) {
   const std::string bytes = file("s.fits");
   EXPECT_NE(bytes.find("BSCALE  =  0.3000000000000E+01 / Scaling factor"), std::string::npos);
   EXPECT_NE(bytes.find("BZERO   =  0.0000000000000E+00 / Zero offset"), std::string::npos);
+}
+
+// A header that cannot be read when test 16 looks for the keyword: the
+// failure is said once and the test ends at once, writing nothing.
+TEST_F(HeaderTests, AnUnreadableHeaderEndsTheBlankingAtOnce) {
+  Hdu h = image(16, {2, 2});
+  h.cards = {string_card("OBJECT", "M31")};
+  open("u.fits", file_bytes({h}));
+  const std::string before = file("u.fits");
+  type("OBJECT\n");
+  support::inject_failure(support::FileOp::read, 1, EIO, true, 0, 11);
+  EXPECT_FALSE(fitstool::blank_card(11));
+  support::reset_seam();
+  const std::string out = screen();
+  EXPECT_EQ(occurrences(out, " ERROR:  Error in reading physical record\n"), 1) << out;
+  EXPECT_EQ(occurrences(out, "KEYWORD="), 1) << out;
+  support::close_all_units();
+  EXPECT_EQ(file("u.fits"), before);
 }
 
 }  // namespace

@@ -99,6 +99,19 @@ TEST_F(RowAreaTests, RowsLongerThanABlockAreWrittenPieceByPiece) {
   EXPECT_EQ(file("long.fits"), as_string(file_bytes({h})));
 }
 
+// An image whose rows hold no columns (NAXIS1 = 0) has no pixel to read or
+// write: each test refuses it before any question.
+TEST_F(RowAreaTests, AMapWithoutColumnsIsRefusedBeforeAnyQuestion) {
+  put("z.fits", file_bytes({image(16, {0, 3})}));
+  open("z.fits");
+  for (const auto test : {fitstool::read_row_test, fitstool::read_area_test,
+                          fitstool::write_row_test, fitstool::write_area_test}) {
+    type("1\n1,2\n1,2\n5\n");
+    EXPECT_FALSE(test(11));
+    EXPECT_EQ(screen(), " ERROR:  The chosen map holds no image pixels\n");
+  }
+}
+
 TEST_F(RowAreaTests, AMapWithoutPixelsIsRefusedBeforeAnyQuestion) {
   put("t.fits", file_bytes({empty_primary(), bintable(8, {"abcdefgh", "ijklmnop"})}));
   open("t.fits");
