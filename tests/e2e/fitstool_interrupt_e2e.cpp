@@ -7,6 +7,7 @@
 // is then either exactly as it was or completely rewritten (fitsverify and
 // astropy read it), the program ends with status 1 and says which.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <csignal>
 #include <cstdint>
@@ -61,7 +62,14 @@ bool waiting_in_a_sleep(const std::filesystem::path& dir) {
     std::getline(std::ifstream(e.path() / "comm"), comm);
     if (comm != "fitstool_seam") continue;
     std::getline(std::ifstream(e.path() / "wchan"), wchan);
-    return wchan.find("nanosleep") != std::string::npos;
+    if (wchan.find("nanosleep") != std::string::npos) return true;
+    // Where the kernel hides wchan: the system call it waits in.
+    long call = -1;
+    std::ifstream(e.path() / "syscall") >> call;
+#ifdef SYS_nanosleep
+    if (call == SYS_nanosleep) return true;
+#endif
+    return call == SYS_clock_nanosleep;
   }
   return false;
 }
