@@ -111,10 +111,11 @@ std::optional<std::int64_t> output_blank(const std::vector<Source>& sources,
   return plain->stored(-std::numeric_limits<double>::infinity());
 }
 
-// Moves the planes through values of type T.  Into an integer map, an
-// undefined input pixel (BLANK, NaN) is written as the map's BLANK and a
-// defined value it cannot store as the nearest stored integer other than
-// BLANK, counted in `clipped`.
+// Moves the planes through values of type T.  An undefined input pixel
+// (BLANK, NaN) stays undefined: the map's BLANK in an integer map, NaN in a
+// floating-point one.  Into an integer map, a defined value it cannot store
+// is written as the nearest stored integer other than BLANK, counted in
+// `clipped`.
 template <class T>
 bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::int32_t nrows,
                   OutputMaps& out, std::optional<std::int64_t> blank, std::int64_t& clipped) {
@@ -133,6 +134,7 @@ bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::i
   std::int64_t plane_out = 0;
   for (const Source& s : sources) {
     const auto integer_in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
+    const bool blank_in = integer_in && integer_in->blank();
     for (const std::int32_t p : s.planes) {
       for (std::int64_t r = 0; r < nrows; r += band_rows) {
         const std::int64_t n = std::min(band_rows, std::int64_t{nrows} - r);
@@ -144,10 +146,12 @@ bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::i
         else
           status = fits::rdfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
         if (status != 0) return false;  // reported by the reader
-        if (integer_out) {
+        if (integer_out || blank_in) {
           for (T& v : band) {
-            if (std::isnan(v) || (integer_in && integer_in->is_blank(v))) {
+            if (std::isnan(v) || (blank_in && integer_in->is_blank(v))) {
               v = undefined;
+            } else if (!integer_out) {
+              continue;
             } else if (const auto fitted = integer_out->fit(v); fitted.clipped) {
               v = static_cast<T>(fitted.value);
               ++clipped;
@@ -233,10 +237,10 @@ bool fits_maps_to_planes() {
     fits::closefits(output_unit);
     return false;
   }
-  // Values into an integer map are moved in 64 bits, so that BLANK and
-  // the limits of the map are recognised exactly.
+  // Values into an integer map, or from one with BLANK, are moved in 64
+  // bits, so that BLANK and the limits of the map are recognised exactly.
   bool use_wide = wide(format) || fits::format_info(format).integer;
-  for (const Source& s : sources) use_wide = use_wide || wide(*s.info.format);
+  for (const Source& s : sources) use_wide = use_wide || wide(*s.info.format) || s.info.blank;
   std::int64_t clipped = 0;
   const bool ok = use_wide ? stack_planes<double>(sources, ncols, nrows, out, blank, clipped)
                            : stack_planes<float>(sources, ncols, nrows, out, blank, clipped);

@@ -120,7 +120,8 @@ std::optional<fits::IntegerPixels> integer_pixels(const fits::MapInfo& map) {
 bool storable(const fits::MapInfo& map, double value, std::string& why) {
   if (fits::storable(*map.format, map.scaling, value)) {
     const auto pixels = integer_pixels(map);
-    if (!pixels || !pixels->blank() || pixels->stored(value) != static_cast<double>(*pixels->blank()))
+    if (!pixels || !pixels->blank() ||
+        pixels->stored(value) != static_cast<double>(*pixels->blank()))
       return true;
     why = "The value would be stored as BLANK, the mark of an undefined pixel, in this map";
     return false;

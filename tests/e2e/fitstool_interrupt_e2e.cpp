@@ -2,12 +2,13 @@
 // place: the header of a plain image grows by a record (test 13 on a header
 // whose END is the last card of its record), so every data record moves on.
 // Writes are slowed down through the units' seam (fitstool_seam), and a
-// real signal is sent once the rewrite is seen under way on disk.  The file
+// real signal is sent once the rewrite is seen under way on disk (and, for
+// the last write, the program seen waiting inside it).  The file
 // is then either exactly as it was or completely rewritten (fitsverify and
 // astropy read it), the program ends with status 1 and says which.
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -49,6 +50,32 @@ std::string first_record(const std::filesystem::path& path) {
   return bytes;
 }
 
+// Whether the program that runs in folder `dir` (the only one there) waits
+// in a sleep now, as the kernel shows it in /proc.
+bool waiting_in_a_sleep(const std::filesystem::path& dir) {
+  std::error_code ec;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(dir, ec);
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string pid = e.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code cwd_ec;
+    if (std::filesystem::read_symlink(e.path() / "cwd", cwd_ec) != folder) continue;
+    std::string comm, wchan;
+    std::getline(std::ifstream(e.path() / "comm"), comm);
+    if (comm != "fitstool_seam") continue;
+    std::getline(std::ifstream(e.path() / "wchan"), wchan);
+    if (wchan.find("nanosleep") != std::string::npos) return true;
+    // Where the kernel hides wchan: the system call it waits in.
+    long call = -1;
+    std::ifstream(e.path() / "syscall") >> call;
+#ifdef SYS_nanosleep
+    if (call == SYS_nanosleep) return true;
+#endif
+    return call == SYS_clock_nanosleep;
+  }
+  return false;
+}
+
 struct Scenario {
   const char* name;
   int signal;
@@ -79,18 +106,16 @@ TEST_P(InterruptedHeaderGrowth, FileWholeStatusOneAndSaysWhatBecameOfIt) {
   e2e::Step signal_step;
   signal_step.expect = "STRING=";
   signal_step.signal = c.signal;
-  std::optional<std::chrono::steady_clock::time_point> header_seen;
   signal_step.until = [&](const std::filesystem::path& dir) {
     std::error_code ec;
     if (!c.after_last_write) return std::filesystem::file_size(dir / "t.fits", ec) > original_size;
     // The header record with the new card is written; the record with END
-    // comes next, a quarter of a second later.  The signal goes well inside
-    // that wait, once the program has surely started the last write (on a
-    // loaded machine it may not have the moment the record shows).
+    // comes next, after the quarter of a second that write waits first.
+    // The signal goes once the program is seen in that wait, so it has
+    // surely begun the last write (not before its check for a signal, nor
+    // after it ended), however loaded the machine.
     if (first_record(dir / "t.fits").compare(35 * 80, comment.size(), comment) != 0) return false;
-    const auto now = std::chrono::steady_clock::now();
-    if (!header_seen) header_seen = now;
-    return now - *header_seen >= std::chrono::milliseconds(80);
+    return waiting_in_a_sleep(dir);
   };
   o.script = {signal_step};
   const e2e::RunResult r = e2e::run(o);

@@ -553,6 +553,62 @@ TEST(FitstoolMapsToPlanes, UndefinedPixelsBecomeBlankAndClippedValuesAreCounted)
   }
 }
 
+// Integer inputs with BLANK into a floating-point output (the formats
+// differ, so BITPIX_OUT= is asked; BSCALE_BZERO= and WANT_COMPLEX= keep
+// their defaults): a BLANK pixel comes out as NaN, every other pixel as
+// BSCALE * stored + BZERO worked out from the stored integers, and the
+// output declares no BLANK.
+TEST(FitstoolMapsToPlanes, BlankPixelsBecomeNaNInAFloatingPointOutput) {
+  E2E_REQUIRE("fitstool");
+  const std::string scaled_i2 =
+      "a = fits.ImageHDU(np.array([[-3273.8, -3273.7, 3.0, 3279.7]]))\n"
+      "a.scale('int16', bscale=0.1, bzero=3.0)\n"
+      "a.header['BLANK'] = -32768\n";
+  const struct {
+    const char* what;
+    std::string made, bitpix, check;
+  } cases[] = {
+      {"scaled I2 with BLANK and R4 into R4",
+       scaled_i2 + "b = fits.ImageHDU(np.array([[1.5, np.nan, -2.0, 4.0]], dtype=np.float32))\n",
+       "-32",
+       "s = np.array([-32768, -32767, 0, 32767])\n"
+       "want = np.stack([np.where(s == -32768, np.nan, s * 0.1 + 3.0), [1.5, np.nan, -2.0, 4.0]])"
+       ".astype(np.float32)\n"},
+      {"scaled I2 with BLANK and R8 into R8",
+       scaled_i2 + "b = fits.ImageHDU(np.array([[1.5, np.nan, -2.0, 4.0]]))\n", "-64",
+       "s = np.array([-32768, -32767, 0, 32767])\n"
+       "want = np.stack([np.where(s == -32768, np.nan, s * 0.1 + 3.0), [1.5, np.nan, -2.0, 4.0]])\n"},
+      {"I4 and I2 each with their BLANK into R8",
+       "a = fits.ImageHDU(np.array([[16777217, -2147483648, 7, 2147483647]], dtype=np.int32))\n"
+       "a.header['BLANK'] = -2147483648\n"
+       "b = fits.ImageHDU(np.array([[5, 6, 7, 7]], dtype=np.int16))\n"
+       "b.header['BLANK'] = 7\n",
+       "-64",
+       "want = np.array([[16777217, np.nan, 7, 2147483647], [5, 6, np.nan, np.nan]])\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in = fitstool_e2e::made_by_astropy(
+        c.made + "fits.HDUList([fits.PrimaryHDU(), a, b]).writeto('made.fits')\n");
+    const auto r =
+        run_fitstool({{"in.fits", in}}, "11\nin.fits\n\n" + c.bitpix + "\n\n\nout.fits\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_FALSE(fitstool_e2e::has(r.out, "were out of range")) << r.out;
+    EXPECT_EQ(r.file("in.fits"), in);
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+    expect_python({{"out.fits", r.file("out.fits")}},
+                  c.check +
+                      "with fits.open('out.fits') as f:\n"
+                      "    h = f[0].header; o = np.array(f[0].data)\n"
+                      "assert h['BITPIX'] == " + c.bitpix + " and 'BLANK' not in h, repr(h)\n"
+                      "assert 'BSCALE' not in h and 'BZERO' not in h, repr(h)\n"
+                      "o = o.reshape(want.shape)\n"
+                      "assert o.dtype.newbyteorder('=') == want.dtype, (o.dtype, want.dtype)\n"
+                      "assert (np.isnan(o) == np.isnan(want)).all(), repr(o)\n"
+                      "assert (o[~np.isnan(o)] == want[~np.isnan(want)]).all(), repr(o)\n");
+  }
+}
+
 TEST(FitstoolMapsToPlanes, RefusedAnswersAreAskedAgain) {
   E2E_REQUIRE("fitstool");
   Hdu scaled = image(-32, {2, 2}, false);

@@ -457,6 +457,31 @@ TEST(FitstoolCrop, WideMapsOfSeveralPlanes) {
                 "same(data('new.fits', 0), data('wide.fits', 0)[:, 1:4, 9:4990], 'planes')\n");
 }
 
+// Scaled 16-bit integers written by another library, with BLANK pixels in
+// and beside the area: the stored integers are moved as they are, so the
+// BLANK pixels of the area stay undefined and BSCALE, BZERO and BLANK stay.
+TEST(FitstoolCrop, BlankPixelsStayUndefined) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = made_by_astropy(
+      "s = np.arange(30).reshape(5, 6) * 1000 - 15000\n"
+      "s[0, 0] = s[2, 2] = s[3, 4] = -32768\n"
+      "h = fits.PrimaryHDU(s * 0.1 + 3.0)\n"
+      "h.scale('int16', bscale=0.1, bzero=3.0)\n"
+      "h.header['BLANK'] = -32768\n"
+      "h.writeto('made.fits')\n");
+  const auto r = run_fitstool({{"in.fits", in}}, "9\nin.fits\n2 2\n5 4\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+  expect_python({{"new.fits", r.file("in.fits")}, {"in.fits", in}},
+                "old = data('in.fits', 0)[1:4, 1:5]\n"
+                "same(data('new.fits', 0), old, 'cropped')\n"
+                "assert (old == -32768).sum() == 2\n"
+                "h = head('new.fits', 0)\n"
+                "assert (h['BSCALE'], h['BZERO'], h['BLANK']) == (0.1, 3.0, -32768), repr(h)\n"
+                "with fits.open('new.fits') as f: v = np.array(f[0].data)\n"
+                "assert (np.isnan(v) == (old == -32768)).all(), repr(v)\n");
+}
+
 // A primary data unit in front of the extensions, and a table after them,
 // come along byte for byte: only the cropped map differs.
 TEST(FitstoolCrop, EverythingElseOfTheFileIsCarried) {
