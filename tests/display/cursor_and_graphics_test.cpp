@@ -121,8 +121,9 @@ TEST_F(Cursor, RepliesWithoutAFramePositionGiveItFromTheImagePosition) {
        10.5f, 20.5f},
       // Frame column 305, row 206 (its last), key "a", a pointer off the middle.
       {"   306.250    306.250 100 a \n" + stale, 'a', 1, 305.75f, 206.25f, 109.75f, 119.75f},
-      // Just beside the map, and DS9's "0 0" outside the image.
+      // Just beside the map on either side, and DS9's "0 0" outside the image.
       {"   206.000    207.000 100 a \n" + stale, 'a', 0, 205.5f, 305.5f, 206.0f, 207.0f},
+      {"   307.000    207.000 100 a \n" + stale, 'a', 0, 306.5f, 305.5f, 307.0f, 207.0f},
       {"     0.000      0.000 100 q \n", 'q', 0, -0.5f, 512.5f, 0.0f, 0.0f},
   };
   for (const Case& c : cases) {

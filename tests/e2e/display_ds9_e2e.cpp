@@ -1,10 +1,12 @@
-// fitstool test 4 against the real image display: SAOImage DS9 under its own
-// Xvfb, reading the pipe pair in a folder that is the run's HOME; what it
-// shows is read back through XPA.  DS9 ignores colour-table selects, lookup
-// tables and graphics, so those are checked on the stand-in display only.
+// fitstool tests 4 and 2 (command S) against the real image display:
+// SAOImage DS9 under its own Xvfb, reading the pipe pair in a folder that is
+// the run's HOME; what it shows is read back through XPA, and keys are
+// pressed on its window with xdotool.  DS9 ignores colour-table selects,
+// lookup tables and graphics, so those are checked on the stand-in display
+// only.
 //
-// Skipped (with the reason) when ds9, Xvfb or the XPA tools are missing or
-// cannot be started.  Every process started here is ended on every path.
+// Skipped (with the reason) when ds9, Xvfb, the XPA tools or xdotool are
+// missing or cannot be started.  Every process started here is ended on every path.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>

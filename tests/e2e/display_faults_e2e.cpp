@@ -114,6 +114,25 @@ TEST(DisplayFaults, AnEofAnswerEndsTheCursorLoopOnce) {
   }
 }
 
+// A display that closes its reply pipe at the cursor request: the cut is
+// abandoned once, and the pass goes on to "MORE=".
+TEST(DisplayFaults, AReplyPipeClosedAtTheCursorAbandonsTheCutOnce) {
+  E2E_REQUIRE("fitstool");
+  e2e::RunOptions o = fitstool_beside(test2_s + "N\n", {"cursor.script"});
+  o.files["cursor.script"] = "close\n";
+  const auto start = Clock::now();
+  e2e::RunResult r = e2e::run(o);
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+  ASSERT_FALSE(r.timed_out) << r.describe();
+  ASSERT_EQ(r.signal, 0) << r.describe();
+  EXPECT_EQ(count_of(r.out, " ERROR:  SAOimage gave no cursor reply: the cut is abandoned\n"
+                            " More plotting with this file and command?  (default = N)\n"),
+            1u)
+      << r.out;
+  EXPECT_EQ(count_of(r.out, "Be sure SAOimage has focus"), 1u) << r.out;
+  EXPECT_EQ(r.err, "(si_read) can't read\nThe display closed the link\n");
+}
+
 // A display that holds the pipes open and reads nothing (stopped or busy),
 // and one that goes in the middle of a load: test 4's load and test 2's S
 // end at once (the wait limit made 500 ms) with one message and status 1,
