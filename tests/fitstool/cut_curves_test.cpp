@@ -139,6 +139,30 @@ TEST(CutCurve, SamplesAtPixelCentres) {
   EXPECT_EQ(none.x.data()[2], 3.5F);
 }
 
+// More samples than a curve holds give a curve of max_curve_points points,
+// so that the graph driver's control words stay beyond the data; a count
+// beyond the samples given is refused with the curve untouched.
+TEST(CutCurve, NoMorePointsThanACurveHoldsNorThanTheSamples) {
+  std::vector<float> samples(fitstool::curve_ndim);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i + 1);
+  for (const std::int32_t points : {fitstool::max_curve_points + 1, fitstool::curve_ndim}) {
+    fitstool::CurveSet set(1);
+    ASSERT_TRUE(fitstool::set_cut_curve(set, samples, points)) << points;
+    EXPECT_EQ(set.npts.data()[0], fitstool::max_curve_points) << points;
+    const auto last = static_cast<std::size_t>(fitstool::max_curve_points - 1);
+    EXPECT_EQ(set.y.data()[last], static_cast<float>(fitstool::max_curve_points));
+    EXPECT_EQ(set.x.data()[last], static_cast<float>(fitstool::max_curve_points) + 0.5F);
+    EXPECT_EQ(set.y.data()[last + 1], 0.0F) << points;  // beyond the curve: untouched
+    EXPECT_EQ(set.x.data()[last + 1], 0.0F) << points;
+  }
+  const std::vector<float> three = {1.0F, 2.0F, 3.0F};
+  fitstool::CurveSet set(1);
+  EXPECT_FALSE(fitstool::set_cut_curve(set, three, 4));
+  EXPECT_EQ(set.npts.data()[0], 0);
+  EXPECT_EQ(set.y.data()[0], 0.0F);
+  EXPECT_EQ(set.x.data()[0], 0.0F);
+}
+
 TEST(CurveWords, ColourAndStyleCycles) {
   const std::array<std::int32_t, 8> colours{0xFFFF00, 0xFF00FF, 0x00FF00, 0x0000FF,
                                             0x00FFFF, 0xFF7700, 0xFF0000, 0xFFFF00};
@@ -285,6 +309,24 @@ TEST_F(CurvesFromFile, SamplerReadsItsWindowFromTheMap) {
   EXPECT_EQ(y1, 1.5F);
   EXPECT_EQ(length, 11.0F);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(out[i], static_cast<float>(1e6 + 50000 + 45 + i));
+}
+
+// A window reaching beyond the map's rows is not read: no sample is taken
+// (length 0, every sample 0), so rows that are not there give no points at
+// y = 0; the start is still made window-relative.
+TEST_F(CurvesFromFile, SamplerTakesNothingFromAWindowBeyondTheMap) {
+  open(1, 20, 10);
+  std::vector<float> area(20 * 4);
+  std::vector<float> out(fitstool::curve_ndim, -1.0F);
+  float x1 = 3.5F, y1 = 9.5F, length = 6.0F;
+  EXPECT_NE(fitstool::linepl1_fits(area, 1, x1, 20, 8, y1, 4, 90.0F, length, out, 1, 1), 0);
+  EXPECT_EQ(length, 0.0F);
+  EXPECT_EQ(x1, 3.5F);
+  EXPECT_EQ(y1, 2.5F);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0F) << i;
+  fitstool::CurveSet set(1);
+  EXPECT_FALSE(fitstool::set_cut_curve(set, out, static_cast<std::int32_t>(length)));
+  EXPECT_EQ(set.npts.data()[0], 0);
 }
 
 }  // namespace
