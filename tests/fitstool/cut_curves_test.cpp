@@ -187,10 +187,12 @@ class CurvesFromFile : public fits_testing::FitsSession {
  protected:
   // Maps of `columns` x `rows` (R4) whose pixel is map * 1e6 + 1000 * row +
   // column, in a file of `maps` extensions; `nan_at` row 2 column 3 of map 1
-  // is a NaN.
-  void open(int maps, std::int64_t columns, std::int64_t rows, bool nan_at = false) {
+  // is a NaN; the last map has `last_map_rows` rows when that is given.
+  void open(int maps, std::int64_t columns, std::int64_t rows, bool nan_at = false,
+            std::int64_t last_map_rows = 0) {
     std::vector<Hdu> hdus{empty_primary()};
     for (int m = 1; m <= maps; ++m) {
+      if (m == maps && last_map_rows > 0) rows = last_map_rows;
       Hdu h = image(-32, {columns, rows}, false);
       std::vector<double> v;
       for (std::int64_t r = 1; r <= rows; ++r) {
@@ -309,6 +311,41 @@ TEST_F(CurvesFromFile, SamplerReadsItsWindowFromTheMap) {
   EXPECT_EQ(y1, 1.5F);
   EXPECT_EQ(length, 11.0F);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(out[i], static_cast<float>(1e6 + 50000 + 45 + i));
+}
+
+// Rows that a later map lacks (maps are taken at the first map's size):
+// rows beyond it, or a column range reaching beyond its rows, are not read,
+// and nothing is plotted rather than curves of those rows at y = 0, alone
+// or in the average.
+TEST_F(CurvesFromFile, RowsThatAMapLacksGiveNoCurves) {
+  open(2, 8, 6, false, 3);
+  const std::vector<std::int32_t> maps{1, 2}, planes{1, 1}, rows{2, 5}, columns{4};
+  for (const bool average : {false, true}) {
+    fitstool::CurveRequest r;
+    r.maps = maps;
+    r.planes = planes;
+    r.lines = rows;
+    r.first = 1;
+    r.last = 8;
+    r.average = average;
+    fitstool::CurveSet set(4);
+    EXPECT_FALSE(fitstool::build_curves(r, set)) << average;
+
+    r.kind = fitstool::CutKind::columns;
+    r.lines = columns;
+    r.last = 6;
+    fitstool::CurveSet by_column(2);
+    EXPECT_FALSE(fitstool::build_curves(r, by_column)) << average;
+    r.last = 3;  // rows every map has
+    fitstool::CurveSet within(2);
+    ASSERT_TRUE(fitstool::build_curves(r, within)) << average;
+    const auto nd = static_cast<std::size_t>(fitstool::curve_ndim);
+    EXPECT_EQ(within.y.data()[2], average ? static_cast<float>((1e6 + 3004 + 2e6 + 3004) / 2)
+                                          : static_cast<float>(1e6 + 3004));
+    if (!average) {
+      EXPECT_EQ(within.y.data()[nd + 2], static_cast<float>(2e6 + 3004));
+    }
+  }
 }
 
 // A window reaching beyond the map's rows is not read: no sample is taken
