@@ -82,6 +82,35 @@ TEST_F(Cursor, OverlappingMapsGiveTheHigherNumberUpToTheCurrentMap) {
   EXPECT_EQ(c.map, 1);
 }
 
+TEST_F(Cursor, AMapOneColumnWideIsHitOnlyOnItsColumnAndRows) {
+  place(1, 200, 300, 1, 3, 10, 20);  // column 200, rows 298 to 300
+  saofacts_integer2.current_map = 1;
+  struct Case {
+    float x, y;
+    std::int32_t map;
+  };
+  const std::array<Case, 7> cases = {{{200.0f, 299.0f, 1},
+                                      {200.0f, 298.0f, 1},
+                                      {200.0f, 300.0f, 1},
+                                      {199.0f, 299.0f, 0},
+                                      {201.0f, 299.0f, 0},
+                                      {200.0f, 297.0f, 0},
+                                      {200.0f, 301.0f, 0}}};
+  for (const Case& k : cases) {
+    reply(cursor_reply(0, 0, "x", 0, 0, k.x, k.y));
+    display::CursorRead c;
+    display::sao_curn(c, 1);
+    EXPECT_EQ(c.map, k.map) << k.x << ", " << k.y;
+    if (k.map == 1) {
+      EXPECT_FLOAT_EQ(c.px, 10.0f) << k.y;  // the map's only column
+      EXPECT_FLOAT_EQ(c.py, 300.0f - k.y + 1.0f + 20.0f);
+      EXPECT_EQ(screen(), "");
+    } else {
+      EXPECT_EQ(screen(), " Cursor not in a map\n") << k.x << ", " << k.y;
+    }
+  }
+}
+
 TEST_F(Cursor, OutsideEveryMapIsReportedOnlyWhenAsked) {
   place(1, 206, 305, 100, 100);
   saofacts_integer2.current_map = 1;

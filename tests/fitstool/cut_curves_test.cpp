@@ -139,6 +139,30 @@ TEST(CutCurve, SamplesAtPixelCentres) {
   EXPECT_EQ(none.x.data()[2], 3.5F);
 }
 
+// More samples than a curve holds give a curve of max_curve_points points,
+// so that the graph driver's control words stay beyond the data; a count
+// beyond the samples given is refused with the curve untouched.
+TEST(CutCurve, NoMorePointsThanACurveHoldsNorThanTheSamples) {
+  std::vector<float> samples(fitstool::curve_ndim);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i + 1);
+  for (const std::int32_t points : {fitstool::max_curve_points + 1, fitstool::curve_ndim}) {
+    fitstool::CurveSet set(1);
+    ASSERT_TRUE(fitstool::set_cut_curve(set, samples, points)) << points;
+    EXPECT_EQ(set.npts.data()[0], fitstool::max_curve_points) << points;
+    const auto last = static_cast<std::size_t>(fitstool::max_curve_points - 1);
+    EXPECT_EQ(set.y.data()[last], static_cast<float>(fitstool::max_curve_points));
+    EXPECT_EQ(set.x.data()[last], static_cast<float>(fitstool::max_curve_points) + 0.5F);
+    EXPECT_EQ(set.y.data()[last + 1], 0.0F) << points;  // beyond the curve: untouched
+    EXPECT_EQ(set.x.data()[last + 1], 0.0F) << points;
+  }
+  const std::vector<float> three = {1.0F, 2.0F, 3.0F};
+  fitstool::CurveSet set(1);
+  EXPECT_FALSE(fitstool::set_cut_curve(set, three, 4));
+  EXPECT_EQ(set.npts.data()[0], 0);
+  EXPECT_EQ(set.y.data()[0], 0.0F);
+  EXPECT_EQ(set.x.data()[0], 0.0F);
+}
+
 TEST(CurveWords, ColourAndStyleCycles) {
   const std::array<std::int32_t, 8> colours{0xFFFF00, 0xFF00FF, 0x00FF00, 0x0000FF,
                                             0x00FFFF, 0xFF7700, 0xFF0000, 0xFFFF00};
@@ -163,10 +187,12 @@ class CurvesFromFile : public fits_testing::FitsSession {
  protected:
   // Maps of `columns` x `rows` (R4) whose pixel is map * 1e6 + 1000 * row +
   // column, in a file of `maps` extensions; `nan_at` row 2 column 3 of map 1
-  // is a NaN.
-  void open(int maps, std::int64_t columns, std::int64_t rows, bool nan_at = false) {
+  // is a NaN; the last map has `last_map_rows` rows when that is given.
+  void open(int maps, std::int64_t columns, std::int64_t rows, bool nan_at = false,
+            std::int64_t last_map_rows = 0) {
     std::vector<Hdu> hdus{empty_primary()};
     for (int m = 1; m <= maps; ++m) {
+      if (m == maps && last_map_rows > 0) rows = last_map_rows;
       Hdu h = image(-32, {columns, rows}, false);
       std::vector<double> v;
       for (std::int64_t r = 1; r <= rows; ++r) {
@@ -285,6 +311,59 @@ TEST_F(CurvesFromFile, SamplerReadsItsWindowFromTheMap) {
   EXPECT_EQ(y1, 1.5F);
   EXPECT_EQ(length, 11.0F);
   for (int i = 0; i < 11; ++i) EXPECT_EQ(out[i], static_cast<float>(1e6 + 50000 + 45 + i));
+}
+
+// Rows that a later map lacks (maps are taken at the first map's size):
+// rows beyond it, or a column range reaching beyond its rows, are not read,
+// and nothing is plotted rather than curves of those rows at y = 0, alone
+// or in the average.
+TEST_F(CurvesFromFile, RowsThatAMapLacksGiveNoCurves) {
+  open(2, 8, 6, false, 3);
+  const std::vector<std::int32_t> maps{1, 2}, planes{1, 1}, rows{2, 5}, columns{4};
+  for (const bool average : {false, true}) {
+    fitstool::CurveRequest r;
+    r.maps = maps;
+    r.planes = planes;
+    r.lines = rows;
+    r.first = 1;
+    r.last = 8;
+    r.average = average;
+    fitstool::CurveSet set(4);
+    EXPECT_FALSE(fitstool::build_curves(r, set)) << average;
+
+    r.kind = fitstool::CutKind::columns;
+    r.lines = columns;
+    r.last = 6;
+    fitstool::CurveSet by_column(2);
+    EXPECT_FALSE(fitstool::build_curves(r, by_column)) << average;
+    r.last = 3;  // rows every map has
+    fitstool::CurveSet within(2);
+    ASSERT_TRUE(fitstool::build_curves(r, within)) << average;
+    const auto nd = static_cast<std::size_t>(fitstool::curve_ndim);
+    EXPECT_EQ(within.y.data()[2], average ? static_cast<float>((1e6 + 3004 + 2e6 + 3004) / 2)
+                                          : static_cast<float>(1e6 + 3004));
+    if (!average) {
+      EXPECT_EQ(within.y.data()[nd + 2], static_cast<float>(2e6 + 3004));
+    }
+  }
+}
+
+// A window reaching beyond the map's rows is not read: no sample is taken
+// (length 0, every sample 0), so rows that are not there give no points at
+// y = 0; the start is still made window-relative.
+TEST_F(CurvesFromFile, SamplerTakesNothingFromAWindowBeyondTheMap) {
+  open(1, 20, 10);
+  std::vector<float> area(20 * 4);
+  std::vector<float> out(fitstool::curve_ndim, -1.0F);
+  float x1 = 3.5F, y1 = 9.5F, length = 6.0F;
+  EXPECT_NE(fitstool::linepl1_fits(area, 1, x1, 20, 8, y1, 4, 90.0F, length, out, 1, 1), 0);
+  EXPECT_EQ(length, 0.0F);
+  EXPECT_EQ(x1, 3.5F);
+  EXPECT_EQ(y1, 2.5F);
+  for (std::size_t i = 0; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0F) << i;
+  fitstool::CurveSet set(1);
+  EXPECT_FALSE(fitstool::set_cut_curve(set, out, static_cast<std::int32_t>(length)));
+  EXPECT_EQ(set.npts.data()[0], 0);
 }
 
 }  // namespace

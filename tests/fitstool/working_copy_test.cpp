@@ -304,8 +304,8 @@ TEST_F(WorkingCopies, SaveKeepsEveryPermissionBitOfTheInput) {
 }
 
 // A user who may write the file but not its folder cannot have the file
-// replaced: Save refuses before anything is done.  Run as another user
-// (the tests may run as root, whom nothing stops).
+// replaced: Save refuses before anything is done.  Run as root, the test
+// tries it as another user in a child process (nothing stops root).
 TEST_F(WorkingCopies, SaveRefusesWhenTheFolderMayNotBeWrittenEvenIfTheFileMay) {
   const std::string in = open_input("m.fits");
   support::close_all_units();
@@ -313,6 +313,16 @@ TEST_F(WorkingCopies, SaveRefusesWhenTheFolderMayNotBeWrittenEvenIfTheFileMay) {
   open_input("m.fits");
   fitstool::WorkingCopy copy;
   ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0) << screen();
+  if (::geteuid() != 0) {
+    // Not root: the folder made read-only for its owner serves.
+    fs::permissions(dir_, fs::perms(0555));
+    const bool saved = save(copy);
+    fs::permissions(dir_, fs::perms(0700));
+    EXPECT_FALSE(saved);
+    EXPECT_NE(screen().find(" ERROR:  You may not replace "), std::string::npos) << screen();
+    EXPECT_EQ(file("m.fits"), in);
+    return;
+  }
   fs::permissions(dir_, fs::perms(0755));
   const pid_t child = ::fork();
   ASSERT_NE(child, -1);
