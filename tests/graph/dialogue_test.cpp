@@ -135,7 +135,8 @@ TEST(DrawableAnswers, AxisValuesThatGiveNoAxisAreRefused) {
                           Antilog{38.5f, 1.0f, false}, Antilog{-40.1f, 3.0f, false},
                           Antilog{30.1f, 9.1f, false}, Antilog{-30.1f, 60.1f, false},
                           Antilog{-20.1f, 40.1f, false}, Antilog{-36.1f, 38.1f, true},
-                          Antilog{-36.1f, 38.9f, false}, Antilog{-30.1f, 39.1f, false}}) {
+                          Antilog{-36.1f, 38.9f, false}, Antilog{-30.1f, 39.1f, false},
+                          Antilog{0.1f, 3.0f, true},    Antilog{2.5f, 1.05f, true}}) {
     EXPECT_EQ(graph::drawable_decades(c.lowest, c.decades), c.ok) << c.lowest << " " << c.decades;
   }
 }
