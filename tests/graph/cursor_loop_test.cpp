@@ -248,6 +248,10 @@ TEST_F(CursorLoop, CoordinatesOnAOneWindowTerminalWrapAtTheBottom) {
   // About 34 lines fit below 5.6 inches; then the lines start at the top.
   EXPECT_GE(graph::xyplot_facts.coordinate_line, 2);
   EXPECT_LE(graph::xyplot_facts.coordinate_line, 4);
+  // Exactly: the line at 5.6 - 34 x 0.16 inch (a little under one line
+  // above the bottom in 32 bits) starts at the top again, so lines 34, 35
+  // and 36 are the first three there.
+  EXPECT_EQ(graph::xyplot_facts.coordinate_line, 4);
   EXPECT_EQ(graph::plot_block.x[35], graph::plot_block.x[0]);
 }
 

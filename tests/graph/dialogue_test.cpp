@@ -190,6 +190,30 @@ TEST_F(DialogueAgain, EmptyAnswersGiveTheCallersLabelsBack) {
   EXPECT_EQ(graph::xyplot_facts.xlabel, "X");
 }
 
+// An extra axis asked for keeps the mirror side's mode (so it stays drawn);
+// without one the mirror follows the new scale mode.
+TEST_F(DialogueAgain, ExtraAxesKeepTheMirrorMode) {
+  struct Case {
+    bool antilog, linear;
+    graph::ScaleMode mirror;
+  };
+  const Case cases[] = {{false, false, graph::ScaleMode::linear_manual},
+                        {true, false, graph::ScaleMode::antilog_automatic},
+                        {false, true, graph::ScaleMode::antilog_automatic}};
+  for (const Case& c : cases) {
+    auto& s = graph::xyplot_facts;
+    s.extra[0].antilog = c.antilog;
+    s.extra[0].linear = c.linear;
+    s.mirror_mode[0] = graph::ScaleMode::antilog_automatic;
+    type("\n\nB\n0\n1\n\n\n\n\n\n\n");
+    graph::axis_dialogue(call());
+    EXPECT_EQ(s.scale_mode[0], graph::ScaleMode::linear_manual);
+    EXPECT_EQ(s.mirror_mode[0], c.mirror) << c.antilog << c.linear;
+    s.extra[0].antilog = false;
+    s.extra[0].linear = false;
+  }
+}
+
 TEST_F(DialogueAgain, TwoWindowTerminalLeavesGraphicsFirst) {
   plot::plot_char_devices[0] = plot::make_letter("X");
   plot::plot_chan.code = 10001;
