@@ -96,6 +96,19 @@ TEST(ScaleAxis, ErrorBarIncrementsReachBothSides) {
   EXPECT_FLOAT_EQ(step, 2);
 }
 
+// An increment equal to its value, or 0, is no bar: the value alone counts
+// (3 and 5 here, as a plain curve of them scales).
+TEST(ScaleAxis, IncrementsEqualToTheirValueOrZeroCountOnlyTheValue) {
+  Axis bars(8);
+  bars.curve({3, 5}, 997, 100).curve({3, 0});
+  Axis plain(8);
+  plain.curve({3, 5});
+  const auto [first, step] = bars.scale(6);
+  const auto [plain_first, plain_step] = plain.scale(6);
+  EXPECT_FLOAT_EQ(first, plain_first);
+  EXPECT_FLOAT_EQ(step, plain_step);
+}
+
 TEST(ScaleAxis, ErrorBarOtherEndsScanAsTheirOwnCurve) {
   Axis axis(8);
   axis.curve({1, 2, 3}, 997, 0).curve({0.5f, 0.5f, 4});
