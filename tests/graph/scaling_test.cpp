@@ -131,6 +131,14 @@ TEST(ScaleAxis, StackedHistogramsAddUpOnTheOrdinateOnly) {
   EXPECT_FLOAT_EQ(step, 0.4f);
 }
 
+TEST(ScaleAxis, UndrawnStackedCurvesAddNothing) {
+  Axis stacked(7);
+  stacked.curve({1, 2, 3}, 998).curve({200, 200, 200, 200, 200}, 998, 0, 0);
+  Axis alone(7);
+  alone.curve({1, 2, 3}, 998);
+  EXPECT_EQ(stacked.scale(5, 1), alone.scale(5, 1));
+}
+
 TEST(ScaleAxis, StackSkipsMarkedAndNonFiniteValues) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Axis y(8);
