@@ -205,6 +205,22 @@ TEST(GraphPageE2E, WorkedPageOnTheXterm) {
   EXPECT_TRUE(has_segment(s, {545, 422, 886, 763}));
 }
 
+// Each curve after the first starts a new pen, and so does the title of a
+// page of several curves; stacked histograms add up on the ordinate only.
+TEST(GraphPageE2E, NewPensAndStackedHistogramsOnTheAbscissa) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult lines = draw(
+      "devs F\ncurve 0 0 1 0 1\n1 10\n2 20\ncurve 0 0 2 0 1\n1 5\n2 6\n"
+      "curve 0 0 3 0 1\n1 7\n2 8\n");
+  ASSERT_TRUE(lines.exited_with(0)) << lines.describe();
+  const std::vector<Rec> recs = records(lines.file("plot.plt"));
+  EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == 6; }), 3);
+  const e2e::RunResult stacked =
+      draw("devs F\ncurve 998 0 1 0 1\n1 10\n2 20\n3 30\ncurve 998 0 2 0 1\n1 1\n2 2\n3 3\n");
+  ASSERT_TRUE(stacked.exited_with(0)) << stacked.describe();
+  EXPECT_EQ(reported(stacked, "xcontrol"), "6 6 0.800000012 0.400000006");
+}
+
 // Automatic linear scales: first value and value per interval written back.
 TEST(GraphPageE2E, AutomaticLinearScales) {
   E2E_REQUIRE("xyplot_page");
