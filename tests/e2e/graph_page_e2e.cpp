@@ -600,6 +600,9 @@ TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
       if (!vertical && t.w1 >= 100) {  // the title: still ends at the frame's right edge
         EXPECT_LE(t.hx + along, 3600.0 + 30.0);
       }
+      if (t.w2 == 50 && t.w1 < 100) {  // a long label, made smaller: still centred on its axis
+        EXPECT_NEAR((vertical ? t.hy : t.hx) + along / 2, vertical ? 1500.0 : 1800.0, 40.0);
+      }
     }
     for (const std::string& text : c.must_show) {
       EXPECT_NE(std::find(shown.begin(), shown.end(), text), shown.end()) << text;
