@@ -134,9 +134,9 @@ std::vector<std::int32_t> ask_columns(std::string_view keyword, std::string_view
         for (int i = 0; i < n; ++i) {
           const std::int32_t c = l[static_cast<std::size_t>(i)];
           if (c > file.columns) {
-            return "Column " + std::to_string(c) + " is beyond the " +
-                   std::to_string(file.columns) + (file.columns == 1 ? " column of " : " columns of ") +
-                   file.name;
+            const std::string count = std::to_string(file.columns);
+            return "Column " + std::to_string(c) + " is beyond the " + count +
+                   (file.columns == 1 ? " column of " : " columns of ") + file.name;
           }
         }
         if (n > room) {

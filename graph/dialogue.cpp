@@ -28,6 +28,8 @@ constexpr double lowest_log = -37.0;
 constexpr double highest_log = 38.0;
 // More ticks than this cannot be told apart on any device.
 constexpr float most_intervals = 10000.0f;
+constexpr std::string_view length_refusal =
+    "An axis length of 0 or below gives no axis;  try again";
 
 // Asks one floating-point value until `drawable` accepts it; every asking
 // starts from the same default.
@@ -105,7 +107,7 @@ void ask_axis(const Call& call, Axis a) {
         "Enter the number of " + n + " intervals (coded):  (default = " + standard + ")",
         drawable_interval_code, "The number of intervals must lie between 1 and 10000;  try again");
     call.control(a, 0) = ask_value(standard_value, 1, length_keyword, length_text,
-                                   drawable_length, "An axis length of 0 or below gives no axis;  try again");
+                                   drawable_length, length_refusal);
   } else if (m == ScaleMode::antilog_manual) {
     const float lowest = ask_value(
         call.control(a, 2), 0, lowest_keyword,
@@ -118,7 +120,7 @@ void ask_axis(const Call& call, Axis a) {
         [lowest](float d) { return drawable_decades(lowest, d); },
         "The decades give no axis above the lowest value, or one beyond range;  try again");
     call.control(a, 0) = ask_value(standard_value, 1, length_keyword, length_text,
-                                   drawable_length, "An axis length of 0 or below gives no axis;  try again");
+                                   drawable_length, length_refusal);
   }
 }
 

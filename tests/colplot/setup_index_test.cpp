@@ -69,6 +69,7 @@ TEST_F(SetupIndex, SectionBoundaries) {
       {"blank and other lines are value lines", {"LINE TYPE", "", "junk", "0"}, Section::line_type,
        1, 3},
       {"SYMBOL HEIGHT ends SYMBOL", {"SYMBOL", "4", "SYMBOL HEIGHT", "9"}, Section::symbol, 1, 1},
+      {"SYMBOL ends other sections", {"COLOR", "1", "SYMBOL", "4"}, Section::color, 1, 1},
       {"keys are upper case", {"color", "1"}, Section::color, 2, -1},
       {"only the first 80 characters are seen",
        {std::string(80, ' ') + "COLOR", "COLOR", "7"}, Section::color, 2, 1},
@@ -144,6 +145,10 @@ TEST_F(CurveStyles, OnlyATitleGivesTheSimpleDefaults) {
 TEST_F(CurveStyles, MoreValuesThanCurvesUseTheFirst) {
   const auto s = styles("LINE TYPE\n0\n1\n2\n3\n4\n5\n", 4);
   EXPECT_EQ(s.mode, (std::vector<std::int32_t>{0, 1, 2, 3}));
+}
+
+TEST_F(CurveStyles, SectionWithoutValuesGivesTheDefault) {
+  EXPECT_EQ(styles("COLOR\nTITLE\nMine\n", 2).color, (std::vector<std::int32_t>{16711680, 16711680}));
 }
 
 TEST_F(CurveStyles, ZeroColourIsKept) {

@@ -338,4 +338,53 @@ TEST(ColplotFaults, ValuesNearTheFloatLimitArePlotted) {
   EXPECT_GT(got[1].y - got[0].y, 2000) << "the span fills most of the frame";
 }
 
+// More abscissa columns than ordinate ones stop the first layout as fewer
+// do; the third layout asks the ordinate columns again when there are more
+// of them than abscissa columns.
+TEST(ColplotFaults, CountsThatDifferEitherWay) {
+  E2E_REQUIRE("colplot");
+  const Files files = {{"d.txt", "h\n1 2 3 4\n"}};
+  const e2e::RunResult r = colplot(files, "1\nd.txt\n1\n1 2\n3\n");
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_TRUE(ends_with(r.out, " used as ordinate values.\n")) << r.out;
+  const e2e::RunResult third = colplot(files, "3\nd.txt\n1\n1\n2 3\n2\n0\n\nF\n");
+  ASSERT_TRUE(third.exited_with(0)) << third.describe();
+  EXPECT_EQ(count_of(third.out, "COLUMNS_ORDINATE="), 2);
+  EXPECT_EQ(markers(plot_records(third.file("plot.plt"))).size(), 1u);
+}
+
+// The widest line counts, up to 64 words, wherever it comes.
+TEST(ColplotFaults, ColumnCountGrowsToSixtyFour) {
+  E2E_REQUIRE("colplot");
+  std::string narrow, wide;
+  for (int c = 1; c <= 63; ++c) narrow += std::to_string(c) + " ";
+  wide = narrow + "64 65";
+  const e2e::RunResult r =
+      colplot({{"d.txt", "h\n" + narrow + "\n" + wide + "\n"}}, "1\nd.txt\n1\n1\n64\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(count_report(64, 2)), std::string::npos) << r.out;
+}
+
+// A tenth file that holds no data is the last one asked for.
+TEST(ColplotFaults, TenthFileWithoutDataEndsTheFiles) {
+  E2E_REQUIRE("colplot");
+  Files files;
+  std::string typed = "3\nf1.txt\n1\n1\n2\n";
+  for (int k = 1; k <= 10; ++k) {
+    const std::string name = "f" + std::to_string(k) + ".txt";
+    files[name] = k == 10 ? "h\n" : "h\n" + std::to_string(k) + " " + std::to_string(k) + "\n";
+    if (k > 1 && k < 10) typed += name + "\n1\n1\n2\n";
+  }
+  typed += "f10.txt\n1\n\nF\n";
+  const e2e::RunResult r = colplot(files, typed);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(count_of(r.out, "enter 0 to continue:"), 9);
+  EXPECT_NE(r.out.find(" f10.txt holds no data; it is skipped\n"
+                       " Ten data files are the most that can be plotted; the plot follows.\n"
+                       " Open the setup file:"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 9u);
+}
+
 }  // namespace

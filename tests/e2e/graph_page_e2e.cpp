@@ -205,6 +205,22 @@ TEST(GraphPageE2E, WorkedPageOnTheXterm) {
   EXPECT_TRUE(has_segment(s, {545, 422, 886, 763}));
 }
 
+// Each curve after the first starts a new pen, and so does the title of a
+// page of several curves; stacked histograms add up on the ordinate only.
+TEST(GraphPageE2E, NewPensAndStackedHistogramsOnTheAbscissa) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult lines = draw(
+      "devs F\ncurve 0 0 1 0 1\n1 10\n2 20\ncurve 0 0 2 0 1\n1 5\n2 6\n"
+      "curve 0 0 3 0 1\n1 7\n2 8\n");
+  ASSERT_TRUE(lines.exited_with(0)) << lines.describe();
+  const std::vector<Rec> recs = records(lines.file("plot.plt"));
+  EXPECT_EQ(std::count_if(recs.begin(), recs.end(), [](const Rec& x) { return x.op == 6; }), 3);
+  const e2e::RunResult stacked =
+      draw("devs F\ncurve 998 0 1 0 1\n1 10\n2 20\n3 30\ncurve 998 0 2 0 1\n1 1\n2 2\n3 3\n");
+  ASSERT_TRUE(stacked.exited_with(0)) << stacked.describe();
+  EXPECT_EQ(reported(stacked, "xcontrol"), "6 6 0.800000012 0.400000006");
+}
+
 // Automatic linear scales: first value and value per interval written back.
 TEST(GraphPageE2E, AutomaticLinearScales) {
   E2E_REQUIRE("xyplot_page");
@@ -583,6 +599,9 @@ TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
       EXPECT_GE(bottom, -360.0) << t.hx << " " << t.hy;
       if (!vertical && t.w1 >= 100) {  // the title: still ends at the frame's right edge
         EXPECT_LE(t.hx + along, 3600.0 + 30.0);
+      }
+      if (t.w2 == 50 && t.w1 < 100) {  // a long label, made smaller: still centred on its axis
+        EXPECT_NEAR((vertical ? t.hy : t.hx) + along / 2, vertical ? 1500.0 : 1800.0, 40.0);
       }
     }
     for (const std::string& text : c.must_show) {

@@ -248,6 +248,10 @@ TEST_F(CursorLoop, CoordinatesOnAOneWindowTerminalWrapAtTheBottom) {
   // About 34 lines fit below 5.6 inches; then the lines start at the top.
   EXPECT_GE(graph::xyplot_facts.coordinate_line, 2);
   EXPECT_LE(graph::xyplot_facts.coordinate_line, 4);
+  // Exactly: the line at 5.6 - 34 x 0.16 inch (a little under one line
+  // above the bottom in 32 bits) starts at the top again, so lines 34, 35
+  // and 36 are the first three there.
+  EXPECT_EQ(graph::xyplot_facts.coordinate_line, 4);
   EXPECT_EQ(graph::plot_block.x[35], graph::plot_block.x[0]);
 }
 
@@ -623,6 +627,24 @@ TEST_F(CursorLoop, AverageLinesInG13) {
   EXPECT_NE(t.find("\x18\x1b\x03   XSTART         XEND     YAVERAGE\n" + l1 + "\n"),
             std::string::npos);
   EXPECT_NE(log().find(l1 + "\n"), std::string::npos);
+}
+
+// Points on either end of the chosen range count for the average.
+TEST_F(CursorLoop, AverageTakesThePointsAtBothEnds) {
+  const auto sc = first_page_scale(xterm_call())[0];
+  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
+  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  CallArgs a(10);
+  a.curve({{1, 10}, {2, 20}, {3, 30}, {4, 40}});
+  a.curve({{lo, 5}, {hi, 7}, {4, 100}});
+  a.inter = 1;
+  a.devs = "X";
+  type("A" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");
+  run(a);
+  EXPECT_EQ(graph::xyplot_facts.scale[0].first, sc.first);  // the same page
+  const std::string line = support::format_g(lo, 13, 6) + support::format_g(hi, 13, 6) +
+                           support::format_g(6.0f, 13, 6) + "\n";
+  EXPECT_NE(terminal().find(line), std::string::npos) << line;
 }
 
 TEST_F(CursorLoop, ThousandsOfRedrawsInOneFlatLoop) {

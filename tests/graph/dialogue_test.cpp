@@ -135,7 +135,8 @@ TEST(DrawableAnswers, AxisValuesThatGiveNoAxisAreRefused) {
                           Antilog{38.5f, 1.0f, false}, Antilog{-40.1f, 3.0f, false},
                           Antilog{30.1f, 9.1f, false}, Antilog{-30.1f, 60.1f, false},
                           Antilog{-20.1f, 40.1f, false}, Antilog{-36.1f, 38.1f, true},
-                          Antilog{-36.1f, 38.9f, false}, Antilog{-30.1f, 39.1f, false}}) {
+                          Antilog{-36.1f, 38.9f, false}, Antilog{-30.1f, 39.1f, false},
+                          Antilog{0.1f, 3.0f, true},    Antilog{2.5f, 1.05f, true}}) {
     EXPECT_EQ(graph::drawable_decades(c.lowest, c.decades), c.ok) << c.lowest << " " << c.decades;
   }
 }
@@ -187,6 +188,30 @@ TEST_F(DialogueAgain, EmptyAnswersGiveTheCallersLabelsBack) {
   EXPECT_NE(out.find("Enter the title:  (default = old title)"), std::string::npos);
   EXPECT_EQ(graph::xyplot_facts.title, "Call title");
   EXPECT_EQ(graph::xyplot_facts.xlabel, "X");
+}
+
+// An extra axis asked for keeps the mirror side's mode (so it stays drawn);
+// without one the mirror follows the new scale mode.
+TEST_F(DialogueAgain, ExtraAxesKeepTheMirrorMode) {
+  struct Case {
+    bool antilog, linear;
+    graph::ScaleMode mirror;
+  };
+  const Case cases[] = {{false, false, graph::ScaleMode::linear_manual},
+                        {true, false, graph::ScaleMode::antilog_automatic},
+                        {false, true, graph::ScaleMode::antilog_automatic}};
+  for (const Case& c : cases) {
+    auto& s = graph::xyplot_facts;
+    s.extra[0].antilog = c.antilog;
+    s.extra[0].linear = c.linear;
+    s.mirror_mode[0] = graph::ScaleMode::antilog_automatic;
+    type("\n\nB\n0\n1\n\n\n\n\n\n\n");
+    graph::axis_dialogue(call());
+    EXPECT_EQ(s.scale_mode[0], graph::ScaleMode::linear_manual);
+    EXPECT_EQ(s.mirror_mode[0], c.mirror) << c.antilog << c.linear;
+    s.extra[0].antilog = false;
+    s.extra[0].linear = false;
+  }
 }
 
 TEST_F(DialogueAgain, TwoWindowTerminalLeavesGraphicsFirst) {

@@ -139,6 +139,47 @@ TEST_F(LinearAxis, AxisAtNinetyDegreesWritesValuesAcross) {
   EXPECT_EQ(lines[3], "T -147 567 66 0 '14'");
 }
 
+// A negative value across the axis is one character wider (its sign): it
+// stands one number cell further out than the positive one.
+TEST_F(LinearAxis, NegativeValuesAcrossTheAxisTakeTheirSignsWidth) {
+  graph::axis(0, 0, "Y", 6, 90, -3, 1, 6, 0, y_axis);
+  const Lines lines = drawn();
+  const auto x_of = [&](const std::string& text) {
+    for (const auto& l : lines)
+      if (l[0] == 'T' && l.substr(l.find('\'')) == text) return std::stoi(l.substr(2));
+    ADD_FAILURE() << text;
+    return 0;
+  };
+  EXPECT_NEAR(x_of("'-3'") - x_of("'3'"), -0.836 * 0.11 * 600, 1.0);
+  EXPECT_EQ(x_of("'0'"), x_of("'3'"));
+}
+
+// Many intervals (up to the readable limit) still get a tick and a value
+// each.
+TEST_F(LinearAxis, TwentyIntervalsGetTwentyOneValues) {
+  graph::axis(0, 0, "X", 6, 0, 0, 1, 20, 0, x_axis);
+  int values = 0;
+  for (const auto& l : drawn()) values += l[0] == 'T' && l.substr(l.find('\'')) != "'X'";
+  EXPECT_EQ(values, 21);
+}
+
+// Values written across the axis on the side away from the numbers' ends
+// (number side -1): the label stands beyond the widest value, one number
+// cell per decimal and one more.
+TEST_F(LinearAxis, LabelBeyondValuesWrittenAcrossOnTheRight) {
+  graph::axis(0, 0, "Y", 5, 90, 0, 0.5f, 5, 0, AxisOptions{1, -1, 1, 1, 0});
+  const Lines lines = drawn();
+  const auto label = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l[0] == 'T' && l.substr(l.find('\'')) == "'Y'";
+  });
+  ASSERT_NE(label, lines.end());
+  const float cell = 0.836f * 0.11f;
+  // dL = -(0.5 x 0.15 + 0.11 + 2.3 x 0.08) - 0.075, less a cell for each of
+  // the k + 1 = 2 places, less the widest value's width (one digit: none)
+  const float dl = -(0.075f + 0.11f + 0.184f) - 0.075f - cell * 2.0f;
+  EXPECT_NEAR(std::stoi(label->substr(2)), -600.0f * dl, 1.0f) << *label;
+}
+
 TEST_F(LinearAxis, UnusableScalesDrawTheLineAlone) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();

@@ -164,6 +164,36 @@ TEST_F(LogAxis, PlainNumbersOnASixInchXAxisOverTwoDecades) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "D 1800 72"), lines.end());
 }
 
+// Plain numbers below 1 get the decimals of their decade (one for 0.1-0.9)
+// and, written across an axis whose numbers are outward, stand as far out
+// as their characters reach: p = dN + number cell x (characters - 0.2).
+TEST_F(LogAxis, PlainNumbersBelowOneAcrossAnOutwardAxis) {
+  graph::alogaxis(0, 0, "Y", 5, 90, -1.1f, 2.1f, AxisOptions{-1, 1, 1, 1, 0});
+  const Lines lines = drawn();
+  const Lines values = texts(lines);
+  ASSERT_EQ(values.size(), 20u);
+  EXPECT_EQ(values[0], "'0.1'");  // (0.1 of 32 bits lies just above 0.1)
+  EXPECT_EQ(values[1], "'0.2'");
+  EXPECT_EQ(values[8], "'0.9'");
+  EXPECT_EQ(values[9], "'1'");
+  EXPECT_EQ(values[18], "'10'");
+  // The height: 0.12 lowered by 1 % until 1.05 times it fits between the
+  // ticks 9 and 10 (2.5 inches a decade).
+  float nh = 0.12f;
+  const float room = 2.5f * (1.0f - std::log10(9.0f));
+  while (room < 1.05f * nh) nh *= 0.99f;
+  const float dn = 0.08f;  // (0.5 nh + gap) - 0.5 nh: ticks and numbers on opposite sides
+  for (const auto& [text, chars] : {std::pair{std::string("'1'"), 1}, {"'10'", 2}, {"'0.2'", 3}}) {
+    const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l[0] == 'T' && l.substr(l.find('\'')) == text;
+    });
+    ASSERT_NE(at, lines.end()) << text;
+    const int x = std::stoi(at->substr(2));
+    const float p = dn + 0.836f * nh * (static_cast<float>(chars) - 0.2f);
+    EXPECT_NEAR(x, -600.0f * p, 1.0f) << *at;
+  }
+}
+
 TEST_F(LogAxis, YAxisFrom0p003To40) {
   graph::alogaxis(0, 0, "Y", 5, 90, -3.3f, 4.4f, AxisOptions{-1, 1, 1, 1, 0});
   const Lines lines = drawn();

@@ -96,6 +96,19 @@ TEST(ScaleAxis, ErrorBarIncrementsReachBothSides) {
   EXPECT_FLOAT_EQ(step, 2);
 }
 
+// An increment equal to its value, or 0, is no bar: the value alone counts
+// (3 and 5 here, as a plain curve of them scales).
+TEST(ScaleAxis, IncrementsEqualToTheirValueOrZeroCountOnlyTheValue) {
+  Axis bars(8);
+  bars.curve({3, 5}, 997, 100).curve({3, 0});
+  Axis plain(8);
+  plain.curve({3, 5});
+  const auto [first, step] = bars.scale(6);
+  const auto [plain_first, plain_step] = plain.scale(6);
+  EXPECT_FLOAT_EQ(first, plain_first);
+  EXPECT_FLOAT_EQ(step, plain_step);
+}
+
 TEST(ScaleAxis, ErrorBarOtherEndsScanAsTheirOwnCurve) {
   Axis axis(8);
   axis.curve({1, 2, 3}, 997, 0).curve({0.5f, 0.5f, 4});
@@ -116,6 +129,14 @@ TEST(ScaleAxis, StackedHistogramsAddUpOnTheOrdinateOnly) {
   std::tie(first, step) = x.scale(5, 0);
   EXPECT_FLOAT_EQ(first, 1);
   EXPECT_FLOAT_EQ(step, 0.4f);
+}
+
+TEST(ScaleAxis, UndrawnStackedCurvesAddNothing) {
+  Axis stacked(7);
+  stacked.curve({1, 2, 3}, 998).curve({200, 200, 200, 200, 200}, 998, 0, 0);
+  Axis alone(7);
+  alone.curve({1, 2, 3}, 998);
+  EXPECT_EQ(stacked.scale(5, 1), alone.scale(5, 1));
 }
 
 TEST(ScaleAxis, StackSkipsMarkedAndNonFiniteValues) {
