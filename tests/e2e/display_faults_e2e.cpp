@@ -17,17 +17,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An R4 image whose pixel (c, r) is 1000 r + c.
-std::string ramp_file(int columns, int rows) {
-  fixture::Hdu h = fixture::image(-32, {columns, rows});
-  std::vector<double> v;
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= columns; ++c) v.push_back(1000.0 * r + c);
-  }
-  h.data = fixture::encode(-32, v);
-  return fixture::as_string(fixture::file_bytes({h}));
-}
-
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -43,7 +32,7 @@ e2e::RunOptions fitstool_beside(const std::string& input, std::vector<std::strin
                                 int size = 100) {
   e2e::RunOptions o;
   o.program = "fitstool";
-  o.files = {{"a.fits", ramp_file(size, size)},
+  o.files = {{"a.fits", fixture::ramp_image_file(size, size)},
              {"display-plotting_availability.dat", "SAOimage\n"}};
   o.input = input;
   o.beside = e2e::Companion{"display_standin", std::move(standin_args)};

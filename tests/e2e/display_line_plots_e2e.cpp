@@ -12,21 +12,10 @@
 
 namespace {
 
-// An R4 image whose pixel (c, r) is 1000 r + c.
-std::string ramp_file(int columns, int rows) {
-  fixture::Hdu h = fixture::image(-32, {columns, rows});
-  std::vector<double> v;
-  for (int r = 1; r <= rows; ++r) {
-    for (int c = 1; c <= columns; ++c) v.push_back(1000.0 * r + c);
-  }
-  h.data = fixture::encode(-32, v);
-  return fixture::as_string(fixture::file_bytes({h}));
-}
-
 e2e::RunResult run_test2(const std::string& input, const std::string& script, bool display = true) {
   e2e::RunOptions o;
   o.program = "fitstool";
-  o.files = {{"a.fits", ramp_file(100, 100)},
+  o.files = {{"a.fits", fixture::ramp_image_file(100, 100)},
              {"display-plotting_availability.dat", "SAOimage\n"},
              {"cursor.script", script}};
   o.input = input;

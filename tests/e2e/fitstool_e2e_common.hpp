@@ -319,6 +319,16 @@ inline bool has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
+// The report of values fitted into an integer output: " N values were out
+// of range and were clipped", or no such line where `count` is empty.
+inline void expect_clipped_report(const std::string& out, const std::string& count) {
+  if (count.empty()) {
+    EXPECT_FALSE(has(out, "were out of range")) << out;
+  } else {
+    EXPECT_TRUE(has(out, " " + count + " values were out of range and were clipped\n")) << out;
+  }
+}
+
 // A file left by the run passes fitsverify.
 inline ::testing::AssertionResult verified_in(const e2e::RunResult& r, const std::string& name) {
   return fixture::verified(r.dir / name);

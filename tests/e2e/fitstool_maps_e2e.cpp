@@ -537,13 +537,7 @@ TEST(FitstoolMapsToPlanes, UndefinedPixelsBecomeBlankAndClippedValuesAreCounted)
     const std::string in = fitstool_e2e::made_by_astropy(c.made + maps);
     const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n" + c.answers + "out.fits\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
-    if (c.clipped.empty()) {
-      EXPECT_FALSE(fitstool_e2e::has(r.out, "were out of range")) << r.out;
-    } else {
-      EXPECT_TRUE(fitstool_e2e::has(
-          r.out, " " + c.clipped + " values were out of range and were clipped\n"))
-          << r.out;
-    }
+    fitstool_e2e::expect_clipped_report(r.out, c.clipped);
     EXPECT_EQ(r.file("in.fits"), in);
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
     expect_python({{"out.fits", r.file("out.fits")}},

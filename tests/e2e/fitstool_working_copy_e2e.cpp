@@ -189,13 +189,7 @@ TEST(FitstoolArithmetic, ResultsNeverBecomeUndefinedAndClippedOnesAreCounted) {
     SCOPED_TRACE(c.what);
     const auto r = run_fitstool({{"in.fits", c.in}}, "8\nin.fits\n" + c.answers + "S\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
-    if (c.clipped.empty()) {
-      EXPECT_FALSE(fitstool_e2e::has(r.out, "were out of range")) << r.out;
-    } else {
-      EXPECT_TRUE(fitstool_e2e::has(
-          r.out, " " + c.clipped + " values were out of range and were clipped\n"))
-          << r.out;
-    }
+    fitstool_e2e::expect_clipped_report(r.out, c.clipped);
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
     expect_python({{"in.fits", r.file("in.fits")}, {"old.fits", c.in}},
                   "same(data('in.fits', 0), np.array(" + c.stored +

@@ -234,6 +234,16 @@ std::vector<double> ramp(std::size_t n, double first, double step) {
   return v;
 }
 
+std::string ramp_image_file(int columns, int rows) {
+  Hdu h = image(-32, {columns, rows});
+  std::vector<double> v;
+  for (int r = 1; r <= rows; ++r) {
+    for (int c = 1; c <= columns; ++c) v.push_back(1000.0 * r + c);
+  }
+  h.data = encode(-32, v);
+  return as_string(file_bytes({h}));
+}
+
 std::vector<double> decode(int bitpix, std::span<const std::byte> bytes) {
   const std::size_t size = static_cast<std::size_t>(std::abs(bitpix) / 8);
   std::vector<double> out;

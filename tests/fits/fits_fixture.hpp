@@ -105,6 +105,8 @@ void write_file(const std::filesystem::path& path, const Bytes& bytes);
 Bytes read_file(const std::filesystem::path& path);
 std::string as_string(const Bytes& bytes);
 Bytes as_bytes(std::string_view text);
+// A file of one R4 image, columns x rows, whose pixel (c, r) is 1000 r + c.
+std::string ramp_image_file(int columns, int rows);
 
 // A fresh folder under the system's temporary folder, removed with its
 // contents at the end of the scope.
