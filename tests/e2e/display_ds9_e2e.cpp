@@ -392,6 +392,17 @@ std::map<std::pair<int, int>, std::string> data_values(const std::string& text) 
 constexpr int columns = 6, rows = 4;
 constexpr double low = 100.0, high = 498.0;  // step 2: levels show as whole numbers
 
+// The values DS9 shows over the map whose first pixel is at DS9 (x1, y1),
+// with a border of one pixel round it.
+std::map<std::pair<int, int>, std::string> values_round_the_map(const Ds9& ds9, int x1, int y1) {
+  const std::string data = ds9.get("data image " + std::to_string(x1 - 1) + " " +
+                                   std::to_string(y1 - 1) + " " + std::to_string(columns + 2) +
+                                   " " + std::to_string(rows + 2) + " no");
+  auto values = data_values(data);
+  EXPECT_EQ(values.size(), static_cast<std::size_t>((columns + 2) * (rows + 2))) << data;
+  return values;
+}
+
 // Pixel (c, r): 100 + 2 (c - 1 + 6 (r - 1)), with a half step, values far
 // below and far above the range.
 double pixel(int c, int r) {
@@ -442,11 +453,8 @@ TEST(Ds9Display, Test4LoadReadsBackThroughXpa) {
   // The image's first pixel at frame column 42, row 46 (from the top): DS9
   // x = column + 1, y = 90 - row.  Read a border of one pixel round it.
   const int x1 = 43, y1 = 44;
-  const std::string data = ds9.get("data image " + std::to_string(x1 - 1) + " " +
-                                   std::to_string(y1 - 1) + " " + std::to_string(columns + 2) +
-                                   " " + std::to_string(rows + 2) + " no");
-  const auto values = data_values(data);
-  ASSERT_EQ(values.size(), static_cast<std::size_t>((columns + 2) * (rows + 2))) << data;
+  const auto values = values_round_the_map(ds9, x1, y1);
+  ASSERT_EQ(values.size(), static_cast<std::size_t>((columns + 2) * (rows + 2)));
   for (int c = 0; c <= columns + 1; ++c) {
     for (int rr = 0; rr <= rows + 1; ++rr) {
       const bool inside = c >= 1 && c <= columns && rr >= 1 && rr <= rows;
@@ -534,11 +542,8 @@ TEST(Ds9Display, Test2SReadsBackWithinHalfAStepAndPicksTheCentre) {
   // the WCS text gives its values in, 0.005 here); the frame beside the
   // map blank.
   const double step = (146.0 - 100.0) / 199.0;
-  const std::string data = ds9.get("data image " + std::to_string(x1 - 1) + " " +
-                                   std::to_string(y1 - 1) + " " + std::to_string(columns + 2) +
-                                   " " + std::to_string(rows + 2) + " no");
-  const auto values = data_values(data);
-  ASSERT_EQ(values.size(), static_cast<std::size_t>((columns + 2) * (rows + 2))) << data;
+  const auto values = values_round_the_map(ds9, x1, y1);
+  ASSERT_EQ(values.size(), static_cast<std::size_t>((columns + 2) * (rows + 2)));
   for (int c = 0; c <= columns + 1; ++c) {
     for (int rr = 0; rr <= rows + 1; ++rr) {
       std::string text = values.at({x1 + c - 1, y1 + rr - 1});
