@@ -46,23 +46,20 @@ char* integer_field(char* out, std::int64_t v, int w) noexcept {
 constexpr std::int32_t tabled_coordinates = 6601;
 using CoordinateField = std::array<char, 5>;
 
-const std::array<CoordinateField, tabled_coordinates>& coordinate_fields() {
-  static const auto fields = [] {
-    std::array<CoordinateField, tabled_coordinates> t{};
-    std::array<char, 20> room{};  // the room format_i_to may use
-    for (std::int32_t v = 0; v < tabled_coordinates; ++v) {
-      support::format_i_to(room.data(), v, 5);
-      std::memcpy(t[static_cast<std::size_t>(v)].data(), room.data(), 5);
-    }
-    return t;
-  }();
-  return fields;
-}
+const std::array<CoordinateField, tabled_coordinates> coordinate_fields = [] {
+  std::array<CoordinateField, tabled_coordinates> t{};
+  std::array<char, 20> room{};  // the room format_i_to may use
+  for (std::int32_t v = 0; v < tabled_coordinates; ++v) {
+    support::format_i_to(room.data(), v, 5);
+    std::memcpy(t[static_cast<std::size_t>(v)].data(), room.data(), 5);
+  }
+  return t;
+}();
 
 // I5 at `out` as integer_field(out, v, 5) writes it.
 char* coordinate_field(char* out, std::int32_t v) noexcept {
   if (v >= 0 && v < tabled_coordinates) {
-    std::memcpy(out, coordinate_fields()[static_cast<std::size_t>(v)].data(), 5);
+    std::memcpy(out, coordinate_fields[static_cast<std::size_t>(v)].data(), 5);
     return out + 5;
   }
   return integer_field(out, v, 5);
