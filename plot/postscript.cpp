@@ -40,6 +40,31 @@ char* integer_field(char* out, std::int64_t v, int w) noexcept {
   return support::format_i_to(out, v, fits ? w : 0);
 }
 
+// The 5-character fields of the coordinates on a page (0..6600), made once
+// by the edit-form formatter: a coordinate line copies its two fields from
+// here instead of making them again for every line.
+constexpr std::int32_t tabled_coordinates = 6601;
+using CoordinateField = std::array<char, 5>;
+
+const std::array<CoordinateField, tabled_coordinates> coordinate_fields = [] {
+  std::array<CoordinateField, tabled_coordinates> t{};
+  std::array<char, 20> room{};  // the room format_i_to may use
+  for (std::int32_t v = 0; v < tabled_coordinates; ++v) {
+    support::format_i_to(room.data(), v, 5);
+    std::memcpy(t[static_cast<std::size_t>(v)].data(), room.data(), 5);
+  }
+  return t;
+}();
+
+// I5 at `out` as integer_field(out, v, 5) writes it.
+char* coordinate_field(char* out, std::int32_t v) noexcept {
+  if (v >= 0 && v < tabled_coordinates) {
+    std::memcpy(out, coordinate_fields[static_cast<std::size_t>(v)].data(), 5);
+    return out + 5;
+  }
+  return integer_field(out, v, 5);
+}
+
 char* put(char* out, std::string_view text) noexcept {
   return std::copy(text.begin(), text.end(), out);
 }
@@ -57,9 +82,9 @@ PostScriptWriter::PostScriptWriter(PsLineSink sink) : sink_(std::move(sink)) {}
 
 char* PostScriptWriter::put_coordinate_line(char* out, std::int32_t x, std::int32_t y,
                                             bool draw) noexcept {
-  out = integer_field(out, x, 5);
+  out = coordinate_field(out, x);
   out = put(out, " nibs ");
-  out = integer_field(out, y, 5);
+  out = coordinate_field(out, y);
   out = draw ? put(out, " nibs lineto\n") : put(out, " nibs moveto\n");
   return out;
 }
