@@ -37,6 +37,21 @@ columns_seed("long_digits", 1, 0, 1, [1, 2],
              b"0." + b"0" * 60 + b"1e60 123456789012345678901234567890\n"
              b"3.40282356779733661637539395458142568448e38 1.17549435e-38\n")
 
+# Columns beyond a file's own are refused and asked again (a column byte of
+# 224 and above names columns up to 64: 232 here is column 40).
+columns_seed("beyond_columns", 1, 1, 2, [1, 5, 2, 3], b"x y\n1 2\n3 4\n5\n")
+columns_seed("beyond_one_column", 3, 0, 1, [2, 1, 232, 2],
+             b"1\n2\n3\n", b"1 2 3\n4 5 6\n")
+# Files without data: empty, all header, or lines without a word; layout 3
+# skips them while another file holds data.
+columns_seed("no_data_empty", 1, 0, 1, [1, 2], b"")
+columns_seed("no_data_all_header", 1, 2, 1, [1, 2], b"title\nsecond\n")
+columns_seed("no_data_blank_lines", 1, 1, 1, [1, 2], b"title\n\n \t\n\x01\x80\xff\n")
+columns_seed("ordinate_file_empty", 2, 0, 1, [1, 1, 1, 1], b"1 2\n3 4\n", b"\n\n")
+columns_seed("skipped_first", 3, 1, 1, [1, 2, 1, 2], b"only a header\n", b"h\n1 2\n3 4\n")
+columns_seed("skipped_second", 3, 0, 2, [1, 2, 2, 1, 1, 1, 1, 1], b"1 2\n3 4\n", b"")
+columns_seed("none_hold_data", 3, 0, 1, [1, 2, 1, 2], b"", b"   \n\t\n")
+
 S = "fuzz/corpus/colplot_setup"
 put(S, "empty", b"\x02")
 put(S, "documented", b"\x02COLOR\n255\n65280\nTITLE\nMy data\n")
