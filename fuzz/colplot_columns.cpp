@@ -143,8 +143,20 @@ struct FilePlan {
   std::int64_t data_lines = 0;
   int columns = 0;  // the most words of a data line
   bool short_of_header = false;
+  bool read = false;  // reached by the dialogue: its header echoed
   bool holds_no_data() const { return data_lines == 0 || columns == 0; }
 };
+
+// A header line as the program echoes it: its first 132 bytes, those
+// below 32 and from 128 up blanked, padded with blanks to 132.
+std::string header_echo(std::string_view line) {
+  std::string echo(line.substr(0, 132));
+  for (char& c : echo) {
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) >= 128) c = ' ';
+  }
+  echo.resize(132, ' ');
+  return echo + "\n";
+}
 
 std::size_t occurrences(std::string_view text, std::string_view what) {
   std::size_t n = 0;
@@ -245,6 +257,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (layout != 3) {
     for (FilePlan& f : files) {
       answers += f.name + "\n" + std::to_string(header) + "\n";
+      f.read = true;
       if (f.short_of_header) {
         failure = short_failure(f);
         break;
@@ -260,6 +273,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else {
     for (FilePlan& f : files) {
       answers += f.name + "\n" + std::to_string(header) + "\n";
+      f.read = true;
       if (f.short_of_header) {
         failure = short_failure(f);
         break;
@@ -287,16 +301,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string screen = support::terminal::take_output();
   fuzz_session::end_input();
 
-  // The refusals and skips, each said once and no others.
-  for (const auto* said : {&refusals, &skips}) {
-    for (const std::string& text : *said) {
-      if (screen.find(text) == std::string::npos) broken("not said:", text);
+  // What the program said itself: a text on the screen as often as the
+  // reading expects, less its copies in the header lines echoed (a header
+  // line may hold any text; a message never spans lines, so none starts in
+  // one line and ends in another).
+  std::string echoes;
+  for (const FilePlan& f : files) {
+    if (!f.read) break;
+    for (std::size_t i = 0; i < f.lines.size() && i < static_cast<std::size_t>(header); ++i)
+      echoes += header_echo(f.lines[i]);
+  }
+  const auto said = [&](std::string_view what) {
+    return occurrences(screen, what) - occurrences(echoes, what);
+  };
+  // The refusals and skips, each said as often as expected and no others.
+  for (const auto* expected : {&refusals, &skips}) {
+    for (const std::string& text : *expected) {
+      const auto times = static_cast<std::size_t>(std::count(expected->begin(), expected->end(), text));
+      if (said(" " + text) != times) broken("not said as often as expected:", text);
     }
   }
-  if (occurrences(screen, " is beyond the ") != refusals.size())
-    broken("column refusals said", std::to_string(occurrences(screen, " is beyond the ")));
-  if (occurrences(screen, "; it is skipped") != skips.size())
-    broken("skips said", std::to_string(occurrences(screen, "; it is skipped")));
+  if (said(" is beyond the ") != refusals.size())
+    broken("column refusals said", std::to_string(said(" is beyond the ")));
+  if (said("; it is skipped\n") != skips.size())
+    broken("skips said", std::to_string(said("; it is skipped\n")));
+  const bool no_data_stop = failure.ends_with(" holds no data\n");
+  if (said(" holds no data\n") != (no_data_stop ? 1u : 0u))
+    broken("a file said to hold no data", no_data_stop ? "not once" : "wrongly");
+  const bool none_stop = failure == "None of the files named holds data\n";
+  if (said("None of the files named holds data") != (none_stop ? 1u : 0u))
+    broken("no file said to hold data", none_stop ? "not once" : "wrongly");
 
   // The first bad word of the files plotted, in reading order.
   std::int64_t points[2] = {0, 0};
@@ -324,15 +358,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   if (!failure.empty()) {
     if (status != 1) broken("a run went on past a bad file:", failure);
-    if (screen.find(failure) == std::string::npos) broken("the stop does not say", failure);
+    if (said(failure) == 0) broken("the stop does not say", failure);
     if (driver_call.made) broken("the graph driver was called on a stopped run");
     return 0;
   }
   if (status != 0) broken("a run stopped on good files; status", std::to_string(status));
   if (!driver_call.made) broken("the graph driver was not called");
-  if (screen.find("holds no data\n") != std::string::npos ||
-      screen.find("holds data\n") != std::string::npos)
-    broken("a run that went on says a file holds no data");
 
   // Counts.
   const std::int64_t maxpts = std::max(points[0], points[1]);

@@ -52,6 +52,18 @@ columns_seed("skipped_first", 3, 1, 1, [1, 2, 1, 2], b"only a header\n", b"h\n1 
 columns_seed("skipped_second", 3, 0, 2, [1, 2, 2, 1, 1, 1, 1, 1], b"1 2\n3 4\n", b"")
 columns_seed("none_hold_data", 3, 0, 1, [1, 2, 1, 2], b"", b"   \n\t\n")
 
+# One data line holds data; a file's column count keeps growing up to 64.
+columns_seed("one_data_line", 1, 1, 1, [1, 2], b"x y\n1 2\n")
+columns_seed("columns_grow_to_64", 1, 0, 1, [1, 2],
+             b" ".join(str(i).encode() for i in range(1, 64)) + b"\n" +
+             b" ".join(str(i).encode() for i in range(1, 71)) + b"\n")
+# The program's own messages inside header lines, which are echoed cut to
+# 132 bytes with control bytes blanked: only what the program says counts.
+columns_seed("messages_in_headers", 3, 2, 1, [1, 2, 1, 2],
+             b"x" * 100 + b" d1.dat holds no data; it is skipped\n"
+             b"= Column\x012 is beyond the 1 column of d1.dat\x80None of the files named holds data\n",
+             b"FATAL ERROR:  d2.dat holds no data\n" + b"y" * 118 + b" holds no data\n1 2\n3 4\n")
+
 S = "fuzz/corpus/colplot_setup"
 put(S, "empty", b"\x02")
 put(S, "documented", b"\x02COLOR\n255\n65280\nTITLE\nMy data\n")
