@@ -57,6 +57,10 @@ columns_seed("one_data_line", 1, 1, 1, [1, 2], b"x y\n1 2\n")
 columns_seed("columns_grow_to_64", 1, 0, 1, [1, 2],
              b" ".join(str(i).encode() for i in range(1, 64)) + b"\n" +
              b" ".join(str(i).encode() for i in range(1, 71)) + b"\n")
+# Column 64, the last a line can have (byte 255), read; a line of 70 words.
+columns_seed("column_64", 1, 0, 2, [256, 1, 1, 256],
+             b" ".join(str(i).encode() for i in range(1, 71)) + b"\n" +
+             b" ".join(str(i * 0.5).encode() for i in range(1, 65)) + b"\n")
 # The program's own messages inside header lines, which are echoed cut to
 # 132 bytes with control bytes blanked: only what the program says counts.
 columns_seed("messages_in_headers", 3, 2, 1, [1, 2, 1, 2],
