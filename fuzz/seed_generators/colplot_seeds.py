@@ -37,6 +37,37 @@ columns_seed("long_digits", 1, 0, 1, [1, 2],
              b"0." + b"0" * 60 + b"1e60 123456789012345678901234567890\n"
              b"3.40282356779733661637539395458142568448e38 1.17549435e-38\n")
 
+# Columns beyond a file's own are refused and asked again (a column byte of
+# 224 and above names columns up to 64: 232 here is column 40).
+columns_seed("beyond_columns", 1, 1, 2, [1, 5, 2, 3], b"x y\n1 2\n3 4\n5\n")
+columns_seed("beyond_one_column", 3, 0, 1, [2, 1, 232, 2],
+             b"1\n2\n3\n", b"1 2 3\n4 5 6\n")
+# Files without data: empty, all header, or lines without a word; layout 3
+# skips them while another file holds data.
+columns_seed("no_data_empty", 1, 0, 1, [1, 2], b"")
+columns_seed("no_data_all_header", 1, 2, 1, [1, 2], b"title\nsecond\n")
+columns_seed("no_data_blank_lines", 1, 1, 1, [1, 2], b"title\n\n \t\n\x01\x80\xff\n")
+columns_seed("ordinate_file_empty", 2, 0, 1, [1, 1, 1, 1], b"1 2\n3 4\n", b"\n\n")
+columns_seed("skipped_first", 3, 1, 1, [1, 2, 1, 2], b"only a header\n", b"h\n1 2\n3 4\n")
+columns_seed("skipped_second", 3, 0, 2, [1, 2, 2, 1, 1, 1, 1, 1], b"1 2\n3 4\n", b"")
+columns_seed("none_hold_data", 3, 0, 1, [1, 2, 1, 2], b"", b"   \n\t\n")
+
+# One data line holds data; a file's column count keeps growing up to 64.
+columns_seed("one_data_line", 1, 1, 1, [1, 2], b"x y\n1 2\n")
+columns_seed("columns_grow_to_64", 1, 0, 1, [1, 2],
+             b" ".join(str(i).encode() for i in range(1, 64)) + b"\n" +
+             b" ".join(str(i).encode() for i in range(1, 71)) + b"\n")
+# Column 64, the last a line can have (byte 255), read; a line of 70 words.
+columns_seed("column_64", 1, 0, 2, [256, 1, 1, 256],
+             b" ".join(str(i).encode() for i in range(1, 71)) + b"\n" +
+             b" ".join(str(i * 0.5).encode() for i in range(1, 65)) + b"\n")
+# The program's own messages inside header lines, which are echoed cut to
+# 132 bytes with control bytes blanked: only what the program says counts.
+columns_seed("messages_in_headers", 3, 2, 1, [1, 2, 1, 2],
+             b"x" * 100 + b" d1.dat holds no data; it is skipped\n"
+             b"= Column\x012 is beyond the 1 column of d1.dat\x80None of the files named holds data\n",
+             b"FATAL ERROR:  d2.dat holds no data\n" + b"y" * 118 + b" holds no data\n1 2\n3 4\n")
+
 S = "fuzz/corpus/colplot_setup"
 put(S, "empty", b"\x02")
 put(S, "documented", b"\x02COLOR\n255\n65280\nTITLE\nMy data\n")
