@@ -529,7 +529,16 @@ TEST(Ds9Display, Test2SReadsBackWithinHalfAStepAndPicksTheCentre) {
               {"The coordinates in the map are:", "0 4\nF\n\nN\n"}};
   o.env = {{"HOME", ds9.home().string()}};
   o.timeout = std::chrono::seconds(40);
-  e2e::RunResult r = e2e::run(o);
+  // DS9 moves the pointer from where it put it when the cursor request was
+  // read; on a loaded machine the keys can come before the pointer is
+  // there, and the reply is then outside the map.  Such a run is tried
+  // again, three runs in all; any other outcome is judged as it stands.
+  e2e::RunResult r;
+  for (int run = 1;; ++run) {
+    pressed = "<not pressed>";
+    r = e2e::run(o);
+    if (run == 3 || r.out.find("Cursor not in a map") == std::string::npos) break;
+  }
   EXPECT_EQ(pressed, "");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_NE(r.out.find(" The coordinates in the map are:  X =     6.5, Y =     2.5\n"),
