@@ -272,6 +272,7 @@ TEST_F(LogAxis, TheLabelStaysOnThePage) {
     float length, angle, lowest, decades;
     AxisOptions options;
     int x, y, height;  // of the label as drawn, in nibs; -1: not checked
+    bool centred = true;
   };
   const Case cases[] = {
       {"fits", "Flux", 5, 90, 0.1f, 3.1f, AxisOptions{-1, 1, 1, 1, 0}, fits_x, 1352, 90},
@@ -279,6 +280,9 @@ TEST_F(LogAxis, TheLabelStaysOnThePage) {
        -570 + 90, 1352, 90},
       {"50 on a 4-inch Y axis", fifty, 4, 90, 1.1f, 2.1f, AxisOptions{-1, 1, 1, 1, 0}, -1, -330,
        -1},
+      // A quarter of its size at the least: then moved along the axis.
+      {"50 on a 0.3-inch Y axis", fifty, 0.3f, 90, 1.1f, 1.1f, AxisOptions{-1, 1, 1, 1, 0}, -1,
+       -330, 23, false},
       {"50 on a 2-inch X axis", fifty, 2, 0, -2.1f, 2.1f, AxisOptions{1, -1, 0, 1, 0}, -570, -1,
        -1},
       // 3 inches less 25 cells of 0.4125 x 0.15 inch: on the page as laid out.
@@ -314,11 +318,15 @@ TEST_F(LogAxis, TheLabelStaysOnThePage) {
     if (c.angle == 90) {
       EXPECT_GE(x - height, -570 - 1) << *at;
       EXPECT_GE(y, -330 - 1) << *at;
-      EXPECT_NEAR(y + along / 2, centre, off_centre) << *at;
+      if (c.centred) {
+        EXPECT_NEAR(y + along / 2, centre, off_centre) << *at;
+      }
     } else {
       EXPECT_GE(x, -570 - 1) << *at;
       EXPECT_GE(y, -330 - 1) << *at;
-      EXPECT_NEAR(x + along / 2, centre, off_centre) << *at;
+      if (c.centred) {
+        EXPECT_NEAR(x + along / 2, centre, off_centre) << *at;
+      }
     }
   }
 }
