@@ -26,6 +26,25 @@ Move onto_page(const TextBox& b) {
   return {std::max(0.0f, page_left - left), std::max(0.0f, page_bottom - bottom)};
 }
 
+PlacedLabel place_label(float x0, float y0, float length, const Heading& h, float across,
+                        float half, float rise) {
+  const auto box = [&](float k) {
+    const float bl = 0.5f * length - half * k;
+    return TextBox{x0 + bl * h.cos - across * h.sin, y0 + across * h.cos + bl * h.sin,
+                   2.0f * half * k * h.cos,          2.0f * half * k * h.sin,
+                   -rise * k * h.sin,                rise * k * h.cos};
+  };
+  float k = 1.0f;
+  Move move = onto_page(box(k));
+  const float along = move.dx * h.cos + move.dy * h.sin;
+  if (along > 0.0f && half > 0.0f) {
+    k = std::max(0.25f, 1.0f - along / half);
+    move = onto_page(box(k));
+  }
+  const TextBox placed = box(k);
+  return {placed.x + move.dx, placed.y + move.dy, k};
+}
+
 Heading heading(float degrees) {
   if (std::isfinite(degrees) && std::fmod(degrees, 90.0f) == 0.0f) {
     static constexpr Heading quarter[4] = {{0, 1}, {1, 0}, {0, -1}, {-1, 0}};

@@ -56,4 +56,19 @@ struct Move {
 };
 Move onto_page(const TextBox& box);
 
+// Where an axis label (with its factor) is drawn, and the size k (1 as laid
+// out) it is drawn at.  Laid out centred along the axis of `length` from
+// (x0, y0) at heading h, `across` inches across it, `half` inches long each
+// side of the centre and rising by `rise`.  A label that would leave the
+// page: longer than the page holds along the axis, it is made smaller
+// (still centred, down to a quarter); pushed off it across the axis (by
+// wide tick values), it moves inward.
+struct PlacedLabel {
+  float x = 0.0f;
+  float y = 0.0f;
+  float k = 1.0f;
+};
+PlacedLabel place_label(float x0, float y0, float length, const Heading& h, float across,
+                        float half, float rise);
+
 }  // namespace graph::axis_layout

@@ -189,29 +189,14 @@ void axis(float x0, float y0, std::string_view label_text, float length, float a
     plot::colormode(label_colour);
     const float printed = static_cast<float>(label.printed);
     const float half = label_half_cell * (e == 0 ? printed : printed + 6.0f);
-    // The label (with its factor) centred along the axis at the size k: its
-    // box rises by the label height, or by the raised exponent's top.
+    // The label (with its factor) centred along the axis: its box rises by
+    // the label height, or by the raised exponent's top.
     const float rise =
         e == 0 ? label_height : std::max(label_height, 0.8f * label_cell + exponent_height);
-    const auto box = [&](float k) {
-      const float bl = 0.5f * length - half * k;
-      return TextBox{x0 + bl * h.cos - dl * h.sin, y0 + dl * h.cos + bl * h.sin,
-                     2.0f * half * k * h.cos,      2.0f * half * k * h.sin,
-                     -rise * k * h.sin,            rise * k * h.cos};
-    };
-    // A label that would leave the page: longer than the page holds along
-    // the axis, it is made smaller (still centred); pushed off it across the
-    // axis (by wide tick values), it moves inward.
-    float k = 1.0f;
-    Move move = onto_page(box(k));
-    const float along = move.dx * h.cos + move.dy * h.sin;
-    if (along > 0.0f && half > 0.0f) {
-      k = std::max(0.25f, 1.0f - along / half);
-      move = onto_page(box(k));
-    }
-    const TextBox placed = box(k);
-    const float xl = placed.x + move.dx;
-    const float yl = placed.y + move.dy;
+    const PlacedLabel placed = place_label(x0, y0, length, h, dl, half, rise);
+    const float xl = placed.x;
+    const float yl = placed.y;
+    const float k = placed.k;
     plot::symbol(xl, yl, label_height * k, label.chars, angle, label.end);
     if (e != 0) {
       plot::symbol(999.0f, 999.0f, label_height * k,

@@ -216,9 +216,10 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
 
     dl = dl + s2 * w_max;
     plot::colormode(label_colour);
-    const float bl = 0.5f * length - label_half_cell * static_cast<float>(label.printed);
-    plot::symbol(origin.x + bl * h.cos - dl * h.sin, origin.y + bl * h.sin + dl * h.cos,
-                 label_height, label.chars, angle, label.end);
+    const PlacedLabel placed =
+        place_label(origin.x, origin.y, length, h, dl,
+                    label_half_cell * static_cast<float>(label.printed), label_height);
+    plot::symbol(placed.x, placed.y, label_height * placed.k, label.chars, angle, label.end);
   }
 
   // Line and ticks.

@@ -559,6 +559,7 @@ TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
   struct Case {
     std::string page;
     std::vector<std::string> must_show;
+    double centre = 0;  // of the labelled axis in nibs; 0: of a 5-inch Y or 6-inch X axis
   };
   const Case cases[] = {
       {"ylabel Julian date\ncurve 0 0 1 0 1\n1 2451545.25\n2 2451546.75\n", {"Julian date"}},
@@ -568,6 +569,16 @@ TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
       {"xlabel " + fifty + "\ncurve 0 0 1 0 1\n0.0001 1\n0.0002 2\n", {fifty, " * 10", "4"}},
       {"title " + std::string(40, 'T') + "\ncurve 0 0 1 0 1\n1 1\n2 2\n", {std::string(40, 'T')}},
       {"title " + std::string(50, 'T') + "\ncurve 0 0 1 0 1\n1 1\n2 2\n", {std::string(50, 'T')}},
+      // Antilog axes: values written out across the Y axis (0.00010 ...
+      // 10000), powers of ten over twenty decades, negative decades, long
+      // labels on axes of the usual and of a shorter length.
+      {"ycontrol 5 1.0 -4.0 0\nylabel Flux\ncurve 0 0 1 0 1\n1 -4\n2 -3\n", {"Flux"}},
+      {"ycontrol -1 0 0 0\nylabel Flux\ncurve 0 0 1 0 1\n1 3\n2 4\n", {"Flux"}},
+      {"ycontrol -1 0 0 0\nylabel Flux\ncurve 0 0 1 0 1\n1 -10\n2 10\n", {"Flux", "10", "-10"}},
+      {"ycontrol -1 0 0 0\nylabel " + fifty + "\ncurve 0 0 1 0 1\n1 -4\n2 -3\n", {fifty}},
+      {"ycontrol 4 2.1 1.1 0\nylabel " + fifty + "\ncurve 0 0 1 0 1\n1 1\n2 3\n", {fifty}, 1200},
+      {"xcontrol -1 0 0 0\nxlabel " + fifty + "\ncurve 0 0 1 0 1\n-4 1\n-3 2\n", {fifty}},
+      {"xcontrol 2 2.1 -2.1 0\nxlabel " + fifty + "\ncurve 0 0 1 0 1\n-2 1\n0 2\n", {fifty}, 600},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
@@ -601,7 +612,8 @@ TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
         EXPECT_LE(t.hx + along, 3600.0 + 30.0);
       }
       if (t.w2 == 50 && t.w1 < 100) {  // a long label, made smaller: still centred on its axis
-        EXPECT_NEAR((vertical ? t.hy : t.hx) + along / 2, vertical ? 1500.0 : 1800.0, 40.0);
+        const double centre = c.centre != 0 ? c.centre : vertical ? 1500.0 : 1800.0;
+        EXPECT_NEAR((vertical ? t.hy : t.hx) + along / 2, centre, 40.0);
       }
     }
     for (const std::string& text : c.must_show) {

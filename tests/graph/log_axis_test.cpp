@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -249,6 +250,84 @@ TEST_F(LogAxis, CodesWithoutASoundAxisDrawTheLineAlone) {
   for (const auto& [lowest, decades] : cases) {
     graph::alogaxis(0, 0, "X", 6, 0, lowest, decades, AxisOptions{1, -1, 0, 1, 0});
     EXPECT_EQ(drawn(), (Lines{"C 0000ff", "M 0 0", "D 3600 0"})) << lowest << " " << decades;
+  }
+}
+
+// The label where the layout puts it while it is on the page (0.95 inch
+// left of and 0.55 inch below the origin at most); past the left edge
+// across a Y axis (values written out wide) it moves inward at its size;
+// too long for a short axis it is made smaller, still centred.
+TEST_F(LogAxis, TheLabelStaysOnThePage) {
+  const std::string fifty(50, 'L');
+  // Across the numbers 1 ... 1000 on 5 inches: their height lowered by 1 %
+  // until 1.05 times it fits between 9 and 10, the label 0.04 inch past
+  // the widest (4 cells less 1.2) beyond the numbers' height and gaps.
+  float nh = 0.12f;
+  while (5.0f / 3.0f * (1.0f - std::log10(9.0f)) < 1.05f * nh) nh *= 0.99f;
+  const int fits_x = static_cast<int>(
+      std::lround(-600.0f * (nh + 0.184f + 0.836f * nh * (4.0f - 1.2f))));
+  struct Case {
+    const char* what;
+    std::string label;
+    float length, angle, lowest, decades;
+    AxisOptions options;
+    int x, y, height;  // of the label as drawn, in nibs; -1: not checked
+    bool centred = true;
+  };
+  const Case cases[] = {
+      {"fits", "Flux", 5, 90, 0.1f, 3.1f, AxisOptions{-1, 1, 1, 1, 0}, fits_x, 1352, 90},
+      {"0.00010 to 0.0010 across", "Flux", 5, 90, -4.0f, 1.0f, AxisOptions{-1, 1, 1, 1, 0},
+       -570 + 90, 1352, 90},
+      {"50 on a 4-inch Y axis", fifty, 4, 90, 1.1f, 2.1f, AxisOptions{-1, 1, 1, 1, 0}, -1, -330,
+       -1},
+      // A quarter of its size at the least: then moved along the axis.
+      {"50 on a 0.3-inch Y axis", fifty, 0.3f, 90, 1.1f, 1.1f, AxisOptions{-1, 1, 1, 1, 0}, -1,
+       -330, 23, false},
+      {"50 on a 2-inch X axis", fifty, 2, 0, -2.1f, 2.1f, AxisOptions{1, -1, 0, 1, 0}, -570, -1,
+       -1},
+      // 3 inches less 25 cells of 0.4125 x 0.15 inch: on the page as laid out.
+      {"50 on a 6-inch X axis", fifty, 6, 0, 0.1f, 3.1f, AxisOptions{1, -1, 0, 1, 0}, -56, -1,
+       90},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    graph::alogaxis(0, 0, c.label, c.length, c.angle, c.lowest, c.decades, c.options);
+    const Lines lines = drawn();
+    const auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+      return l[0] == 'T' && l.find("'" + c.label + "'") != std::string::npos;
+    });
+    ASSERT_NE(at, lines.end());
+    int x = 0, y = 0, height = 0, angle = 0;
+    ASSERT_EQ(std::sscanf(at->c_str(), "T %d %d %d %d", &x, &y, &height, &angle), 4) << *at;
+    EXPECT_EQ(angle, static_cast<int>(c.angle)) << *at;
+    if (c.x != -1) {
+      EXPECT_NEAR(x, c.x, 1) << *at;
+    }
+    if (c.y != -1) {
+      EXPECT_NEAR(y, c.y, 1) << *at;
+    }
+    if (c.height != -1) {
+      EXPECT_EQ(height, c.height) << *at;
+    }
+    // On the page, and centred along its axis: 0.825 of its height a
+    // character (the height rounded to a nib).
+    const auto chars = static_cast<double>(c.label.size());
+    const double along = 0.825 * height * chars;
+    const double off_centre = 1.0 + 0.825 * 0.5 * chars / 2.0;
+    const double centre = 300.0 * c.length;
+    if (c.angle == 90) {
+      EXPECT_GE(x - height, -570 - 1) << *at;
+      EXPECT_GE(y, -330 - 1) << *at;
+      if (c.centred) {
+        EXPECT_NEAR(y + along / 2, centre, off_centre) << *at;
+      }
+    } else {
+      EXPECT_GE(x, -570 - 1) << *at;
+      EXPECT_GE(y, -330 - 1) << *at;
+      if (c.centred) {
+        EXPECT_NEAR(x + along / 2, centre, off_centre) << *at;
+      }
+    }
   }
 }
 
