@@ -22,12 +22,24 @@ constexpr float tick_length = 0.06f;
 constexpr float power_factor = 1.5f;
 constexpr float label_half_cell = 0.4125f * label_height;
 constexpr float tolerance = 0.0001f;
-// No float value spans more decades than this; a walk longer than its
+// No double value spans more decades than this; a walk longer than its
 // digits is no axis.
-constexpr int max_walk_steps = 9 * 100;
+constexpr int max_walk_steps = 9 * 700;
 
 // Whole part of a code (toward zero) and its digit fraction, at least 0.1.
 int whole(float c) { return support::saturate_cast<int>(c); }
+
+// Powers of ten in 32 bits, as the axis has always taken them; one beyond
+// the normal 32-bit range (an automatic axis over many decades) is taken
+// in double, so that the axis and its value per interval stay finite.
+double decade_power(int n) {
+  const float narrow = powi(10.0f, n);
+  return std::isnormal(narrow) ? narrow : powi(10.0, n);
+}
+double ten_to(float x) {
+  const float narrow = std::pow(10.0f, x);
+  return std::isnormal(narrow) ? narrow : std::pow(10.0, static_cast<double>(x));
+}
 
 // The ceiling of |x| for negative x: the whole decades below 10^0.
 int decades_below(float x) {
@@ -76,7 +88,9 @@ struct Point {
 float alogdecode(float c) {
   const int n = whole(c);
   const float f = std::max(std::fabs(c - static_cast<float>(n)), 0.1f);
-  return std::log10(10.0f * f * powi(10.0f, n));
+  const float narrow = 10.0f * f * powi(10.0f, n);
+  if (std::isnormal(narrow)) return std::log10(narrow);
+  return static_cast<float>(std::log10(10.0 * f * decade_power(n)));
 }
 
 float alogcode(float x, int mode) {
@@ -122,8 +136,8 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
   const float per_decade =
       length / (static_cast<float>(whole(D)) + std::log10(10.0f * m_decades) -
                 std::log10(10.0f * m_lowest));
-  const double base = powi(10.0f, whole(L));
-  const double lowest = std::pow(10.0f, alogdecode(L));
+  const double base = decade_power(whole(L));
+  const double lowest = ten_to(alogdecode(L));
   const double top = base * 10.0 * m_decades * powi(10.0, whole(D));
   const Walk walk{base, lowest, top, per_decade, std::log10(lowest)};
 

@@ -622,6 +622,54 @@ TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
   }
 }
 
+// An automatic antilog axis over more decades than a 32-bit power holds:
+// its first value and value per interval stay finite, the axis is drawn
+// with its label and its decade values, and every point lies where the
+// scale puts it.
+TEST(GraphPageE2E, AutomaticAntilogAxisOverManyDecadesIsDrawn) {
+  E2E_REQUIRE("xyplot_page");
+  const std::pair<float, float> spans[] = {{0, 30}, {-25, 25}, {-30, 30}, {-37, 38}, {-40, -35}};
+  for (const auto& [low, high] : spans) {
+    char page[160];
+    std::snprintf(page, sizeof page,
+                  "devs F\nycontrol -1 0 0 0\nylabel Flux\ncurve 0 0 1 0 1\n1 %.9g\n2 %.9g\n",
+                  low, high);
+    SCOPED_TRACE(page);
+    const e2e::RunResult r = draw(page);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    std::istringstream words(reported(r, "ycontrol"));
+    float length = 0, intervals = 0, first = 0, step = 0;
+    words >> length >> intervals >> first >> step;
+    ASSERT_TRUE(std::isfinite(first) && std::isfinite(step) && step > 0) << first << " " << step;
+    EXPECT_LE(first, low);
+    EXPECT_GE(first + intervals * step, high);
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    const std::vector<std::string> t = texts(recs);
+    EXPECT_NE(std::find(t.begin(), t.end(), "Flux"), t.end());
+    // The decade values at both ends of the axis.
+    for (const float end : {first, first + intervals * step}) {
+      EXPECT_TRUE(has_run(t, {"10", std::to_string(std::lround(end))})) << end;
+    }
+    const auto sections = blue_sections(recs);
+    ASSERT_GE(sections.size(), 2u);
+    EXPECT_GE(tick_count(sections[1]), static_cast<int>(intervals * step) * 9);
+    std::vector<Rec> path;
+    bool in_curve = false;
+    for (const Rec& x : recs) {
+      if (x.op == op_colour) {
+        in_curve = x.value == 1;
+        if (in_curve) path.clear();
+      } else if (in_curve && (x.op == op_move || x.op == op_draw)) {
+        path.push_back(x);
+      }
+    }
+    ASSERT_EQ(path.size(), 2u);
+    for (const auto& [at, v] : {std::pair{path[0], low}, {path[1], high}}) {
+      EXPECT_NEAR(at.w2, (v - first) / step * (length / intervals) * 600.0, 2.0) << v;
+    }
+  }
+}
+
 TEST(GraphPageE2E, DataBeyondThirtyTwoBitSpansAndNonFiniteValues) {
   E2E_REQUIRE("xyplot_page");
   const std::string pages[] = {

@@ -70,6 +70,11 @@ TEST(AlogCode, DecodeAndDecadeCodes) {
                                              {2.25f, 2.39794f}, {-0.5f, 0.69897f},
                                              {-1.5f, -0.30103f}, {0.0f, 0.0f}};
   for (const auto& [c, log] : decoded) EXPECT_NEAR(graph::alogdecode(c), log, 2e-6f) << c;
+  // Beyond the powers a 32-bit float holds (an automatic axis over many
+  // decades): still the logarithm of the code's value.
+  const std::pair<float, float> wide[] = {{40.1f, 40.0f},   {-40.1f, -40.0f}, {38.9f, 38.9542425f},
+                                          {-45.5f, -44.30103f}, {60.2f, 60.30103f}};
+  for (const auto& [c, log] : wide) EXPECT_NEAR(graph::alogdecode(c), log, 1e-5f) << c;
   EXPECT_FLOAT_EQ(graph::alogdeccode(0.0f, 3.0f, 2), 3.1f);
   EXPECT_FLOAT_EQ(graph::alogdeccode(2.3f, 1.5f, 2), 1.7f);
   EXPECT_FLOAT_EQ(graph::alogdeccode(-1.3f, 2.0f, 1), 2.5f);
@@ -245,8 +250,8 @@ TEST_F(LogAxis, CodesWithoutASoundAxisDrawTheLineAlone) {
   const float inf = std::numeric_limits<float>::infinity();
   const std::pair<float, float> cases[] = {
       {2.5f, 0.2f},  // decades below the lowest digit: no span
-      {0.1f, 0.0f}, {nan, 2.1f}, {0.1f, inf}, {60.1f, 2.1f}, {-60.1f, 2.1f},
-      {0.1f, 1.0e9f}, {0.1f, -3.0f}};
+      {0.1f, 0.0f}, {nan, 2.1f}, {0.1f, inf}, {400.1f, 2.1f}, {-400.1f, 2.1f},
+      {0.1f, 400.1f}, {0.1f, 1.0e9f}, {0.1f, -3.0f}};
   for (const auto& [lowest, decades] : cases) {
     graph::alogaxis(0, 0, "X", 6, 0, lowest, decades, AxisOptions{1, -1, 0, 1, 0});
     EXPECT_EQ(drawn(), (Lines{"C 0000ff", "M 0 0", "D 3600 0"})) << lowest << " " << decades;
