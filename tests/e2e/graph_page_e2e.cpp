@@ -628,7 +628,7 @@ TEST(GraphPageE2E, LabelsFactorsAndTitlesStayOnThePage) {
 // scale puts it.
 TEST(GraphPageE2E, AutomaticAntilogAxisOverManyDecadesIsDrawn) {
   E2E_REQUIRE("xyplot_page");
-  const std::pair<float, float> spans[] = {{0, 30}, {-25, 25}, {-30, 30}, {-37, 38}, {-40, -35}};
+  const std::pair<float, float> spans[] = {{0, 30}, {-25, 25}, {-30, 30}, {-37, 38}, {-40, -35}, {-45, -40}};
   for (const auto& [low, high] : spans) {
     char page[160];
     std::snprintf(page, sizeof page,
@@ -652,7 +652,8 @@ TEST(GraphPageE2E, AutomaticAntilogAxisOverManyDecadesIsDrawn) {
     }
     const auto sections = blue_sections(recs);
     ASSERT_GE(sections.size(), 2u);
-    EXPECT_GE(tick_count(sections[1]), static_cast<int>(intervals * step) * 9);
+    // A tick at every digit of every decade and one at the top.
+    EXPECT_EQ(tick_count(sections[1]), static_cast<int>(std::lround(intervals * step)) * 9 + 1);
     std::vector<Rec> path;
     bool in_curve = false;
     for (const Rec& x : recs) {
