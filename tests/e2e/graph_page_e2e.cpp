@@ -130,6 +130,22 @@ const std::string first_page =
     "curve 0 0 0xFF0000 0 1\n"
     "1 10\n2 20\n3 30\n";
 
+// The curve drawn in colour 1: the moves and draws after the last change
+// to that colour, up to the next change.
+std::vector<Rec> curve_path(const std::vector<Rec>& recs) {
+  std::vector<Rec> path;
+  bool in_curve = false;
+  for (const Rec& x : recs) {
+    if (x.op == op_colour) {
+      in_curve = x.value == 1;
+      if (in_curve) path.clear();
+    } else if (in_curve && (x.op == op_move || x.op == op_draw)) {
+      path.push_back(x);
+    }
+  }
+  return path;
+}
+
 TEST(GraphPageE2E, WorkedPageInTheRecordFile) {
   E2E_REQUIRE("xyplot_page");
   const e2e::RunResult r = draw(first_page);
@@ -531,16 +547,7 @@ TEST(GraphPageE2E, ValuesNearTheFloatLimitAreDrawnWhereTheyBelong) {
     const auto py = placer("ycontrol", c.y);
     // The curve: the moves and draws after its colour, up to the next colour.
     const std::vector<Rec> recs = records(r.file("plot.plt"));
-    std::vector<Rec> path;
-    bool in_curve = false;
-    for (const Rec& x : recs) {
-      if (x.op == op_colour) {
-        in_curve = x.value == 1;
-        if (in_curve) path.clear();
-      } else if (in_curve && (x.op == op_move || x.op == op_draw)) {
-        path.push_back(x);
-      }
-    }
+    const std::vector<Rec> path = curve_path(recs);
     ASSERT_EQ(path.size(), c.x.size());
     for (std::size_t i = 0; i < path.size(); ++i) {
       EXPECT_NEAR(path[i].w1, px(static_cast<float>(c.x[i])), 2.0) << "point " << i;
@@ -654,16 +661,7 @@ TEST(GraphPageE2E, AutomaticAntilogAxisOverManyDecadesIsDrawn) {
     ASSERT_GE(sections.size(), 2u);
     // A tick at every digit of every decade and one at the top.
     EXPECT_EQ(tick_count(sections[1]), static_cast<int>(std::lround(intervals * step)) * 9 + 1);
-    std::vector<Rec> path;
-    bool in_curve = false;
-    for (const Rec& x : recs) {
-      if (x.op == op_colour) {
-        in_curve = x.value == 1;
-        if (in_curve) path.clear();
-      } else if (in_curve && (x.op == op_move || x.op == op_draw)) {
-        path.push_back(x);
-      }
-    }
+    const std::vector<Rec> path = curve_path(recs);
     ASSERT_EQ(path.size(), 2u);
     for (const auto& [at, v] : {std::pair{path[0], low}, {path[1], high}}) {
       EXPECT_NEAR(at.w2, (v - first) / step * (length / intervals) * 600.0, 2.0) << v;
