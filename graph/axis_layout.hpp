@@ -56,19 +56,44 @@ struct Move {
 };
 Move onto_page(const TextBox& box);
 
+// How far a label may pass either end of its axis: the corner beyond the
+// end holds the other axis's values.
+inline constexpr float label_overhang = 0.02f;
+// How far a text of the stroke font reaches below its baseline, per unit
+// of height: 0.42 with a descender (g j p q y, or anything of the Greek
+// font), 0.14 with a comma or a semicolon, else 0.
+float descent(std::string_view text);
+
+// The reach of a text's box across an axis at (x0, y0) with heading h:
+// the greatest of side x (the distance of a corner across the axis,
+// positive on its left).
+float reach_across(const TextBox& box, float x0, float y0, const Heading& h, float side);
+
 // Where an axis label (with its factor) is drawn, and the size k (1 as laid
 // out) it is drawn at.  Laid out centred along the axis of `length` from
-// (x0, y0) at heading h, `across` inches across it, `half` inches long each
-// side of the centre and rising by `rise`.  A label that would leave the
-// page: longer than the page holds along the axis, it is made smaller
-// (still centred, down to a quarter); pushed off it across the axis (by
-// wide tick values), it moves inward.
+// (x0, y0) at heading h, its baseline `across` inches across it, `half`
+// inches long each side of the centre (as laid out; drawn, it runs
+// `extent` inches from its start), rising by `rise` and reaching `depth`
+// below its baseline at its full size; `reach` is how
+// far across the axis (same sign rule) the values and ticks between the
+// axis and the label reach.  A label that would pass the ends of its axis
+// by more than the overhang, or leave the page along the axis, is made
+// smaller, still centred (down to a quarter).  One pushed off the page
+// across the axis (by wide tick values) is made smaller towards the values
+// until it fits (down to a tenth; beyond that it moves inward).
 struct PlacedLabel {
   float x = 0.0f;
   float y = 0.0f;
   float k = 1.0f;
 };
 PlacedLabel place_label(float x0, float y0, float length, const Heading& h, float across,
-                        float half, float rise);
+                        float half, float extent, float rise, float depth, float reach);
+
+// The length of a text of `printed` characters of height 1 as the stroke
+// font draws it: a cell a character, the last one's blank right column
+// left out.
+inline float drawn_length(int printed) {
+  return printed > 0 ? 0.84f * static_cast<float>(printed) - 0.28f : 0.0f;
+}
 
 }  // namespace graph::axis_layout

@@ -23,11 +23,14 @@ using namespace axis_layout;
 
 constexpr float number_height = 0.11f;
 constexpr float tick_length = 0.07f;
-constexpr float number_cell = 0.836f * number_height;
 constexpr float label_cell = 0.845f * label_height;
 constexpr float label_half_cell = 0.4125f * label_height;
 constexpr float exponent_height = 0.07f;
 constexpr int pen_width = 20;
+// A label is not made smaller than this beside its values before they are
+// made smaller too, down to this.
+constexpr float smallest_label = 0.5f;
+constexpr float smallest_values = 0.3f;
 // More ticks than this are no scale anyone can read: the line alone.
 constexpr float max_ticks = 10000.0f;
 
@@ -41,8 +44,37 @@ int digits_of(double value, double measured) {
   return value < 0.0 ? m + 1 : m;
 }
 
-// The decimals the tick values need (-1: integers).
-int decimals_for(float d, float v) {
+// A scaled value in 32 bits, held within the finite range.
+float narrow(double value) {
+  constexpr double top = std::numeric_limits<float>::max();
+  return static_cast<float>(std::clamp(value, -top, top));
+}
+
+// Whether `x`, a 32-bit value, is a number of `n` decimals to within its
+// own precision (a unit of its last place).
+bool has_decimals(double x, int n) {
+  if (x == 0.0) return true;
+  const double s = powi(10.0, n);
+  const double unit = std::ldexp(1.0, std::ilogb(x) - 23);
+  return std::fabs(x * s - std::round(x * s)) <= s * unit;
+}
+
+// Most decimals a tick value is ever written with: with a step of at
+// least 0.001 (the power of ten sees to it), five already put every value
+// within a hundredth of a step.
+constexpr int most_decimals = 6;
+
+// The decimals the tick values need (-1: integers): those that write the
+// first value and the step whole, up to three by their fractions.  Past
+// three, only while the values are not yet whole and rounding to the
+// decimals so far would still move a value by more than a hundredth of a
+// step: an automatic scale can start an axis at a tenth of its step (its
+// second rounding), and that value is written as it is, not rounded to a
+// tick that is not there.  A first value within a hundredth of a step of 0
+// counts as 0.
+int decimals_for(double step, double first_value) {
+  const float d = narrow(step);
+  const float v = narrow(first_value);
   const float f1 = std::fabs(d - std::round(d));
   const float f2 = std::fabs(v - std::round(v));
   int k = 0;
@@ -54,14 +86,31 @@ int decimals_for(float d, float v) {
         std::fabs(g2 - std::round(g2)) > 0.00001f * std::fabs(v))
       ++k;
   }
-  return k == 0 ? -1 : k;
+  if (k == 0) return -1;
+  if (k < 3) return k;
+  const double first = std::fabs(first_value) < 0.01 * std::fabs(step) ? 0.0 : first_value;
+  while (k < most_decimals && !(has_decimals(first, k) && has_decimals(step, k)) &&
+         0.5 * powi(10.0, -k) > 0.01 * std::fabs(step))
+    ++k;
+  return k;
 }
 
-// A scaled value in 32 bits, held within the finite range.
-float narrow(double value) {
-  constexpr double top = std::numeric_limits<float>::max();
-  return static_cast<float>(std::clamp(value, -top, top));
+// The text of a tick value: as `number` writes it; past three decimals in
+// fixed form whatever its size (`number` would give a value below 0.001 an
+// exponent, too wide for its field with so many decimals).
+std::string tick_text(double v, int k) {
+  if (k <= 3) return plot::number_text(v, k);
+  const std::string field = support::format_f(v, 11, k);
+  return field.substr(std::min(field.find_first_not_of(' '), field.size()));
 }
+
+// Whether a tick value is written 0: up to three decimals when below
+// 0.0001; past three, when it rounds to 0 at the decimals written (what is
+// left of a sum of steps that crosses 0).
+bool written_as_zero(double v, int k) {
+  return std::fabs(v) < (k <= 3 ? 0.0001 : 0.5 * powi(10.0, -k));
+}
+
 
 void log_power_line(int e, double a) {
   support::write_dialogue_line(support::lu::log,
@@ -122,78 +171,129 @@ void axis(float x0, float y0, std::string_view label_text, float length, float a
   const float u = length / intervals;
   const float dx0 = (lead_in * u) * h.cos;
   const float dy0 = (lead_in * u) * h.sin;
-  const int k = decimals_for(narrow(d), narrow(v));
+  const int k = decimals_for(d, v);
   const int ticks = support::saturate_cast<int>(tick_span);
 
   if (options[3] != 0) {
     const float q = std::fabs(s1 + s2) / 2.0f;
-    float dn = q * tick_length * s1 + (0.5f * number_height + gap) * s2 - 0.5f * number_height;
-    float dl = q * tick_length * s1 + (0.5f * label_height + number_height + 2.3f * gap) * s2 -
-               0.5f * label_height;
     const bool across = options[2] == 1;
     const bool outward = options[1] == 1;
-    float b = 0.0f;
-    if (across) {
-      b = -0.5f * number_height;
-      if (outward) {
-        dn = dn + number_cell * (static_cast<float>(k) + 1.8f);
-        dl = dl + number_cell * static_cast<float>(k + 1);
-      } else {
-        dn = dn + number_cell;
-        dl = dl - number_cell * static_cast<float>(k + 1);
-      }
-    }
-    plot::colormode(value_colour);
+    const float value_angle = across ? angle - 90.0f : angle;
+    const Heading value_h = heading(value_angle);
 
-    float w_max = 0.0f;
-    if (options[1] == -1 && across) {
-      const float fv = narrow(v);
-      const float fd = narrow(d);
-      const int count = support::saturate_cast<int>(intervals + 1.0f);
-      float value = fv;
-      for (int i = 0; i < count; ++i, value = value + fd)
-        w_max = std::max(w_max, static_cast<float>(digits_of(value, std::fabs(value)) - 1) *
-                                    number_cell);
-    }
-
-    float w_wide = 0.0f;
-    for (int i = 1; i <= ticks; ++i) {
-      if (std::fabs(v) < 0.0001) v = 0.0;
-      float w = 0.0f;
+    // The tick values at `size` times their height, drawn or only
+    // measured: the label's distance from the axis, and how far the ticks
+    // and the values reach across the axis on the label's side.
+    struct Values {
+      float dl = 0.0f;
+      float reach = 0.0f;
+    };
+    const auto values = [&](float size, bool draw) {
+      const float nh = number_height * size;
+      const float cell = 0.836f * nh;
+      float dn = q * tick_length * s1 + (0.5f * nh + gap) * s2 - 0.5f * nh;
+      float dl = q * tick_length * s1 + (0.5f * label_height + nh + 2.3f * gap) * s2 -
+                 0.5f * label_height;
+      float b = 0.0f;
       if (across) {
-        w = static_cast<float>(digits_of(v, std::fabs(v * 1.000001)) - 1) * number_cell;
-      } else {
-        const int c = digits_of(v, std::fabs(v)) + 1 + k;
-        b = (0.3f - static_cast<float>(c)) * 0.5f * number_cell;
+        b = -0.5f * nh;
+        if (outward) {
+          dn = dn + cell * (static_cast<float>(k) + 1.8f);
+          dl = dl + cell * static_cast<float>(k + 1);
+        } else {
+          dn = dn + cell;
+          dl = dl - cell * static_cast<float>(k + 1);
+        }
       }
-      w_wide = std::max(w_wide, w);
-      const float p = outward ? dn + w : across ? dn - (w_max - w) : dn;
-      const float t = static_cast<float>(i - 1) * u;
-      float x = 0.0f;
-      float y = 0.0f;
-      if (!inverted) {
-        x = x0 + dx0 + b * h.cos - p * h.sin + t * h.cos;
-        y = y0 + dy0 + p * h.cos + b * h.sin + t * h.sin;
-      } else {
-        x = x0 - dx0 + b * h.cos - p * h.sin + length * h.cos - t * h.cos;
-        y = y0 - dy0 + p * h.cos + b * h.sin + length * h.sin - t * h.sin;
-      }
-      if (options[2] == 0)
-        plot::number(x, y, number_height, v, angle, k);
-      else if (across)
-        plot::number(x, y, number_height, v, angle - 90.0f, k);
-      v = v + d;
-    }
 
-    dl = dl + s2 * w_wide;
-    plot::colormode(label_colour);
+      float w_max = 0.0f;
+      if (options[1] == -1 && across) {
+        const float fv = narrow(v);
+        const float fd = narrow(d);
+        const int count = support::saturate_cast<int>(intervals + 1.0f);
+        float value = fv;
+        for (int i = 0; i < count; ++i, value = value + fd)
+          w_max = std::max(w_max, static_cast<float>(digits_of(value, std::fabs(value)) - 1) * cell);
+      }
+
+      float reach = std::max(0.0f, s1 * s2 * tick_length);
+      float w_wide = 0.0f;
+      double value = v;
+      for (int i = 1; i <= ticks; ++i) {
+        if (written_as_zero(value, k)) value = 0.0;
+        float w = 0.0f;
+        if (across) {
+          w = static_cast<float>(digits_of(value, std::fabs(value * 1.000001)) - 1) * cell;
+        } else {
+          const int c = digits_of(value, std::fabs(value)) + 1 + k;
+          b = (0.3f - static_cast<float>(c)) * 0.5f * cell;
+        }
+        w_wide = std::max(w_wide, w);
+        const float p = outward ? dn + w : across ? dn - (w_max - w) : dn;
+        const float t = static_cast<float>(i - 1) * u;
+        float x = 0.0f;
+        float y = 0.0f;
+        if (!inverted) {
+          x = x0 + dx0 + b * h.cos - p * h.sin + t * h.cos;
+          y = y0 + dy0 + p * h.cos + b * h.sin + t * h.sin;
+        } else {
+          x = x0 - dx0 + b * h.cos - p * h.sin + length * h.cos - t * h.cos;
+          y = y0 - dy0 + p * h.cos + b * h.sin + length * h.sin - t * h.sin;
+        }
+        if (options[2] == 0 || across) {
+          const std::string text = tick_text(value, k);
+          if (draw && k <= 3)
+            plot::number(x, y, nh, value, value_angle, k);
+          else if (draw)
+            plot::symbol(x, y, nh, text, value_angle, static_cast<int>(text.size()));
+          const float n = drawn_length(static_cast<int>(text.size())) * nh;
+          reach = std::max(reach, reach_across(TextBox{x, y, n * value_h.cos, n * value_h.sin,
+                                                       -nh * value_h.sin, nh * value_h.cos},
+                                               x0, y0, h, s2));
+        }
+        value = value + d;
+      }
+      return Values{dl + s2 * w_wide, reach};
+    };
+
     const float printed = static_cast<float>(label.printed);
     const float half = label_half_cell * (e == 0 ? printed : printed + 6.0f);
     // The label (with its factor) centred along the axis: its box rises by
     // the label height, or by the raised exponent's top.
     const float rise =
         e == 0 ? label_height : std::max(label_height, 0.8f * label_cell + exponent_height);
-    const PlacedLabel placed = place_label(x0, y0, length, h, dl, half, rise);
+    const float extent =
+        e == 0 ? drawn_length(label.printed) * label_height
+               : (printed + 5.0f) * label_cell +
+                     drawn_length(static_cast<int>(plot::number_text(std::abs(e), -1).size())) *
+                         exponent_height;
+    const float depth =
+        descent(std::string_view(label.chars.data(), static_cast<std::size_t>(label.end))) *
+        label_height;
+    const auto place = [&](const Values& laid) {
+      return place_label(x0, y0, length, h, laid.dl, half, extent, rise, depth, s2 * laid.reach);
+    };
+
+    // Values too wide to leave the label room at half its size are made
+    // smaller with it, as much as that gains (down to 0.3 of their size).
+    float size = 1.0f;
+    PlacedLabel placed = place(values(size, false));
+    if (placed.k < smallest_label) {
+      const float best = std::min(smallest_label, place(values(smallest_values, false)).k);
+      if (placed.k < best) {
+        float fits = smallest_values;
+        float over = 1.0f;
+        for (int i = 0; i < 16; ++i) {
+          const float mid = 0.5f * (fits + over);
+          (place(values(mid, false)).k >= best ? fits : over) = mid;
+        }
+        size = fits;
+      }
+    }
+    plot::colormode(value_colour);
+    const Values laid = values(size, true);
+    placed = place(laid);
+    plot::colormode(label_colour);
     const float xl = placed.x;
     const float yl = placed.y;
     const float k = placed.k;

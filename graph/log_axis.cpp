@@ -185,6 +185,18 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
     const float value_angle = across ? angle - 90.0f : angle;
     plot::colormode(value_colour);
     float w_max = 0.0f;
+    // How far the ticks and the values written reach across the axis on
+    // the label's side.
+    float reach = std::max(0.0f, s1 * s2 * 2.0f * tick_length);
+    const Heading value_h = heading(value_angle);
+    const auto write = [&](const Point& at, float height, double value, int decimals) {
+      plot::number(at.x, at.y, height, value, value_angle, decimals);
+      const float n = drawn_length(static_cast<int>(plot::number_text(value, decimals).size()));
+      reach = std::max(reach, reach_across(TextBox{at.x, at.y, n * height * value_h.cos,
+                                                   n * height * value_h.sin,
+                                                   -height * value_h.sin, height * value_h.cos},
+                                           origin.x, origin.y, h, s2));
+    };
 
     if (plain) {
       walk.run(false, [&](double value, int, double along) {
@@ -204,7 +216,7 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
         }
         w_max = std::max(w_max, w);
         const Point at = place(along, b, p);
-        if (writes) plot::number(at.x, at.y, nh, value, value_angle, kd);
+        if (writes) write(at, nh, value, kd);
       });
     } else {
       const float small = nh / power_factor;
@@ -216,23 +228,25 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
         const float p = outward ? p0 + w : p0;
         const Point at = place(along, b, p);
         if (!writes) return;
-        plot::number(at.x, at.y, small, 10.0, value_angle, -1);
+        write(at, small, 10.0, -1);
         const float cell = 0.836f * small;
         const Point ex =
             across ? Point{at.x + (2.2f * h.sin + 0.8f * h.cos) * cell,
                            at.y + (-2.2f * h.cos + 0.8f * h.sin) * cell}
                    : Point{at.x + (2.2f * h.cos - 0.8f * h.sin) * cell,
                            at.y + (2.2f * h.sin + 0.8f * h.cos) * cell};
-        plot::number(ex.x, ex.y, 0.7f * small, support::nint<int>(std::log10(value)),
-                     value_angle, -1);
+        write(ex, 0.7f * small, support::nint<int>(std::log10(value)), -1);
       });
     }
 
     dl = dl + s2 * w_max;
     plot::colormode(label_colour);
-    const PlacedLabel placed =
-        place_label(origin.x, origin.y, length, h, dl,
-                    label_half_cell * static_cast<float>(label.printed), label_height);
+    const PlacedLabel placed = place_label(
+        origin.x, origin.y, length, h, dl, label_half_cell * static_cast<float>(label.printed),
+        drawn_length(label.printed) * label_height, label_height,
+        descent(std::string_view(label.chars.data(), static_cast<std::size_t>(label.end))) *
+            label_height,
+        s2 * reach);
     plot::symbol(placed.x, placed.y, label_height * placed.k, label.chars, angle, label.end);
   }
 

@@ -25,6 +25,8 @@ namespace {
 
 constexpr std::int32_t title_colour = 0xFF0000;
 constexpr float title_height = 0.3f;
+// The title's room inside the frame starts this far from its left edge.
+constexpr float title_inset = 0.05f;
 
 bool linear(ScaleMode m) { return !is_antilog(m); }
 
@@ -177,15 +179,17 @@ void draw_title(const Call& call) {
   std::int32_t lowered = 0, raised = 0;
   issubsup(s.title.view(), length, lowered, raised);
   const float drop = raised != 0 ? 0.1f : 0.0f;
-  // A title too long to end there and start on the page is made smaller,
-  // still ending there.
+  // A title too long to end there and start inside the frame (clear of the
+  // Y axis's values and label) is made smaller, still ending there; in a
+  // frame too narrow for any title, it starts on the page.
   const float end = s.scale[x_axis].length - 0.05f;
   const float width = 0.2475f * static_cast<float>(printed);
   float x = end - width;
   float height = title_height;
-  if (x < axis_layout::page_left && width > 0.0f && end > axis_layout::page_left) {
-    height = title_height * (end - axis_layout::page_left) / width;
-    x = axis_layout::page_left;
+  const float start = end > title_inset ? title_inset : axis_layout::page_left;
+  if (x < start && width > 0.0f && end > start) {
+    height = title_height * (end - start) / width;
+    x = start;
   }
   const float y = s.scale[y_axis].length - 0.42f - drop;
   text(x, y, height, s.title.view(), length);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <vector>
@@ -96,6 +98,219 @@ TEST_F(LinearAxis, DecimalsFollowStepAndFirstValue) {
     EXPECT_EQ(lines[3].substr(lines[3].find('\'')), c.second) << c.step;
     if (c.first == -1.0e-5f) {  // the first value is written as 0 (three decimals)
       EXPECT_EQ(lines[2].substr(lines[2].find('\'')), "'0.000'");
+    }
+  }
+}
+
+// The value written at each tick, read back, with the tick it stands at:
+// the ticks are the draws of the blue section, the values the gold texts
+// in order (a value with a continued "." is taken whole).
+struct TickValue {
+  double written;  // the value as read back
+  int decimals;    // its printed decimals
+  int at;          // its tick's position along the axis (nibs)
+  int centre;      // the text's centre along the axis (nibs)
+};
+
+std::vector<TickValue> tick_values(const Lines& lines, bool vertical) {
+  std::vector<std::string> texts;
+  std::vector<int> text_at, ticks;
+  std::string section;
+  for (const auto& l : lines) {
+    if (l[0] == 'C') section = l;
+    if (section == "C ffd700" && l.rfind("T ", 0) == 0) {
+      const auto q = l.find('\'');
+      texts.push_back(l.substr(q + 1, l.size() - q - 2));
+      int x = 0, y = 0, h = 0;
+      std::sscanf(l.c_str(), "T %d %d %d", &x, &y, &h);
+      // along the axis: x of a text written along it; y (less half the
+      // height, the shift that centres it) of one written across it
+      const double width = 0.84 * h * static_cast<double>(texts.back().size());
+      text_at.push_back(vertical ? y + h / 2 : static_cast<int>(x + width / 2));
+    }
+    if (section == "C 0000ff" && l.rfind("D ", 0) == 0) {
+      int x = 0, y = 0;
+      std::sscanf(l.c_str(), "D %d %d", &x, &y);
+      const int along = vertical ? y : x;
+      if (ticks.empty() || ticks.back() != along) ticks.push_back(along);
+    }
+  }
+  std::vector<TickValue> out;
+  for (std::size_t i = 0; i < texts.size() && i < ticks.size(); ++i) {
+    const auto point = texts[i].find('.');
+    out.push_back({std::stod(texts[i]),
+                   point == std::string::npos ? 0 : static_cast<int>(texts[i].size() - point - 1),
+                   ticks[i], text_at[i]});
+  }
+  EXPECT_EQ(texts.size(), ticks.size());
+  return out;
+}
+
+// Each value written is its tick's value, with the fewest decimals that
+// write the first value and the step whole (three at the most where three
+// put every value within a hundredth of a step), and stands at its tick.
+void expect_tick_values(const std::vector<TickValue>& values, double first, double step,
+                        int decimals) {
+  ASSERT_FALSE(values.empty());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const double tick = first + step * static_cast<double>(i);
+    SCOPED_TRACE(i);
+    EXPECT_EQ(values[i].decimals, decimals) << values[i].written;
+    EXPECT_LE(std::fabs(values[i].written - tick), 0.5 * std::pow(10.0, -values[i].decimals) + 1e-9)
+        << values[i].written << " at " << tick;
+    // (a 32-bit value holds no more than its last place)
+    const double unit = std::ldexp(1.0, std::ilogb(tick) - 23);
+    EXPECT_LE(std::fabs(values[i].written - tick), std::max(0.01 * std::fabs(step), unit))
+        << values[i].written << " at " << tick;
+    EXPECT_NEAR(values[i].centre, values[i].at, 40) << values[i].written;
+  }
+}
+
+TEST_F(LinearAxis, EveryTickIsWrittenWithItsOwnValue) {
+  const struct {
+    float first, step;
+    int decimals;
+  } cases[] = {
+      // an automatic scale's second rounding: first values a tenth of
+      // the step apart from its multiples
+      {0.0959f, 0.001f, 4}, {0.3534f, 0.001f, 4}, {-0.3534f, 0.001f, 4}, {0.0959f, 0.002f, 4},
+      {12.3456f, 0.001f, 4}, {-1234.5671f, 0.001f, 4},
+      // through 0 and below 0.001: written in fixed form, 0 only at 0
+      {-0.0021f, 0.001f, 4}, {0.0001f, 0.001f, 4}, {-0.0001f, 0.001f, 4},
+      // manual first values and extra axes' multiplied ones
+      {0.09595f, 0.001f, 5}, {0.14385f, 0.0015f, 5}, {0.333333f, 0.001f, 5},
+      // as many as three decimals: as always
+      {0.096f, 0.001f, 3}, {0, 1.0f / 3.0f, 3}, {0.1f, 1.0f / 3.0f, 3}, {0.35f, 0.25f, 2},
+      {-0.56f, 0.08f, 2}, {0, 0.002f, 3}, {1000, 2, 0}, {0.3f, 0.001f, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " by " << c.step);
+    graph::axis(0, 0, "X", 6, 0, c.first, c.step, 6, 0, x_axis);
+    expect_tick_values(tick_values(drawn(), false), c.first, c.step, c.decimals);
+    graph::axis(0, 0, "Y", 5, 90, c.first, c.step, 5, 0, y_axis);
+    expect_tick_values(tick_values(drawn(), true), c.first, c.step, c.decimals);
+  }
+}
+
+// The boxes of the texts drawn, in nibs: a text and the texts continuing
+// it are one box, 0.84 of the height a printed character (the last one's
+// blank column left out), from the depth of its descenders below the
+// baseline to 0.98 of the height above it; at 90 degrees it rises to the
+// left.
+struct TextBox {
+  double x0, y0, x1, y1;
+  std::string text;
+};
+
+// How far below its baseline a text reaches, per unit of height: the
+// descenders of g, j, p, q and y, the tails of the comma and semicolon.
+double depth(const std::string& text) {
+  if (text.find_first_of("gjpqy") != std::string::npos) return 0.42;
+  return text.find_first_of(",;") != std::string::npos ? 0.14 : 0.0;
+}
+
+std::vector<TextBox> text_boxes(const Lines& lines) {
+  std::vector<TextBox> boxes;
+  double length = 0;
+  int h = 0, angle = 0, x = 0, y = 0;
+  const auto close = [&] {
+    if (boxes.empty()) return;
+    TextBox& b = boxes.back();
+    length -= 0.28 * h;
+    const double below = depth(b.text) * h;
+    if (angle == 90)
+      b = {x - 0.98 * h, static_cast<double>(y), x + below, y + length, b.text};
+    else
+      b = {static_cast<double>(x), y - below, x + length, y + 0.98 * h, b.text};
+  };
+  for (const auto& l : lines) {
+    const auto q = l.find('\'');
+    if (l.rfind("T ", 0) == 0) {
+      close();
+      std::sscanf(l.c_str(), "T %d %d %d %d", &x, &y, &h, &angle);
+      boxes.push_back({0, 0, 0, 0, l.substr(q + 1, l.size() - q - 2)});
+      length = 0.84 * h * static_cast<double>(boxes.back().text.size());
+    } else if (l.rfind("T+ ", 0) == 0) {
+      int hc = 0;
+      std::sscanf(l.c_str(), "T+ %d", &hc);
+      const std::string more = l.substr(q + 1, l.size() - q - 2);
+      boxes.back().text += more;
+      length += 0.84 * hc * static_cast<double>(more.size());
+    }
+  }
+  close();
+  return boxes;
+}
+
+// No two texts overlap, and none passes the page's left or bottom edge (1
+// inch left of and 0.6 inch below the origin).
+void expect_apart_on_the_page(const std::vector<TextBox>& boxes) {
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const TextBox& a = boxes[i];
+    EXPECT_GE(a.x0, -600) << a.text;
+    EXPECT_GE(a.y0, -360) << a.text;
+    for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+      const TextBox& b = boxes[j];
+      EXPECT_FALSE(a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1)
+          << "'" << a.text << "' over '" << b.text << "'";
+    }
+  }
+}
+
+// A label with its factor beside values too wide to leave it room on the
+// page is made smaller, towards the values but clear of them; with room,
+// it is drawn at its own size and place.
+TEST_F(LinearAxis, LabelBesideWideValuesIsMadeSmallerClearOfThem) {
+  const struct {
+    float first, step;
+    std::string label;
+    bool smaller;
+  } cases[] = {{1234.5671f, 0.0002f, "Y Label", true},
+               {-1234.5671f, 0.0002f, "Y Label", true},
+               {2451545.25f, 0.25f, "Julian date", true},
+               {-6562.801f, 0.002f, "Wavelength", true},
+               {10, 4, "Y Label", false},
+               {0.0959f, 0.001f, "Y Label", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.first << " by " << c.step);
+    graph::axis(0, 0, c.label, 5, 90, c.first, c.step, 5, 0, y_axis);
+    const std::vector<TextBox> boxes = text_boxes(drawn());
+    expect_apart_on_the_page(boxes);
+    const auto label = std::find_if(boxes.begin(), boxes.end(), [&](const TextBox& b) {
+      return b.text.rfind(c.label, 0) == 0;
+    });
+    ASSERT_NE(label, boxes.end());
+    const double height = (label->x1 - label->x0) / (0.98 + depth(label->text));
+    if (c.smaller) {
+      EXPECT_LT(height, 90 - 1);
+      EXPECT_GE(height, 0.5 * 90 - 1);  // values made smaller rather than this
+    } else {
+      EXPECT_NEAR(height, 90, 1);
+    }
+  }
+}
+
+// A long label passes neither end of its axis by more than a little (the
+// corners beyond hold the other axis's values): it is made smaller, still
+// centred.
+TEST_F(LinearAxis, LongLabelsStayBesideTheirAxis) {
+  const std::string fifty(50, 'L');
+  for (const float length : {5.0f, 6.0f, 3.0f}) {
+    for (const float angle : {0.0f, 90.0f}) {
+      SCOPED_TRACE(testing::Message() << length << " at " << angle);
+      graph::axis(0, 0, fifty, length, angle, 0, 0.0001f, length, 0,
+                  angle == 0 ? x_axis : y_axis);
+      const std::vector<TextBox> boxes = text_boxes(drawn());
+      expect_apart_on_the_page(boxes);
+      const auto found = std::find_if(boxes.begin(), boxes.end(), [&](const TextBox& b) {
+        return b.text.rfind(fifty, 0) == 0;
+      });
+      ASSERT_NE(found, boxes.end());
+      const TextBox& label = *found;
+      const double from = angle == 0 ? label.x0 : label.y0;
+      const double to = angle == 0 ? label.x1 : label.y1;
+      EXPECT_GE(from, -0.02 * 600 - 2);
+      EXPECT_LE(to, (length + 0.02) * 600 + 2);
+      EXPECT_NEAR((from + to) / 2, length * 300, 0.05 * 600);
     }
   }
 }

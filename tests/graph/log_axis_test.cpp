@@ -260,8 +260,8 @@ TEST_F(LogAxis, CodesWithoutASoundAxisDrawTheLineAlone) {
 
 // The label where the layout puts it while it is on the page (0.95 inch
 // left of and 0.55 inch below the origin at most); past the left edge
-// across a Y axis (values written out wide) it moves inward at its size;
-// too long for a short axis it is made smaller, still centred.
+// across a Y axis (values written out wide) it is made smaller towards the
+// values; too long for its axis it is made smaller, still centred.
 TEST_F(LogAxis, TheLabelStaysOnThePage) {
   const std::string fifty(50, 'L');
   // Across the numbers 1 ... 1000 on 5 inches: their height lowered by 1 %
@@ -281,18 +281,23 @@ TEST_F(LogAxis, TheLabelStaysOnThePage) {
   };
   const Case cases[] = {
       {"fits", "Flux", 5, 90, 0.1f, 3.1f, AxisOptions{-1, 1, 1, 1, 0}, fits_x, 1352, 90},
+      // Values too wide to leave it room on the page: smaller, its top at
+      // the page's edge, its baseline where it was from the values (scaled).
       {"0.00010 to 0.0010 across", "Flux", 5, 90, -4.0f, 1.0f, AxisOptions{-1, 1, 1, 1, 0},
-       -570 + 90, 1352, 90},
-      {"50 on a 4-inch Y axis", fifty, 4, 90, 1.1f, 2.1f, AxisOptions{-1, 1, 1, 1, 0}, -1, -330,
-       -1},
+       -570 + 62, 1398, 62},
+      // Smaller to pass the ends of its axis by no more than 0.02 inch, as
+      // drawn (0.84 of its height a character).
+      {"50 on a 4-inch Y axis", fifty, 4, 90, 1.1f, 2.1f, AxisOptions{-1, 1, 1, 1, 0}, -1, 15,
+       57},
       // A quarter of its size at the least: then moved along the axis.
       {"50 on a 0.3-inch Y axis", fifty, 0.3f, 90, 1.1f, 1.1f, AxisOptions{-1, 1, 1, 1, 0}, -1,
        -330, 23, false},
-      {"50 on a 2-inch X axis", fifty, 2, 0, -2.1f, 2.1f, AxisOptions{1, -1, 0, 1, 0}, -570, -1,
-       -1},
-      // 3 inches less 25 cells of 0.4125 x 0.15 inch: on the page as laid out.
-      {"50 on a 6-inch X axis", fifty, 6, 0, 0.1f, 3.1f, AxisOptions{1, -1, 0, 1, 0}, -56, -1,
-       90},
+      {"50 on a 2-inch X axis", fifty, 2, 0, -2.1f, 2.1f, AxisOptions{1, -1, 0, 1, 0}, 2, -1,
+       29},
+      // On the page as laid out, but as drawn past the far end: a little
+      // smaller.
+      {"50 on a 6-inch X axis", fifty, 6, 0, 0.1f, 3.1f, AxisOptions{1, -1, 0, 1, 0}, 28, -1,
+       86},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
