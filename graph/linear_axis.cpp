@@ -51,11 +51,12 @@ float narrow(double value) {
 }
 
 // Whether `x`, a 32-bit value, is a number of `n` decimals to within its
-// own precision (a unit of its last place).
+// own precision (four units of its last place: the rounding of the few
+// operations that made it).
 bool has_decimals(double x, int n) {
   if (x == 0.0) return true;
   const double s = powi(10.0, n);
-  const double unit = std::ldexp(1.0, std::ilogb(x) - 23);
+  const double unit = 4.0 * std::ldexp(1.0, std::ilogb(x) - 23);
   return std::fabs(x * s - std::round(x * s)) <= s * unit;
 }
 

@@ -22,6 +22,8 @@ constexpr float tick_length = 0.06f;
 constexpr float power_factor = 1.5f;
 constexpr float label_half_cell = 0.4125f * label_height;
 constexpr float tolerance = 0.0001f;
+// How far a value written across the axis may pass its ends.
+constexpr float value_overhang = 0.075f;
 // No double value spans more decades than this; a walk longer than its
 // digits is no axis.
 constexpr int max_walk_steps = 9 * 700;
@@ -161,6 +163,16 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
   };
 
   const bool across = options[2] == 1;
+  // The shift b along the axis of a value written across it, rising by
+  // `up` along it: the first and the last stay within the axis's ends and
+  // a little beyond (the corners hold the other axis's values).
+  const auto within_ends = [&](double along, float b, float up) {
+    if (!across) return b;
+    const float a = static_cast<float>(inverted ? length - along : along);
+    if (a + b < -value_overhang) return -value_overhang - a;
+    if (a + b + up > length + value_overhang) return length + value_overhang - up - a;
+    return b;
+  };
   const bool plain = (options[2] == 0 && D - L <= 4.0f && L >= -1.8f && L + D <= 2.8f &&
                       D <= 2.1f) ||
                      (across && D - L <= 5.0f && L >= -4.0f && L + D <= 4.0f);
@@ -215,7 +227,7 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
           b = (0.3f - fc) * 0.5f * number_cell;
         }
         w_max = std::max(w_max, w);
-        const Point at = place(along, b, p);
+        const Point at = place(along, within_ends(along, b, 0.98f * nh), p);
         if (writes) write(at, nh, value, kd);
       });
     } else {
@@ -226,10 +238,12 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
       walk.run(true, [&](double value, int, double along) {
         w_max = std::max(w_max, w);
         const float p = outward ? p0 + w : p0;
-        const Point at = place(along, b, p);
+        const float cell = 0.836f * small;
+        // "10" and its raised power
+        const float up = std::max(0.98f * small, 0.8f * cell + 0.98f * 0.7f * small);
+        const Point at = place(along, within_ends(along, b, up), p);
         if (!writes) return;
         write(at, small, 10.0, -1);
-        const float cell = 0.836f * small;
         const Point ex =
             across ? Point{at.x + (2.2f * h.sin + 0.8f * h.cos) * cell,
                            at.y + (-2.2f * h.cos + 0.8f * h.sin) * cell}

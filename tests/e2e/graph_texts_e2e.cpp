@@ -63,7 +63,7 @@ std::vector<Box> text_boxes(const std::vector<Rec>& recs) {
     const double below = depth(text) * t.w1, above = 0.98 * t.w1;
     EXPECT_TRUE(t.angle == 0 || t.angle == 90) << t.angle << " " << text;
     if (t.angle == 90) {
-      out.push_back({t.hx - above, t.hy, t.hx + below, t.hy + length, text});
+      out.push_back({t.hx - above, static_cast<double>(t.hy), t.hx + below, t.hy + length, text});
     } else {
       out.push_back({static_cast<double>(t.hx), t.hy - below, t.hx + length, t.hy + above, text});
     }
@@ -223,12 +223,16 @@ int decimals_of(const std::string& text) {
   return point == std::string::npos ? 0 : static_cast<int>(text.size() - point - 1);
 }
 
+// Four units of the last place of a 32-bit value: what it holds of a
+// number, after the few roundings that made it.
+double precision(double v) { return v == 0.0 ? 0.0 : 4.0 * std::ldexp(1.0, std::ilogb(v) - 23); }
+
 // The decimals that write a 32-bit value (printed with nine digits) whole,
-// to within a unit of its last place.
+// to within its precision.
 int needed_decimals(double printed) {
   const double v = static_cast<float>(printed);
   if (v == 0.0) return 0;
-  const double unit = std::ldexp(1.0, std::ilogb(v) - 23);
+  const double unit = precision(v);
   for (int n = 0; n < 7; ++n) {
     const double s = std::pow(10.0, n);
     if (std::fabs(v * s - std::round(v * s)) <= s * unit) return n;
@@ -247,8 +251,10 @@ void expect_values_at_ticks(const std::vector<Rec>& recs, int axis, const Scale&
     if (r.op == op_colour) {
       if (r.value == 0xFFD700 && colour != 0xFFD700) ++section;
       colour = r.value;
-    } else if (section == axis && r.op == op_text) {
-      (colour == 0xFFD700 ? values : labels).push_back(r.text);
+    } else if (section == axis && r.op == op_text && colour == 0xFFD700) {
+      values.push_back(r.text);
+    } else if (section == axis && r.op == op_text && colour == 0x00FF00) {
+      labels.push_back(r.text);
     }
   }
   ASSERT_EQ(values.size(), axis == 0 ? 7u : 6u);
@@ -265,9 +271,9 @@ void expect_values_at_ticks(const std::vector<Rec>& recs, int axis, const Scale&
     SCOPED_TRACE(values[i]);
     EXPECT_EQ(decimals_of(values[i]), decimals <= 3 ? decimals_of(values[0]) : decimals);
     EXPECT_LE(std::fabs(written - tick),
-              0.5 * std::pow(10.0, -decimals_of(values[i])) + 1e-6 * std::fabs(tick))
+              0.5 * std::pow(10.0, -decimals_of(values[i])) + precision(tick))
         << tick;
-    EXPECT_LE(std::fabs(written - tick), 0.01 * shown.step + 1e-6 * std::fabs(tick)) << tick;
+    EXPECT_LE(std::fabs(written - tick), std::max(0.01 * shown.step, precision(tick))) << tick;
   }
 }
 

@@ -158,8 +158,8 @@ void expect_tick_values(const std::vector<TickValue>& values, double first, doub
     EXPECT_EQ(values[i].decimals, decimals) << values[i].written;
     EXPECT_LE(std::fabs(values[i].written - tick), 0.5 * std::pow(10.0, -values[i].decimals) + 1e-9)
         << values[i].written << " at " << tick;
-    // (a 32-bit value holds no more than its last place)
-    const double unit = std::ldexp(1.0, std::ilogb(tick) - 23);
+    // (a 32-bit value holds a number to a few units of its last place)
+    const double unit = 4.0 * std::ldexp(1.0, std::ilogb(tick) - 23);
     EXPECT_LE(std::fabs(values[i].written - tick), std::max(0.01 * std::fabs(step), unit))
         << values[i].written << " at " << tick;
     EXPECT_NEAR(values[i].centre, values[i].at, 40) << values[i].written;
@@ -174,7 +174,9 @@ TEST_F(LinearAxis, EveryTickIsWrittenWithItsOwnValue) {
       // an automatic scale's second rounding: first values a tenth of
       // the step apart from its multiples
       {0.0959f, 0.001f, 4}, {0.3534f, 0.001f, 4}, {-0.3534f, 0.001f, 4}, {0.0959f, 0.002f, 4},
-      {12.3456f, 0.001f, 4}, {-1234.5671f, 0.001f, 4},
+      {12.3456f, 0.001f, 4}, {-123.4567f, 0.001f, 4},
+      // (a 32-bit value near 1234 holds no fourth decimal)
+      {-1234.5671f, 0.001f, 3},
       // through 0 and below 0.001: written in fixed form, 0 only at 0
       {-0.0021f, 0.001f, 4}, {0.0001f, 0.001f, 4}, {-0.0001f, 0.001f, 4},
       // manual first values and extra axes' multiplied ones
