@@ -209,6 +209,38 @@ TEST_F(LogAxis, YAxisFrom0p003To40) {
   EXPECT_EQ(count_ticks(lines), 38);  // 3..9 e-3, 1..9 e-2, e-1, e0, 10..40
 }
 
+// Values written across the axis stay within its ends and 0.075 inch
+// beyond: the corners hold the other axis's values (a tall power of ten at
+// the first tick would reach down among the X axis's).
+TEST_F(LogAxis, ValuesAcrossTheAxisStayWithinItsEnds) {
+  const struct {
+    float lowest, decades;
+    AxisOptions options;
+  } cases[] = {{0.1f, 4.0f, AxisOptions{1, -1, 1, 1, 0}},  {0.1f, 4.0f, AxisOptions{-1, 1, 1, 1, 0}},
+               {0.1f, 4.0f, AxisOptions{-1, 1, 1, 1, 1}},  {-10.1f, 20.1f, AxisOptions{-1, 1, 1, 1, 0}},
+               {-10.1f, 20.1f, AxisOptions{1, -1, 1, 1, 1}}, {0.1f, 3.1f, AxisOptions{-1, 1, 1, 1, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lowest << " " << c.decades << " " << c.options[1]
+                                    << " " << c.options[4]);
+    graph::alogaxis(0, 0, "Y", 5, 90, c.lowest, c.decades, c.options);
+    std::string colour;
+    int bottom = 100000, top = -100000, values = 0;
+    for (const auto& l : drawn()) {
+      if (l[0] == 'C') colour = l;
+      if (colour != "C ffd700" || l.rfind("T ", 0) != 0) continue;
+      int x = 0, y = 0, h = 0;
+      std::sscanf(l.c_str(), "T %d %d %d", &x, &y, &h);
+      bottom = std::min(bottom, y);
+      top = std::max(top, y + h * 98 / 100);
+      ++values;
+    }
+    ASSERT_GT(values, 2);
+    EXPECT_GE(bottom, -45);
+    EXPECT_LE(top, 3000 + 45);
+    EXPECT_LE(bottom, 0);  // the first value is still at its tick
+  }
+}
+
 TEST_F(LogAxis, LowestValueAboveItsDecadeStartsAtTheFirstTick) {
   graph::alogaxis(0, 0, " ", 6, 0, 2.5f, 3.2f, AxisOptions{1, -1, 0, 0, 0});
   const Lines lines = drawn();
