@@ -179,6 +179,8 @@ TEST_F(LinearAxis, EveryTickIsWrittenWithItsOwnValue) {
       {-1234.5671f, 0.001f, 3},
       // through 0 and below 0.001: written in fixed form, 0 only at 0
       {-0.0021f, 0.001f, 4}, {0.0001f, 0.001f, 4}, {-0.0001f, 0.001f, 4},
+      // a first value within a hundredth of a step of 0 counts as 0
+      {3e-6f, 0.001f, 3}, {-3e-6f, 0.001f, 3},
       // manual first values and extra axes' multiplied ones
       {0.09595f, 0.001f, 5}, {0.14385f, 0.0015f, 5}, {0.333333f, 0.001f, 5},
       // as many as three decimals: as always
@@ -197,7 +199,7 @@ TEST_F(LinearAxis, EveryTickIsWrittenWithItsOwnValue) {
 // it are one box, 0.84 of the height a printed character (the last one's
 // blank column left out), from the depth of its descenders below the
 // baseline to 0.98 of the height above it; at 90 degrees it rises to the
-// left.
+// left, at -90 to the right.
 struct TextBox {
   double x0, y0, x1, y1;
   std::string text;
@@ -221,8 +223,11 @@ std::vector<TextBox> text_boxes(const Lines& lines) {
     const double below = depth(b.text) * h;
     if (angle == 90)
       b = {x - 0.98 * h, static_cast<double>(y), x + below, y + length, b.text};
+    else if (angle == -90)
+      b = {x - below, y - length, x + 0.98 * h, static_cast<double>(y), b.text};
     else
       b = {static_cast<double>(x), y - below, x + length, y + 0.98 * h, b.text};
+    EXPECT_TRUE(angle == 0 || angle == 90 || angle == -90) << angle;
   };
   for (const auto& l : lines) {
     const auto q = l.find('\'');
@@ -291,6 +296,36 @@ TEST_F(LinearAxis, LabelBesideWideValuesIsMadeSmallerClearOfThem) {
   }
 }
 
+// Values written across an X axis below it reach down towards the page's
+// edge: the label below them is made smaller, clear of them, and all of it
+// (its descenders too) stays within the page's bottom edge as laid out
+// (0.55 inch below the origin).
+TEST_F(LinearAxis, LabelBelowValuesWrittenAcrossStaysOnThePageWithItsDescenders) {
+  for (const std::string label : {"Julian day (geocentric)", "Flux, normalised", "JD"}) {
+    for (const float first : {2451545.25f, 1234.5671f, 1234.5f, 12.5f}) {
+      SCOPED_TRACE(testing::Message() << label << " " << first);
+      graph::axis(0, 0, label, 6, 0, first, 0.25f, 6, 0, AxisOptions{1, -1, 1, 1, 0});
+      const std::vector<TextBox> boxes = text_boxes(drawn());
+      expect_apart_on_the_page(boxes);
+      const auto at = std::find_if(boxes.begin(), boxes.end(), [&](const TextBox& b) {
+        return b.text.rfind(label, 0) == 0;
+      });
+      ASSERT_NE(at, boxes.end());
+      EXPECT_GE(at->y0, -0.55 * 600 - 1) << at->text;
+    }
+  }
+}
+
+// Without values, a label pushed off the page across its axis is made
+// smaller towards the ticks on its side, never over them.
+TEST_F(LinearAxis, LabelBesideTicksOnlyStaysClearOfThem) {
+  graph::axis(-0.5f, 0, "Y Label", 5, 90, 0, 1, 5, 0, AxisOptions{1, 1, 2, 1, 0});
+  const std::vector<TextBox> boxes = text_boxes(drawn());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_LE(boxes[0].x1, (-0.5 - 0.07) * 600 + 1);
+  EXPECT_GE(boxes[0].x0, -0.95 * 600 - 1);
+}
+
 // A long label passes neither end of its axis by more than a little (the
 // corners beyond hold the other axis's values): it is made smaller, still
 // centred.
@@ -313,6 +348,9 @@ TEST_F(LinearAxis, LongLabelsStayBesideTheirAxis) {
       EXPECT_GE(from, -0.02 * 600 - 2);
       EXPECT_LE(to, (length + 0.02) * 600 + 2);
       EXPECT_NEAR((from + to) / 2, length * 300, 0.05 * 600);
+      // the factor's power, last, ends there too
+      EXPECT_EQ(boxes.back().text, "4");
+      EXPECT_LE(angle == 0 ? boxes.back().x1 : boxes.back().y1, (length + 0.02) * 600 + 2);
     }
   }
 }

@@ -211,7 +211,8 @@ TEST_F(LogAxis, YAxisFrom0p003To40) {
 
 // Values written across the axis stay within its ends and 0.075 inch
 // beyond: the corners hold the other axis's values (a tall power of ten at
-// the first tick would reach down among the X axis's).
+// the first tick would reach down among the X axis's; at the far end even
+// one with its raised exponent stays within that).
 TEST_F(LogAxis, ValuesAcrossTheAxisStayWithinItsEnds) {
   const struct {
     float lowest, decades;
@@ -239,6 +240,23 @@ TEST_F(LogAxis, ValuesAcrossTheAxisStayWithinItsEnds) {
     EXPECT_LE(top, 3000 + 45);
     EXPECT_LE(bottom, 0);  // the first value is still at its tick
   }
+}
+
+// Without values, a label pushed off the page across its axis is made
+// smaller towards the ticks on its side (a decade's reaches 0.12 inch),
+// never over them.
+TEST_F(LogAxis, LabelBesideTicksOnlyStaysClearOfThem) {
+  graph::alogaxis(-0.5f, 0, "Flux", 5, 90, 0.1f, 3.1f, AxisOptions{1, 1, 2, 1, 0});
+  std::vector<std::string> labels;
+  for (const auto& l : drawn()) {
+    if (l.rfind("T ", 0) != 0) continue;
+    int x = 0, y = 0, h = 0;
+    std::sscanf(l.c_str(), "T %d %d %d", &x, &y, &h);
+    EXPECT_LE(x, (-0.5 - 0.12) * 600 + 1) << l;   // its baseline beyond the ticks
+    EXPECT_GE(x - h, -0.95 * 600 - 1) << l;       // its top on the page
+    labels.push_back(l);
+  }
+  EXPECT_EQ(labels.size(), 1u);
 }
 
 TEST_F(LogAxis, LowestValueAboveItsDecadeStartsAtTheFirstTick) {
