@@ -163,15 +163,14 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
   };
 
   const bool across = options[2] == 1;
-  // The shift b along the axis of a value written across it, rising by
-  // `up` along it: the first and the last stay within the axis's ends and
-  // a little beyond (the corners hold the other axis's values).
-  const auto within_ends = [&](double along, float b, float up) {
+  // The shift b along the axis of a value written across it: one at the
+  // start of the axis reaches no further below it than a little (the
+  // corner holds the other axis's values; at the far end even a power of
+  // ten with its raised exponent stays within that).
+  const auto within_ends = [&](double along, float b) {
     if (!across) return b;
     const float a = static_cast<float>(inverted ? length - along : along);
-    if (a + b < -value_overhang) return -value_overhang - a;
-    if (a + b + up > length + value_overhang) return length + value_overhang - up - a;
-    return b;
+    return a + b < -value_overhang ? -value_overhang - a : b;
   };
   const bool plain = (options[2] == 0 && D - L <= 4.0f && L >= -1.8f && L + D <= 2.8f &&
                       D <= 2.1f) ||
@@ -227,7 +226,7 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
           b = (0.3f - fc) * 0.5f * number_cell;
         }
         w_max = std::max(w_max, w);
-        const Point at = place(along, within_ends(along, b, 0.98f * nh), p);
+        const Point at = place(along, within_ends(along, b), p);
         if (writes) write(at, nh, value, kd);
       });
     } else {
@@ -239,9 +238,7 @@ void alogaxis(float x0, float y0, std::string_view label_text, float length, flo
         w_max = std::max(w_max, w);
         const float p = outward ? p0 + w : p0;
         const float cell = 0.836f * small;
-        // "10" and its raised power
-        const float up = std::max(0.98f * small, 0.8f * cell + 0.98f * 0.7f * small);
-        const Point at = place(along, within_ends(along, b, up), p);
+        const Point at = place(along, within_ends(along, b), p);
         if (!writes) return;
         write(at, small, 10.0, -1);
         const Point ex =
