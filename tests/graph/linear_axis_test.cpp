@@ -185,7 +185,8 @@ TEST_F(LinearAxis, EveryTickIsWrittenWithItsOwnValue) {
       {0.09595f, 0.001f, 5}, {0.14385f, 0.0015f, 5}, {0.333333f, 0.001f, 5},
       // as many as three decimals: as always
       {0.096f, 0.001f, 3}, {0, 1.0f / 3.0f, 3}, {0.1f, 1.0f / 3.0f, 3}, {0.35f, 0.25f, 2},
-      {-0.56f, 0.08f, 2}, {0, 0.002f, 3}, {1000, 2, 0}, {0.3f, 0.001f, 3}};
+      {-0.56f, 0.08f, 2}, {0, 0.002f, 3}, {1000, 2, 0}, {0.3f, 0.001f, 3}, {1000.5f, 1, 1},
+      {-2000.25f, 2, 2}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first << " by " << c.step);
     graph::axis(0, 0, "X", 6, 0, c.first, c.step, 6, 0, x_axis);
