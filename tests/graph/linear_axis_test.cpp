@@ -73,6 +73,17 @@ TEST_F(LinearAxis, PowerOfTenFactor) {
   }
 }
 
+// A scaled step whose values reach ten over the axis's whole inches (2 x 5)
+// takes the next power: 0.2 a step, not 2.
+TEST_F(LinearAxis, ValuesReachingTenOverTheAxisTakeTheNextPower) {
+  graph::axis(0, 0, "Y", 5, 90, 0, 20000, 5, 0, y_axis);
+  Lines texts;
+  for (const auto& line : drawn())
+    if (line[0] == 'T') texts.push_back(line.substr(line.find('\'')));
+  EXPECT_EQ(texts, (Lines{"'0.0'", "'0.2'", "'0.4'", "'0.6'", "'0.8'", "'1.0'", "'Y'", "' / 10'",
+                          "'5'"}));
+}
+
 TEST_F(LinearAxis, FactorFollowsTheLabelRaisedAndSmall) {
   graph::axis(0, 0, "X", 6, 0, 0, 20000, 6, 0, x_axis);
   const Lines lines = drawn();

@@ -2,6 +2,7 @@
 // the kept bytes of each family's buffer and the remembered target units.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include "plot/attributes.hpp"
@@ -214,6 +215,9 @@ TEST(NumberText, FormsOfTheValue) {
       {123.0, -1, "123"},         {-7.5, 0, "-8"},            {2.5, -1, "3"},
       {-1234.567, 2, "-1234.57"}, {12345.0, 2, "12345.00"},   {10010000.0, 1, "0.100E+08"},
       {10009999.0, 1, "10009999.0"}, {0.0005, 2, "0.5000E-03"}, {0.001, 3, "0.001"},
+      // the fixed form from 0.0009999 as a 32-bit value, just below: the E form
+      {static_cast<double>(0.0009999f), 4, "0.0010"},
+      {std::nextafter(static_cast<double>(0.0009999f), 0.0), 4, ".999900E-03"},
       {-0.0005, 2, "-0.5000E-03"}, {-0.0005, 3, "-.50000E-03"}, {1.0e20, 3, "0.10000E+21"}, {123456789.0, 5, "***********"},
       {12345678.9, 3, "0.12346E+08"}, {-2147483648.0, -1, "-2147483648"},
       // No 32-bit nearest integer: the field is too narrow, never a made-up value.
