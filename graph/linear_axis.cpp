@@ -112,7 +112,6 @@ bool written_as_zero(double v, int k) {
   return std::fabs(v) < (k <= 3 ? 0.0001 : 0.5 * powi(10.0, -k));
 }
 
-
 void log_power_line(int e, double a) {
   support::write_dialogue_line(support::lu::log,
                                support::format_i(e, 4) + support::format_g(a, 14, 6));

@@ -367,6 +367,17 @@ TEST_F(LinearAxis, LongLabelsStayBesideTheirAxis) {
   }
 }
 
+// From the far end with a lead-in: each value at its own tick, the first a
+// quarter interval in from the far end.
+TEST_F(LinearAxis, InvertedAxisWithALeadInWritesEachValueAtItsTick) {
+  graph::axis(0, 0, "X", 6.25f, 0, 0, 1, 6.25f, 0.25f, AxisOptions{1, -1, 0, 1, 1});
+  const std::vector<TickValue> values = tick_values(drawn(), false);
+  ASSERT_EQ(values.size(), 7u);
+  EXPECT_EQ(values[0].at, 3600);
+  EXPECT_EQ(values[6].at, 0);
+  expect_tick_values(values, 0, 1, 0);
+}
+
 TEST_F(LinearAxis, LeadInPutsTheFirstTickAlongTheAxisAndATailWhenShort) {
   // code 6.25: lead-in 0.25 of an interval, last tick at the full length
   graph::axis(0, 0, " ", 6.25f, 0, 0, 1, 6.25f, 0.25f, AxisOptions{1, -1, 0, 0, 0});
