@@ -170,7 +170,7 @@ void expect_tick_values(const std::vector<TickValue>& values, double first, doub
     EXPECT_LE(std::fabs(values[i].written - tick), 0.5 * std::pow(10.0, -values[i].decimals) + 1e-9)
         << values[i].written << " at " << tick;
     // (a 32-bit value holds a number to a few units of its last place)
-    const double unit = 4.0 * std::ldexp(1.0, std::ilogb(tick) - 23);
+    const double unit = tick == 0.0 ? 0.0 : 4.0 * std::ldexp(1.0, std::ilogb(tick) - 23);
     EXPECT_LE(std::fabs(values[i].written - tick), std::max(0.01 * std::fabs(step), unit))
         << values[i].written << " at " << tick;
     EXPECT_NEAR(values[i].centre, values[i].at, 40) << values[i].written;
