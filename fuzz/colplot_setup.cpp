@@ -6,9 +6,10 @@
 //
 // Invariants, against a reading of the same bytes by the documented format
 // (keys in column 1 over the first 80 characters, sections up to the next
-// other key, "SYMBOL HEIGHT" not ended by "SYMBOL", values in columns 1-9,
-// the first n values repeating over the curves, the simple defaults for a
-// section that is missing or empty and for an empty file):
+// other key, "SYMBOL HEIGHT" not ended by "SYMBOL", values in columns 1-9
+// with blanks inside them ignored, the first n values repeating over the
+// curves, the simple defaults for a section that is missing or empty and
+// for an empty file):
 // - both records hold what the format says (line count, key lines, value
 //   counts, inversion words, labels);
 // - every style, line type, symbol and colour word is the documented one
@@ -66,9 +67,12 @@ struct Section {
   std::int32_t count = -1;
 };
 
-// Columns 1-9 as an integer (blanks, tabs and NULs around; all blank is 0).
+// Columns 1-9 as an integer: blanks anywhere in them ignored ("1 2" is
+// 12), tabs and NULs only around the number; all blank is 0.
 std::optional<std::int32_t> value_of(std::string_view line) {
-  std::string_view s = line.substr(0, 9);
+  std::string field(line.substr(0, 9));
+  std::erase(field, ' ');
+  std::string_view s = field;
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\0'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);

@@ -10,18 +10,25 @@
 // 16-bit length (at most the reply capacity; 0: the display hangs up) and
 // the reply's bytes.
 //
-// Invariants: the key is a byte or the end key; a cursor found in a map is
-// inside that map's placement (and so inside the frame when the map is),
-// with finite positions; the position in inches is finite; no read waits
-// for a reply that never comes.
+// Invariants: the key is a byte, or the end key exactly when the display
+// hangs up; the reply is read to its first line feed or NUL; "EOF" ends
+// the cursor input as "q", said once; the frame position is the reply's,
+// or from a reply without one (DS9's) the position in the frame as an
+// image; the cursor is found in the last map whose placement holds the
+// floors of its frame position (in none before column or row 0), said
+// when asked to and none holds it, with finite positions (inside the frame
+// when the maps are); the position in inches is finite; no read waits for
+// a reply that never comes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "display/cursor_and_graphics.hpp"
 #include "display/packets.hpp"
@@ -32,6 +39,7 @@
 #include "plot/devices.hpp"
 #include "plot/key_input.hpp"
 #include "plot/primitives.hpp"
+#include "support/terminal.hpp"
 
 namespace {
 
@@ -57,6 +65,15 @@ int command_reader() {
 void drain_commands() {
   char buf[65536];
   while (::read(command_reader(), buf, sizeof buf) > 0) {
+  }
+}
+
+// Whatever a read that never came left in the reply pipe, thrown away, so
+// that the link's next read gets the next reply alone.
+void drain_replies() {
+  const int fd = display::pipe_descriptors().reply;
+  char buf[65536];
+  while (fd >= 0 && ::read(fd, buf, sizeof buf) > 0) {
   }
 }
 
@@ -106,31 +123,78 @@ void check_key(std::int32_t key) {
   check(key == display::end_key || (key >= 0 && key <= 255), "cursor key");
 }
 
-void direct_read(bool report, bool inside) {
+// The last map (of those up to the current one) whose placement holds the
+// frame column and row the position lies in: the floors of the frame
+// position, so that a position just before column or row 0 is in none.
+int map_under(float fx, float fy) {
+  const double column = std::floor(static_cast<double>(fx));
+  const double row = std::floor(static_cast<double>(fy));
+  const int last = std::min<int>(display::saofacts_integer2.current_map, display::map_count);
+  int found = 0;
+  for (int k = 1; k <= last; ++k) {
+    const display::MapPlacement p = display::placement_of(k);
+    if (column >= p.x0 && column <= p.x0 + p.nx - 1 && row >= p.y1 - p.ny + 1 && row <= p.y1) {
+      found = k;
+    }
+  }
+  return found;
+}
+
+bool same(float a, float b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+void direct_read(const std::string& reply, bool report, bool inside) {
+  // The reply is one line: up to its first line feed or NUL.
+  const std::string_view text =
+      std::string_view(reply).substr(0, reply.find_first_of(std::string_view("\n\0", 2)));
+  (void)support::terminal::take_output();
   display::CursorRead c;
   display::sao_curn(c, report ? 1 : 0);
+  const std::string screen = support::terminal::take_output();
   check_key(c.key);
+  check((c.key == display::end_key) == reply.empty(), "the end key without a hang-up");
   if (c.key == display::end_key) {
     check(c.map == 0, "a map without a reply");
     return;
   }
+  if (text == "EOF") {
+    check(c.key == 'q' && c.map == 0 && c.ended, "an EOF reply does not end the cursor input");
+    check(screen.find("SAOimage ended the cursor input (EOF)") != std::string::npos,
+          "the end of the cursor input not said");
+    return;
+  }
+  check(!c.ended, "the cursor input ended without an EOF reply");
+  // The frame position: the reply's own, or (DS9's replies have none) the
+  // position in the frame as an image, x = column + 1 and y = height - row
+  // at a pixel's middle.  Whether the frame fields come three columns later
+  // depends on the key's form, or on the reply before when the key is bad.
+  bool matched = false;
+  for (const int shift : {0, 3}) {
+    int s = shift;
+    const display::CursorReply r = display::parse_cursor_reply(text, s);
+    const float height = static_cast<float>(display::saofacts_integer2.frame_height);
+    const float fx = r.frame_ok ? r.frame_x : r.x - 0.5f;
+    const float fy = r.frame_ok ? r.frame_y : height + 0.5f - r.y;
+    check(c.key == r.key, "cursor key not the reply's");
+    matched = matched || (same(c.fx, fx) && same(c.fy, fy));
+  }
+  check(matched, "frame position not the reply's");
+  const int expected = map_under(c.fx, c.fy);
+  if (c.map != expected) {
+    std::fprintf(stderr, "map %d at (%g, %g), expected %d\n", c.map, static_cast<double>(c.fx),
+                 static_cast<double>(c.fy), expected);
+    plot_fuzz::broken("cursor in another map than the one its position lies in");
+  }
+  check((screen.find("Cursor not in a map") != std::string::npos) == (report && c.map == 0),
+        "a cursor outside every map said when not asked, or not said");
   if (c.map == 0) return;
   check(display::is_display_map(c.map) && c.map <= display::saofacts_integer2.current_map,
         "cursor map");
   check(std::isfinite(c.fx) && std::isfinite(c.fy), "frame position not finite");
   check(std::isfinite(c.px) && std::isfinite(c.py), "map position not finite");
-  // The frame column and row the map is found by: the integer parts of
-  // the reply's frame position.
-  const auto column = static_cast<std::int64_t>(c.fx);
-  const auto row = static_cast<std::int64_t>(c.fy);
-  const display::MapPlacement p = display::placement_of(c.map);
-  if (!(column >= p.x0 && column <= p.x0 + p.nx - 1 && row >= p.y1 - p.ny + 1 && row <= p.y1)) {
-    std::fprintf(stderr, "map %d at (%g, %g): x0 %d nx %d y1 %d ny %d\n", c.map,
-                 static_cast<double>(c.fx), static_cast<double>(c.fy), p.x0, p.nx, p.y1, p.ny);
-    plot_fuzz::broken("cursor outside the map it was found in");
-  }
   if (inside) {
     const auto& s2 = display::saofacts_integer2;
+    const double column = std::floor(static_cast<double>(c.fx));
+    const double row = std::floor(static_cast<double>(c.fy));
     check(column >= 0 && column < s2.frame_width && row >= 0 && row < s2.frame_height,
           "cursor outside the frame");
   }
@@ -176,11 +240,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         parse_alone(reply, in.pick(2) * 3);
         continue;
       }
+      drain_replies();
       send_reply(reply);
       if (mode == 2) {
         plot_read();
       } else {
-        direct_read(mode == 1, inside);
+        direct_read(reply, mode == 1, inside);
       }
       drain_commands();
     }

@@ -12,10 +12,12 @@
 //
 // Invariants: the caller's area is written only within its bounds (guard
 // bytes on both sides stay as they were), also when the question ends in a
-// stop (end of input, an illegal length); a first typed line the prompt
-// must accept stores exactly what it says; alpha's counts stay within its
-// area.  End of input stops through support::StopRequested (stops throw in
-// test mode) and never ends the process.
+// stop (end of input, an illegal length); a typed line holding a NUL, and a
+// numeric answer longer than 80 characters, are refused with their message
+// and the next line answers; the line taken stores exactly what it says (an
+// empty one keeps the area as it was); alpha's counts stay within its area.
+// End of input stops through support::StopRequested (stops throw in test
+// mode) and never ends the process.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -28,6 +30,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -74,17 +77,34 @@ struct GuardedArea {
   std::vector<std::byte> bytes;
 };
 
-// The first typed line as the prompt sees it: up to the line feed (or the
-// end of input), a CR at its end dropped, at most 80 characters.
-std::string first_line(std::string_view typed) {
-  std::string line(typed.substr(0, typed.find('\n')));
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  if (line.size() > 80) line.resize(80);
-  return line;
+// The typed lines as the prompt reads them: up to each line feed (a last
+// line without one counts when it holds anything), a carriage return at
+// the line's end dropped, only the first 80 characters kept; `cut` tells
+// that the line had more.
+struct TypedLine {
+  std::string text;
+  bool cut = false;
+};
+
+std::vector<TypedLine> typed_lines(std::string_view typed) {
+  std::vector<TypedLine> lines;
+  while (!typed.empty()) {
+    const std::size_t nl = typed.find('\n');
+    TypedLine line{std::string(typed.substr(0, nl))};
+    typed.remove_prefix(nl == std::string_view::npos ? typed.size() : nl + 1);
+    if (!line.text.empty() && line.text.back() == '\r') line.text.pop_back();
+    line.cut = line.text.size() > 80;
+    if (line.cut) line.text.resize(80);
+    lines.push_back(std::move(line));
+  }
+  return lines;
 }
 
-// A line holding one plain decimal integer of at most 9 digits.
-std::optional<std::int32_t> plain_integer(const std::string& line) {
+// A line holding one plain decimal integer of at most 9 digits, blanks
+// around it.
+std::optional<std::int32_t> plain_integer(std::string line) {
+  line.erase(0, std::min(line.size(), line.find_first_not_of(' ')));
+  line.erase(line.find_last_not_of(' ') + 1);
   std::size_t i = 0;
   if (i < line.size() && line[i] == '-') ++i;
   const std::size_t digits = line.size() - i;
@@ -113,15 +133,37 @@ struct Call {
   std::string typed;
 };
 
-// The value stored for a first line the prompt must take: a plain integer
-// answer to an integer or real question with room for it, typed (no
-// preset) in a mode that reads.
-void check_first_answer(const Call& c, char type, int len, std::span<const std::byte> area,
-                        std::size_t elements) {
+// The answer a question typed (no preset) in a mode that reads takes:
+// lines the prompt refuses before reading them as answers (a NUL in the
+// characters kept; a numeric answer longer than 80 characters) are said
+// on the screen and passed over; then an empty answer (for numbers, one of
+// blanks and commas only) keeps the area as it was where a default is
+// allowed, a plain integer answer to an integer or real question with room
+// for it is stored as that number, a logical answer as its first letter
+// says, a text as its characters.
+void check_answer(const Call& c, char type, int len, std::span<const std::byte> area,
+                  std::size_t elements, const std::string& screen) {
   if ((c.flags & 3) != 0 || !(c.mode == 0 || c.mode == 1 || c.mode == 3)) return;
-  const std::string line = first_line(c.typed);
+  const bool numeric = type == 'F' || type == 'I';
+  const std::vector<TypedLine> lines = typed_lines(c.typed);
+  std::size_t k = 0;
+  for (; k < lines.size(); ++k) {
+    const bool nul = lines[k].text.find('\0') != std::string::npos;
+    if (!nul && !(numeric && lines[k].cut)) break;
+    check(screen.find(nul ? "AN ANSWER CANNOT HOLD A NUL CHARACTER"
+                          : "A NUMERIC ANSWER CANNOT BE LONGER THAN 80 CHARACTERS") !=
+          std::string::npos);
+  }
+  check(k < lines.size());  // every line refused: the input ended at the question
+  const std::string& line = lines[k].text;
+  const bool empty = line.empty() || (numeric && line.find_first_not_of(" ,") == std::string::npos);
+  if (empty) {
+    if (c.mode != 0) {
+      check(std::all_of(area.begin(), area.end(), [](std::byte b) { return b == fill_byte; }));
+    }
+    return;
+  }
   if (type == 'A') {
-    if (line.empty() || std::memchr(line.data(), '\0', line.size()) != nullptr) return;
     const std::size_t room = std::min(area.size(), elements * static_cast<std::size_t>(len));
     const std::size_t n = std::min(room, line.size());
     check(std::equal(line.begin(), line.begin() + static_cast<std::ptrdiff_t>(n),
@@ -130,7 +172,7 @@ void check_first_answer(const Call& c, char type, int len, std::span<const std::
     return;
   }
   if (type == 'L') {
-    if (line.empty() || elements == 0 || line.find_first_not_of(" ,") == std::string::npos) return;
+    if (elements == 0 || line.find_first_not_of(" ,") == std::string::npos) return;
     const bool yes = std::string_view("YJTyjt").find(line[0]) != std::string_view::npos;
     if (len == 4) check(element<std::int32_t>(area, 0) == (yes ? 1 : 0));
     if (len == 2) check(element<std::int16_t>(area, 0) == (yes ? 1 : 0));
@@ -173,8 +215,8 @@ void ask(const Call& c, GuardedArea& g) {
                                 c.mode, "V=", "A file name");
     } else if (typed_form && kind == 0) {
       elements = area.size() / 4;
-      support::usrinp(std::span(reinterpret_cast<float*>(area.data()), elements), c.mode, "V=",
-                      "Reals");
+      support::usrinp(std::span(reinterpret_cast<float*>(area.data()), elements), c.mode,
+                      "V=", "Reals");
     } else if (typed_form && kind == 3) {
       elements = area.size() / 4;
       support::usrinp(std::span(reinterpret_cast<std::int32_t*>(area.data()), elements), c.mode,
@@ -196,11 +238,12 @@ void ask(const Call& c, GuardedArea& g) {
     stopped = true;
   }
   g.check_guards();
+  const std::string screen = support::terminal::take_output();
   if (stopped || kind == 6 || kind == 7) return;
   if (typed_form && kind == 5) {
-    check_first_answer(c, 'A', static_cast<int>(area.size()), area, 1);
+    check_answer(c, 'A', static_cast<int>(area.size()), area, 1, screen);
   } else {
-    check_first_answer(c, type, len, area, elements);
+    check_answer(c, type, len, area, elements, screen);
   }
 }
 

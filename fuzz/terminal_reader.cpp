@@ -1,7 +1,9 @@
 // The reader of standard input fed through its byte source: the same bytes
 // in any chunking, with reads interrupted (EINTR) or not ready (EAGAIN)
 // between chunks, must give the same lines and keys as the bytes read in
-// one piece, and as a plain model of the reader written here.
+// one piece, and as a plain model of the reader written here.  Line reads
+// keep in turn all the reader keeps, the 80 characters of an answer, and
+// 3: a line's characters beyond those are dropped and said to be cut.
 //
 // Input: [0..3] the plan (bit i: the i-th read is a key, else a line;
 // cycled), [4..7] the chunk sizes (a nibble each, cycled; 0 is a whole
@@ -31,13 +33,19 @@ void check(bool ok) {
   if (!ok) std::abort();
 }
 
-
-// What one read gave: a line, a key, or the end.
+// What one read gave: a line (and whether it was cut), a key, or the end.
 struct Got {
   enum Kind { line, key, end } kind;
   std::string text;
+  bool cut = false;
   bool operator==(const Got&) const = default;
 };
+
+// The characters the n-th line read keeps.
+std::size_t keep_of(std::size_t n) {
+  static constexpr std::size_t keeps[] = {support::terminal::line_keep, 80, 3};
+  return keeps[n % 3];
+}
 
 bool key_read(std::uint32_t plan, std::size_t i) { return ((plan >> (i % 32)) & 1U) != 0; }
 
@@ -48,14 +56,17 @@ std::size_t max_reads(std::string_view bytes) { return bytes.size() + 2; }
 std::vector<Got> read_through_library(std::uint32_t plan, std::size_t limit) {
   std::vector<Got> got;
   int ends = 0;
+  std::size_t lines = 0;
   for (std::size_t i = 0; i < limit && ends < 2; ++i) {
     if (key_read(plan, i)) {
       const int k = support::terminal::read_byte();
       check(k >= -1 && k <= 255);
-      got.push_back(k < 0 ? Got{Got::end, {}} : Got{Got::key, std::string(1, static_cast<char>(k))});
+      got.push_back(k < 0 ? Got{Got::end, {}}
+                          : Got{Got::key, std::string(1, static_cast<char>(k))});
     } else {
-      const auto l = support::terminal::read_line();
-      got.push_back(l ? Got{Got::line, *l} : Got{Got::end, {}});
+      bool cut = true;  // set by every read
+      const auto l = support::terminal::read_line(keep_of(lines++), &cut);
+      got.push_back(l ? Got{Got::line, *l, cut} : Got{Got::end, {}});
     }
     if (got.back().kind == Got::end) ++ends;
   }
@@ -65,11 +76,14 @@ std::vector<Got> read_through_library(std::uint32_t plan, std::size_t limit) {
 
 // The reader as its contract says: a key is the next byte; a line runs to
 // the next line feed (a carriage return before it dropped), or to the end
-// of input when it holds anything; at the end every read ends.
+// of input when it holds anything, and only its first characters up to
+// those the read keeps are kept (cut: there were more); at the end every
+// read ends.
 std::vector<Got> model(std::string_view bytes, std::uint32_t plan) {
   std::vector<Got> got;
   std::size_t p = 0;
   int ends = 0;
+  std::size_t lines = 0;
   for (std::size_t i = 0; i < max_reads(bytes) && ends < 2; ++i) {
     if (p >= bytes.size()) {
       got.push_back({Got::end, {}});
@@ -82,7 +96,10 @@ std::vector<Got> model(std::string_view bytes, std::uint32_t plan) {
       std::string line(bytes.substr(p, stop - p));
       p = nl == std::string_view::npos ? bytes.size() : nl + 1;
       if (!line.empty() && line.back() == '\r') line.pop_back();
-      got.push_back({Got::line, line});
+      const std::size_t keep = keep_of(lines++);
+      const bool cut = line.size() > keep;
+      if (cut) line.resize(keep);
+      got.push_back({Got::line, line, cut});
     }
   }
   return got;

@@ -57,6 +57,30 @@ keyword = [
     prompt(0xF0, 2, 3, 5, 15, 0, b"\x02ab\x08c\x0a  "),
     prompt(0xF0, 4, 3, 4, 12, 0, b"a b. c"),
     prompt(0xF0, 1, 2, 3, 6, 0, b"\0a\0b\0c"),
+    # A line holding a NUL is refused and asked again, whatever the type;
+    # an empty answer after it keeps the default (mode 1), another answers.
+    prompt(4, 1, 34, 2, 40, 4, b"y\0es\n\n"),
+    prompt(5, 0, 1, 8, 8, 0, b"ab\0cd\nxyz\n"),
+    prompt(3, 1, 1, 0, 4, 0, b"5\0\n6\n"),
+    prompt(2, 0, 1, 0, 2, 0, b"\0\n3\n"),
+    prompt(8, 1, 0, 0, 8, 0, b"1\0\n\n"),
+    prompt(13, 3, 0, 0, 20, 0, b"\0\n\0\n\r"),
+    prompt(3, 1, 1, 0, 4, 0, b"1\0"),
+    # A NUL beyond the 80 characters kept is dropped with them.
+    prompt(5, 0, 2, 40, 90, 0, b"y" * 82 + b"\0z\n"),
+    # A numeric answer of 80 characters is read; a longer one is refused
+    # (a carriage return at its end does not count); a text longer than 80
+    # keeps its first 80.
+    prompt(0, 3, 1, 0, 4, 0, b" " * 79 + b"7\n"),
+    prompt(0, 1, 1, 0, 4, 0, b" " * 80 + b"7\n\n"),
+    prompt(0, 1, 1, 0, 4, 0, b" " * 79 + b"7\r\n"),
+    prompt(3, 1, 2, 0, 8, 0, b"1" + b",1" * 45 + b"\n-12\n"),
+    prompt(1, 0, 3, 0, 24, 0, b"2" * 81 + b"\n2\n"),
+    prompt(5, 0, 2, 40, 90, 0, b"x" * 85 + b"\n"),
+    # Empty answers where a default is allowed keep the area as it was.
+    prompt(2, 1, 3, 0, 6, 0, b" , ,\n"),
+    prompt(5, 3, 1, 8, 8, 0, b"\n"),
+    prompt(4, 1, 1, 4, 4, 0, b"\r\n"),
 ]
 write("keyword_prompt", keyword)
 
@@ -92,4 +116,10 @@ write("terminal_reader", [
     reader(0, 0x1F1F1F1F, 0x00, b"\0\0\n\xff\xfe\n"),
     reader(1, 0x00000001, 0x80, b"\n"),
     reader(0, 0, 0, b""),
+    # Lines read keeping all, 80 and 3 characters in turn: longer lines cut
+    # (their carriage return not counted), the rest of each dropped.
+    reader(0, 0x00000007, 0x24, b"a" * 90 + b"\n" + b"b" * 80 + b"\r\n" + b"c" * 81 + b"\r\n"
+           + b"d" * 100 + b"\n" + b"e" * 81 + b"\nabcd\r"),
+    reader(0b100, 0x0F0F0F0F, 0x00, b"abc\r\nabcd\r\n" + b"x" * 200 + b"\nkxyz\n\0\0\0\0\n"),
+    reader(0, 0x10000000, 0x81, b"\n" * 4 + b"q" * 700 + b"\r"),
 ])

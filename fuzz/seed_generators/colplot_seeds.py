@@ -82,3 +82,10 @@ put(S, "many_curves", b"\xfcLINE VECTOR STYLE\n1\n2\nPEN WIDTH\n99999999\nSYMBOL
     b"SYMBOL HEIGHT\n40000\nCOLOR\r\n1\r\n2\r\n")
 put(S, "long_lines", b"\x02X LABEL \n" + b"L" * 100 + b"\nTITLE   \n" + b"T" * 90 +
     b"\nLINE TYPE" + b" " * 80 + b"\n3" + b" " * 85 + b"x\n")
+# Blanks inside the nine columns of a value are ignored like those around
+# it ("1 2" is 12, "+ 7" is 7); tabs and NULs only around; beyond column 9
+# nothing is read.
+put(S, "blanks_inside_values", b"\x05COLOR\n1 2\n -3 0 0\n 4     5 99\n         \n+ 7\n"
+    b"LINE VECTOR STYLE\n\t1 2\t\nPEN WIDTH\n- 4\n9 9 9 9 9x\nSYMBOL\n6 5 5 3 6\n")
+put(S, "tab_inside_a_value", b"\x02LINE TYPE\n1 0\n1\t2\n")
+put(S, "sign_after_a_blank", b"\x03SYMBOL HEIGHT\n2 0\n3 -\n4\n")

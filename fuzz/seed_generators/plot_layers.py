@@ -127,6 +127,41 @@ def display_cursor():
             put("display_cursor", n, data)
             n += 1
 
+    # A map from frame column 0 and row 0 (512 x 512 frame); an outside
+    # placement from column -50.  A map holds the floors of the frame
+    # position: just before column or row 0 (or -50) lies in no map.
+    edge = bytes([0, 1, 0, 1, 1]) + struct.pack(">HHHHhh", 511, 511, 0, 0, 1, 1)
+    below = bytes([1, 3, 0, 1, 1]) + struct.pack(">hhhhhh", 100, 100, -50, 30000, 1, 1)
+    # A placement wholly at negative columns and rows (-150 .. -51, -14 .. -5).
+    negative = bytes([1, 3, 0, 1, 1]) + struct.pack(">hhhhhh", 100, 10, -150, -5, 0, 0)
+    stale = reply(0.0, 0.0, "a", 0.0, 0.0, 250.0, 250.0)
+    ds9 = lambda x, y, key: ("%10.3f %10.3f 100 %s \n" % (x, y, key)).encode()
+    floors = [
+        (edge, [(1, reply(0, 0, "a", 0, 0, -0.5, 256.0)), (0, reply(0, 0, "a", 0, 0, 256.0, -0.25)),
+                (1, reply(0, 0, "a", 0, 0, 0.0, 0.0)), (0, reply(0, 0, "a", 0, 0, 511.99, 511.5)),
+                (1, reply(0, 0, "a", 0, 0, 512.0, 10.0)), (0, reply(0, 0, "a", 0, 0, -1.0, -1.0))]),
+        (below, [(1, reply(0, 0, "b", 0, 0, -50.5, 29950.0)), (1, reply(0, 0, "b", 0, 0, -49.5, 29950.0)),
+                 (0, reply(0, 0, "b", 0, 0, 0.0, 29900.5)), (1, reply(0, 0, "b", 0, 0, 49.999, 29901.0))]),
+        (negative, [(1, reply(0, 0, "n", 0, 0, -50.5, -5.5)), (1, reply(0, 0, "n", 0, 0, -150.0, -14.0)),
+                    (1, reply(0, 0, "n", 0, 0, -150.25, -10.0)), (0, reply(0, 0, "n", 0, 0, -100.0, -4.5))]),
+        # DS9's replies, without a frame position: x = column + 1, y = height
+        # - row at a pixel's middle; what follows a line feed or NUL unread.
+        (edge, [(1, ds9(1.0, 512.0, "a")), (1, ds9(0.4, 256.0, "a")), (0, ds9(0.0, 0.0, "q")),
+                (1, ds9(512.5, 0.6, "\\015")), (0, ds9(207.0, 207.0, "\\015") + stale),
+                (1, b"   207.000    207.000 100 \\015 \0" + stale), (2, ds9(300.0, 300.0, "c"))]),
+        # "EOF" ends the cursor input as "q"; a reply after it is read as ever.
+        (edge, [(1, b"EOF\n"), (0, b"EOF"), (1, b"EOF\0\0 1 2 3"), (0, ds9(10.0, 10.0, "a")),
+                (1, b"EOF \n"), (0, b"EOFX\n"), (2, b"EOF\n"), (1, b"\nEOF")]),
+        (below, [(0, b"EOF\n" + stale), (1, reply(0, 0, "\\141", 0, 0, -50.25, 30000.5)),
+                 (0, b"eof\n")]),
+    ]
+    for frame, chunks in floors:
+        data = frame + bytes([0])
+        for mode, r in chunks:
+            data += chunk(mode, r)
+        put("display_cursor", n, data)
+        n += 1
+
 
 def graph_inputs():
     def value_i16(v, div=1):  # a value k in 96..191: i16 / (1 + byte)

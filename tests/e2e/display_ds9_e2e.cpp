@@ -27,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -233,7 +234,7 @@ class Ds9 {
   // Presses keys on DS9's window (xdotool names), as a user would; "" or
   // what went wrong.
   std::string press(const std::vector<std::string>& keys) const {
-    const Env env = {{"DISPLAY", display_}};
+    const Env env = x_env();
     const Captured found = capture({"xdotool", "search", "--name", name_}, env);
     std::istringstream ids(found.out);
     std::string window;
@@ -245,6 +246,27 @@ class Ds9 {
     return "";
   }
 
+  // Where the pointer is on DS9's screen, or nullopt when xdotool cannot say.
+  std::optional<std::pair<int, int>> pointer() const {
+    const Captured c = capture({"xdotool", "getmouselocation", "--shell"}, x_env());
+    std::istringstream lines(c.out);
+    std::optional<int> x, y;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("X=", 0) == 0) x = std::atoi(line.c_str() + 2);
+      if (line.rfind("Y=", 0) == 0) y = std::atoi(line.c_str() + 2);
+    }
+    if (!c.ok || !x || !y) return std::nullopt;
+    return std::pair{*x, *y};
+  }
+
+  // Puts the pointer at (x, y) of DS9's screen; "" or what went wrong.
+  std::string move_pointer(int x, int y) const {
+    const Captured c =
+        capture({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y)}, x_env());
+    if (!c.ok) return "xdotool mousemove failed: " + c.out;
+    return pointer() == std::pair{x, y} ? "" : "the pointer did not move";
+  }
+
   std::string log() const {
     std::ifstream in(home_ / "ds9.log");
     std::stringstream s;
@@ -253,6 +275,8 @@ class Ds9 {
   }
 
  private:
+  Env x_env() const { return {{"DISPLAY", display_}}; }
+
   Env xpa_env() const {
     return {{"XPA_METHOD", "local"}, {"XPA_TMPDIR", (home_ / "xpa").string()}};
   }
@@ -474,13 +498,34 @@ TEST(Ds9Display, Test4LoadReadsBackThroughXpa) {
   }
 }
 
+// Loads a map into DS9 through fitstool's test 4 on frame buffer 13 (90 x
+// 90), and waits until DS9 has read it and made its frame of that size:
+// "" or what went wrong.  DS9 makes its frame anew when the size changes;
+// when that and a cursor request reach it together, it may put the
+// pointer on the middle of the frame before laying the frame out, and so
+// off the middle it then has.  A frame made beforehand is only updated.
+std::string load_frame_13(const Ds9& ds9) {
+  fixture::Hdu h = fixture::image(16, {2, 2});
+  const std::vector<double> values = {1.0, 2.0, 3.0, 4.0};
+  h.data = fixture::encode(16, values);
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.files = {{"first.fits", fixture::as_string(fixture::file_bytes({h}))}};
+  o.input = "4\nfirst.fits\n13\n1 4\nQ\n";
+  o.env = {{"HOME", ds9.home().string()}};
+  o.timeout = std::chrono::seconds(20);
+  const e2e::RunResult r = e2e::run(o);
+  if (!r.exited_with(0)) return "the first load failed: " + r.describe();
+  if (!ds9.drained()) return "DS9 left the first load unread in its pipe";
+  const std::string size = ds9.get("fits size");
+  return size == "90 90" ? "" : "DS9's frame after the first load: " + size;
+}
+
 // Test 2, command S on DS9: the section loader's map read back within half
 // a grey step everywhere (values on and between the steps, the minimum and
 // the maximum), then a centre picked with DS9's cursor on a known pixel.
 TEST(Ds9Display, Test2SReadsBackWithinHalfAStepAndPicksTheCentre) {
   E2E_REQUIRE("fitstool");
-  Ds9 ds9;
-  if (!ds9.problem().empty()) GTEST_SKIP() << ds9.problem();
 
   // Pixel (c, r) of a 6 x 4 map: a ramp from 100 to 146 with fractions
   // that fall between the steps of (146 - 100) / 199.
@@ -495,22 +540,23 @@ TEST(Ds9Display, Test2SReadsBackWithinHalfAStepAndPicksTheCentre) {
   }
   h.data = fixture::encode(-32, v);
 
-  e2e::RunOptions o;
-  o.program = "fitstool";
-  o.files = {{"a.fits", fixture::as_string(fixture::file_bytes({h}))},
-             {"display-plotting_availability.dat", "SAOimage\n"}};
-  // Frame buffer 13 (90 x 90); the whole map centred, its own range.
-  o.input = "2\nS\na.fits\n13\n\n\n\n";
-  // The map's pixel (1, 1) shows at DS9 x 43, y 44.  DS9 puts the pointer
-  // on the middle of the frame when it starts reading the cursor; the
-  // arrow keys move it a pixel a press, to pixel (6, 2).
+  // The map's pixel (1, 1) shows at DS9 x 43, y 44.
   const int x1 = 43, y1 = 44;
-  std::string pressed = "<not pressed>";
+  // The pointer waits in the screen's corner, off DS9's frame, until DS9
+  // takes the cursor request: it then puts the pointer on the middle of
+  // the frame (the pan position), and the arrow keys move it a pixel a
+  // press, to pixel (6, 2).  Nothing is pressed before DS9 has read the
+  // request and moved the pointer (cursor mode entered, the pointer placed).
+  const std::pair<int, int> parked{0, 0};
+  std::unique_ptr<Ds9> ds9;
+  std::string pressed;
   const auto pick = [&](const fs::path&) {
-    if (!ds9.drained()) return false;  // the cursor request not read yet
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!ds9->drained()) return false;  // the cursor request not read yet
+    const auto at = ds9->pointer();
+    if (!at || *at == parked) return false;  // not placed yet
+    if (ds9->pointer() != at) return false;  // still moving
     int px = 0, py = 0;
-    std::istringstream pan(ds9.get("pan image"));
+    std::istringstream pan(ds9->get("pan image"));
     if (!(pan >> px >> py)) {
       pressed = "no pan position";
       return true;
@@ -521,37 +567,50 @@ TEST(Ds9Display, Test2SReadsBackWithinHalfAStepAndPicksTheCentre) {
     for (int y = py; y < y1 + 1; ++y) keys.push_back("Up");
     for (int y = py; y > y1 + 1; --y) keys.push_back("Down");
     keys.push_back("Return");
-    pressed = ds9.press(keys);
+    pressed = ds9->press(keys);
     return true;
   };
+
+  e2e::RunOptions o;
+  o.program = "fitstool";
+  o.files = {{"a.fits", fixture::as_string(fixture::file_bytes({h}))},
+             {"display-plotting_availability.dat", "SAOimage\n"}};
+  // Frame buffer 13 (90 x 90); the whole map centred, its own range.
+  o.input = "2\nS\na.fits\n13\n\n\n\n";
   o.script = {{"Be sure SAOimage has focus, position the cursor, and then press <CR>\n", "",
-               std::chrono::seconds(10), pick},
+               std::chrono::seconds(20), pick},
               {"The coordinates in the map are:", "0 4\nF\n\nN\n"}};
-  o.env = {{"HOME", ds9.home().string()}};
-  o.timeout = std::chrono::seconds(40);
-  // DS9 moves the pointer from where it put it when the cursor request was
-  // read; on a loaded machine the keys can come before the pointer is
-  // there, and the reply is then outside the map.  Such a run is tried
-  // again, three runs in all; any other outcome is judged as it stands.
+  o.timeout = std::chrono::seconds(60);
+  // DS9 answers "EOF" to a cursor request when it still waited for a key
+  // for an earlier one (its own timing, not the program's): such a run is
+  // tried again on a DS9 of its own, three runs at most.  Every other
+  // outcome, a wrong position above all, is judged as it stands.
+  const std::string eof = "SAOimage ended the cursor input (EOF)";
   e2e::RunResult r;
   for (int run = 1;; ++run) {
+    ds9 = std::make_unique<Ds9>();
+    if (!ds9->problem().empty()) GTEST_SKIP() << ds9->problem();
+    ASSERT_EQ(load_frame_13(*ds9), "");
+    ASSERT_EQ(ds9->move_pointer(parked.first, parked.second), "");
     pressed = "<not pressed>";
+    o.env = {{"HOME", ds9->home().string()}};
     r = e2e::run(o);
-    if (run == 3 || r.out.find("Cursor not in a map") == std::string::npos) break;
+    if (run == 3 || r.out.find(eof) == std::string::npos) break;
   }
   EXPECT_EQ(pressed, "");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.out.find(eof), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" The coordinates in the map are:  X =     6.5, Y =     2.5\n"),
             std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("Cursor not in a map"), std::string::npos) << r.out;
-  ASSERT_TRUE(ds9.drained());
+  ASSERT_TRUE(ds9->drained());
 
   // Every pixel within half a step (and the half unit of the fifth digit
   // the WCS text gives its values in, 0.005 here); the frame beside the
   // map blank.
   const double step = (146.0 - 100.0) / 199.0;
-  const auto values = values_round_the_map(ds9, x1, y1);
+  const auto values = values_round_the_map(*ds9, x1, y1);
   ASSERT_EQ(values.size(), static_cast<std::size_t>((columns + 2) * (rows + 2)));
   for (int c = 0; c <= columns + 1; ++c) {
     for (int rr = 0; rr <= rows + 1; ++rr) {
