@@ -658,6 +658,25 @@ TEST(FitstoolMapsToPlanes, BlankPixelsBecomeNaNInAFloatingPointOutput) {
   }
 }
 
+// A map whose BSCALE is 0 (its stored integers have no values) is refused
+// at MAPS_IN= and the question asked again; the map chosen then is copied.
+TEST(FitstoolMapsToPlanes, AMapWithBscaleZeroIsRefusedAndAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  Hdu zero = image(16, {4, 3}, false);
+  zero.bscale = 0.0;
+  const std::string in = file_of({empty_primary(), with_data(zero, ramp(12)),
+                                  with_data(image(16, {4, 3}, false), ramp(12, 7))});
+  const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n2,1\n2\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::has(r.out, " MAPS_IN= ERROR:  BSCALE of map 1 is 0: its stored integers "
+                                       "have no values, so its pixels cannot be used\n"))
+      << r.out;
+  EXPECT_EQ(r.file("in.fits"), in);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                "same(data('out.fits', 0), data('in.fits', 2).reshape(1, 3, 4), 'plane')\n");
+}
+
 TEST(FitstoolMapsToPlanes, RefusedAnswersAreAskedAgain) {
   E2E_REQUIRE("fitstool");
   Hdu scaled = image(-32, {2, 2}, false);
