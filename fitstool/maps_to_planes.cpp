@@ -261,7 +261,9 @@ std::optional<std::int64_t> output_blank(const std::vector<Source>& sources, fit
   for (std::size_t b = 0; b < taken.buckets(); ++b) {
     if (!taken.surely_free(b)) continue;
     const auto n = lowest_free(b, b + 1);
-    return ok && n ? n : std::nullopt;
+    if (!ok) return std::nullopt;
+    if (n) return n;
+    break;  // not reached: fewer pixels than integers leave one free
   }
   // At least 2^16 pixels in every bucket: walks over 2^10 buckets at once.
   constexpr std::size_t window = std::size_t{1} << 10;
