@@ -1,6 +1,7 @@
 #include "fitstool/arithmetic.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -49,11 +50,15 @@ bool rewrite_rows(int lu_in, int lu_out, int map, int plane, std::int32_t column
 }
 
 template <class T>
-void add_and_scale_typed(std::span<T> row, T bias, T factor) {
+std::int64_t add_and_scale_typed(std::span<T> row, T bias, T factor) {
+  std::int64_t beyond = 0;
   for (T& v : row) {
+    const bool finite = std::isfinite(v);
     const T sum = v + bias;  // rounded to T before the product
     v = sum * factor;
+    if (finite && !std::isfinite(v)) ++beyond;
   }
+  return beyond;
 }
 
 template <class T>
@@ -77,8 +82,12 @@ bool change_floating_plane(std::int32_t map, std::int32_t plane, std::int32_t co
                            std::int32_t rows) {
   T bias = 0, factor = 1;
   ask_bias_and_factor(bias, factor);
-  return rewrite_rows<T>(input_unit, copy_unit, map, plane, columns, rows,
-                         [&](std::span<T> row) { add_and_scale(row, bias, factor); });
+  std::int64_t beyond = 0;
+  const bool written =
+      rewrite_rows<T>(input_unit, copy_unit, map, plane, columns, rows,
+                      [&](std::span<T> row) { beyond += add_and_scale(row, bias, factor); });
+  if (written) report_clipped(beyond);
+  return written;
 }
 
 // Every value v of one plane of an integer map, but BLANK pixels, becomes
@@ -117,12 +126,12 @@ bool open_input(support::FixedText<80>& name) {
 
 }  // namespace
 
-void add_and_scale(std::span<double> row, double bias, double factor) {
-  add_and_scale_typed(row, bias, factor);
+std::int64_t add_and_scale(std::span<double> row, double bias, double factor) {
+  return add_and_scale_typed(row, bias, factor);
 }
 
-void add_and_scale(std::span<float> row, float bias, float factor) {
-  add_and_scale_typed(row, bias, factor);
+std::int64_t add_and_scale(std::span<float> row, float bias, float factor) {
+  return add_and_scale_typed(row, bias, factor);
 }
 
 std::int64_t add_and_scale(std::span<double> row, double bias, double factor,
@@ -146,6 +155,10 @@ bool arithmetic_fits_simple() {
   const std::int32_t map = fits::mapn;
   const std::int32_t plane = fits::planen;
   const fits::MapInfo info = *fits::map_info(input_unit, map);
+  if (const std::string refusal = unscaled_map_refusal(info); !refusal.empty()) {
+    fits::closefits(input_unit);
+    support::fatal(refusal);
+  }
   const std::int32_t columns = info.columns;
   const std::int32_t rows = info.rows;
 

@@ -10,9 +10,11 @@
 namespace fitstool {
 
 // The new values of one row of a floating-point map: (v + bias) * factor,
-// the sum and the product each rounded to the row's precision.
-void add_and_scale(std::span<double> row, double bias, double factor);
-void add_and_scale(std::span<float> row, float bias, float factor);
+// the sum and the product each rounded to the row's precision.  A finite
+// value whose result the precision cannot hold becomes an infinity (or
+// NaN); returns the count of those.
+std::int64_t add_and_scale(std::span<double> row, double bias, double factor);
+std::int64_t add_and_scale(std::span<float> row, float bias, float factor);
 
 // The same for one row of an integer map, as read in 64 bits: BLANK pixels
 // stay as they are, and a result that the map cannot store (outside its

@@ -15,6 +15,8 @@
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
 #include "fits/pixels.hpp"
+#include "fitstool/cut_curves.hpp"
+#include "fitstool/map_copy.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/fixed_text.hpp"
@@ -147,6 +149,8 @@ void fits_to_sao() {
     support::fatal("Map " + std::to_string(map) +
                    " cannot be displayed: the file ends before its data");
   }
+  if (const std::string refusal = unscaled_map_refusal(*info); !refusal.empty())
+    support::fatal(refusal);
   const auto m = static_cast<std::size_t>(map);
   const std::int32_t nrow = facts.naxis2[m];
   const std::int32_t ncol = facts.naxis1[m];
@@ -206,7 +210,9 @@ void fits_to_sao1(std::span<float> image, std::int32_t ncol, std::int32_t nrow, 
       std::transform(row8.begin(), row8.end(), row.begin(),
                      [](double v) { return static_cast<float>(v); });
     } else {
-      fits::rdfitsrow(lu, map, plane, row, file_row);
+      // BLANK pixels of an integer map as NaN: undefined, they have no
+      // value to count in the range or to show as a level.
+      read_defined(lu, map, plane, row, ncol, 1, ncol, file_row, 1);
     }
     float* out = image.data() + static_cast<std::size_t>(i - 1) * static_cast<std::size_t>(nxd);
     for (std::int32_t j = 1; j <= nxd; ++j) {

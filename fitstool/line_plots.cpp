@@ -13,6 +13,7 @@
 #include "fits/open.hpp"
 #include "fitstool/angled_cuts.hpp"
 #include "fitstool/cut_curves.hpp"
+#include "fitstool/map_copy.hpp"
 #include "fitstool/section_loader.hpp"
 #include "fitstool/world_coordinates.hpp"
 #include "plot/availability.hpp"
@@ -131,6 +132,10 @@ bool plottable(std::span<const std::int32_t> maps, std::int32_t nmaps) {
     }
     if (!holds_pixels(m)) {
       support::error(-1, "Map " + std::to_string(m) + " holds no image pixels");
+      return false;
+    }
+    if (const std::string refusal = unscaled_map_refusal(info_of(m)); !refusal.empty()) {
+      support::error(-1, refusal);
       return false;
     }
   }
@@ -404,6 +409,12 @@ bool axes_usable(const LinePlotScratch& s) {
   if (s.nmaps == 1 && !holds_pixels(1)) {
     support::error(-3, "The map of the file holds no image pixels");
     return false;
+  }
+  if (s.nmaps == 1) {
+    if (const std::string refusal = unscaled_map_refusal(info_of(1)); !refusal.empty()) {
+      support::error(-3, refusal);
+      return false;
+    }
   }
   return true;
 }

@@ -179,6 +179,14 @@ bool map_pixels_readable(int lu, int map) {
   return bytes && info->data_bytes >= *bytes && info->present_bytes >= *bytes;
 }
 
+std::string unscaled_map_refusal(const fits::MapInfo& map) {
+  if (!map.format || !fits::format_info(*map.format).integer ||
+      fits::IntegerPixels::of(*map.format, map.scaling, map.blank))
+    return {};
+  return "BSCALE of map " + std::to_string(map.map) +
+         " is 0: its stored integers have no values, so its pixels cannot be used";
+}
+
 std::error_code read_map_data(int lu, int map, std::int64_t offset, std::span<std::byte> bytes) {
   const auto info = fits::map_info(lu, map);
   const std::int64_t end = offset + static_cast<std::int64_t>(bytes.size());
@@ -218,12 +226,17 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
 
   maps.fill(support::int_end_marker);
   const std::int32_t n = fits::no_of_fits_maps(lu);
-  const auto readable = [&](std::int32_t m) { return use == MapUse::records || map_pixels_readable(lu, m); };
+  // Why map m cannot be used; empty when it can.
+  const auto refusal_of = [&](std::int32_t m, const std::string& what) -> std::string {
+    if (use == MapUse::records) return {};
+    if (!map_pixels_readable(lu, m)) return map_refusal(lu, m, what);
+    return unscaled_map_refusal(*fits::map_info(lu, m));
+  };
   if (n <= 1) {
     nmaps = 1;
     maps[0] = 1;
-    if (!readable(1)) {
-      support::error(-3, map_refusal(lu, 1, "The map"));
+    if (const std::string refusal = refusal_of(1, "The map"); !refusal.empty()) {
+      support::error(-3, refusal);
       ierr = 1;
     }
     return;
@@ -254,8 +267,8 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
       const std::int32_t m = maps[static_cast<std::size_t>(i)];
       if (m < 1)
         refusal = "Map numbers start at 1";
-      else if (m <= n && !readable(m))
-        refusal = map_refusal(lu, m, "Map " + std::to_string(m));
+      else if (m <= n)
+        refusal = refusal_of(m, "Map " + std::to_string(m));
     }
     if (refusal.empty()) break;
     support::error(-1, refusal);

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "fits/index.hpp"
+#include "fits/map_info.hpp"
 #include "support/fixed_text.hpp"
 
 namespace fitstool {
@@ -136,6 +137,12 @@ std::optional<std::int64_t> pixel_bytes_of(std::int64_t pixel_bytes, std::int64_
 // format, at least one pixel on every axis, whose file holds all its
 // declared data.
 bool map_pixels_readable(int lu, int map);
+
+// Why the pixels of `map` have no values: an integer map whose BSCALE is 0
+// (a damaged header) gives every stored integer the same value, and none
+// can be written.  Empty for any other map.  The tests that move pixels
+// refuse such a map before they make anything.
+std::string unscaled_map_refusal(const fits::MapInfo& map);
 
 // Reads `bytes.size()` bytes of the data of `map` at `offset` from its
 // first data byte.

@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fits/card_format.hpp"
@@ -88,27 +89,190 @@ bool wide(fits::DataFormat f) {
   return f == fits::DataFormat::I4 || f == fits::DataFormat::R8 || f == fits::DataFormat::C16;
 }
 
-// The BLANK value an integer output declares: that of the first input map
-// with a BLANK its format can store, else, when an input may hold undefined
-// pixels (a floating-point map, NaN), the format's lowest stored integer.
-// Nothing for a floating-point output, or inputs that cannot hold undefined
-// pixels.
-std::optional<std::int64_t> output_blank(const std::vector<Source>& sources,
-                                         fits::DataFormat format) {
-  const auto plain = fits::IntegerPixels::of(format, {}, std::nullopt);
-  if (!plain) return std::nullopt;
-  bool undefined = false;
+// Every band of rows of the chosen planes, in the order they are stacked,
+// read as values of type T: `visit(source, input pixels, output plane,
+// first row, band)` sees each, and may change it; a false from it stops the
+// walk.  False after a reported failure or a stop.
+template <class T, class Visit>
+bool for_each_band(const std::vector<Source>& sources, std::int32_t ncols, std::int32_t nrows,
+                   Visit&& visit) {
+  const std::int64_t band_rows = std::clamp<std::int64_t>(
+      band_bytes / (std::int64_t{ncols} * static_cast<std::int64_t>(sizeof(T))), 1, nrows);
+  std::vector<T> values(static_cast<std::size_t>(band_rows * ncols));
+  std::int64_t plane_out = 0;
   for (const Source& s : sources) {
-    const auto in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
-    if (!in) {
-      undefined = true;
-    } else if (in->blank()) {
-      if (fits::IntegerPixels::of(format, {}, in->blank())->blank()) return in->blank();
-      undefined = true;
+    const auto integer_in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
+    for (const std::int32_t p : s.planes) {
+      for (std::int64_t r = 0; r < nrows; r += band_rows) {
+        const std::int64_t n = std::min(band_rows, std::int64_t{nrows} - r);
+        const std::span<T> band(values.data(), static_cast<std::size_t>(n * ncols));
+        int status = 0;
+        if constexpr (sizeof(T) == 8)
+          status = fits::rddpfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
+        else
+          status = fits::rdfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
+        if (status != 0) return false;  // reported by the reader
+        if (!visit(s, integer_in, plane_out, r, band)) return false;
+      }
+      ++plane_out;
     }
   }
-  if (!undefined) return std::nullopt;
-  return plain->stored(-std::numeric_limits<double>::infinity());
+  return true;
+}
+
+// Whether a value read from an input is undefined: NaN, or BLANK of an
+// integer map.
+template <class T>
+bool undefined_value(T v, const std::optional<fits::IntegerPixels>& in) {
+  return std::isnan(v) || (in && in->blank() && in->is_blank(static_cast<double>(v)));
+}
+
+// The stored integers of an integer output that its defined pixels take,
+// from one walk over the inputs: exactly for the candidates of BLANK named
+// beforehand, and per bucket of 2^16 integers (of one integer for 8- and
+// 16-bit output) as a count of pixels.  A bucket of 2^16 integers holding
+// fewer pixels than that leaves one of them free, which a further walk with
+// a bit per integer finds.
+class TakenIntegers {
+ public:
+  TakenIntegers(fits::ValueRange limits, std::vector<std::int64_t> candidates)
+      : low_(static_cast<std::int64_t>(limits.low)),
+        span_(static_cast<std::int64_t>(limits.high) - low_ + 1),
+        shift_(span_ > (std::int64_t{1} << 16) ? 16 : 0),
+        counts_(static_cast<std::size_t>(((span_ - 1) >> shift_) + 1), 0),
+        candidates_(std::move(candidates)),
+        taken_(candidates_.size(), false) {}
+
+  void take(std::int64_t n) {
+    ++counts_[bucket(n)];
+    for (std::size_t i = 0; i < candidates_.size(); ++i)
+      if (candidates_[i] == n) taken_[i] = true;
+  }
+
+  // The first candidate that no pixel takes.
+  std::optional<std::int64_t> free_candidate() const {
+    for (std::size_t i = 0; i < candidates_.size(); ++i)
+      if (!taken_[i]) return candidates_[i];
+    return std::nullopt;
+  }
+
+  std::size_t buckets() const { return counts_.size(); }
+  std::int64_t bucket_size() const { return std::int64_t{1} << shift_; }
+  std::int64_t first_of(std::size_t bucket) const {
+    return low_ + (static_cast<std::int64_t>(bucket) << shift_);
+  }
+  std::size_t bucket(std::int64_t n) const { return static_cast<std::size_t>((n - low_) >> shift_); }
+  // Whether the pixels counted in `bucket` leave one of its integers free
+  // for certain.
+  bool surely_free(std::size_t bucket) const {
+    return counts_[bucket] < static_cast<std::uint64_t>(bucket_size());
+  }
+  // Whether each bucket is one integer: a count of 0 is then a free one.
+  bool counted_exactly() const { return shift_ == 0; }
+
+ private:
+  std::int64_t low_;
+  std::int64_t span_;
+  int shift_;
+  std::vector<std::uint64_t> counts_;
+  std::vector<std::int64_t> candidates_;
+  std::vector<bool> taken_;
+};
+
+// The stored integer a defined value takes in an output without BLANK.
+std::int64_t stored_integer(const fits::IntegerPixels& plain, double value) {
+  return static_cast<std::int64_t>(*plain.stored(value));
+}
+
+// The BLANK an integer output declares: none unless some input pixel is
+// undefined (NaN, or an input's BLANK).  Then the first input BLANK the
+// format can store, else the format's lowest stored integer, else its
+// highest, else the lowest one, whichever first is one that no defined
+// output pixel takes; only when the defined pixels take every stored
+// integer is it the first of these, and the pixels on it move to the
+// nearest other integer (counted as clipped).  Nothing too for a
+// floating-point output.  `ok` false after a reported read failure.
+std::optional<std::int64_t> output_blank(const std::vector<Source>& sources, fits::DataFormat format,
+                                         fits::Scaling scaling, bool& ok) {
+  ok = true;
+  const auto plain = fits::IntegerPixels::of(format, scaling, std::nullopt);
+  const auto limits = fits::storable_range(format, {});
+  if (!plain || !limits) return std::nullopt;
+  const bool may_be_undefined = std::any_of(sources.begin(), sources.end(), [](const Source& s) {
+    const auto in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
+    return !in || in->blank();
+  });
+  if (!may_be_undefined) return std::nullopt;
+
+  std::vector<std::int64_t> candidates;
+  for (const Source& s : sources) {
+    const auto in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
+    if (!in || !in->blank()) continue;
+    if (const auto fits_out = fits::IntegerPixels::of(format, {}, in->blank())->blank()) {
+      candidates.push_back(*fits_out);
+      break;
+    }
+  }
+  candidates.push_back(static_cast<std::int64_t>(limits->low));
+  candidates.push_back(static_cast<std::int64_t>(limits->high));
+
+  TakenIntegers taken(*limits, candidates);
+  bool undefined = false;
+  ok = for_each_band<double>(sources, sources[0].info.columns, sources[0].info.rows,
+                             [&](const Source&, const std::optional<fits::IntegerPixels>& in,
+                                 std::int64_t, std::int64_t, std::span<double> band) {
+                               for (const double v : band) {
+                                 if (undefined_value(v, in))
+                                   undefined = true;
+                                 else
+                                   taken.take(stored_integer(*plain, v));
+                               }
+                               return true;
+                             });
+  if (!ok || !undefined) return std::nullopt;
+  if (const auto c = taken.free_candidate()) return c;
+
+  // The lowest free integer of the buckets [first, last): a walk with one
+  // bit for each of their integers.
+  const auto lowest_free = [&](std::size_t first, std::size_t last) -> std::optional<std::int64_t> {
+    const std::int64_t from = taken.first_of(first);
+    const std::int64_t count = static_cast<std::int64_t>(last - first) * taken.bucket_size();
+    std::vector<bool> used(static_cast<std::size_t>(count), false);
+    ok = for_each_band<double>(sources, sources[0].info.columns, sources[0].info.rows,
+                               [&](const Source&, const std::optional<fits::IntegerPixels>& in,
+                                   std::int64_t, std::int64_t, std::span<double> band) {
+                                 for (const double v : band) {
+                                   if (undefined_value(v, in)) continue;
+                                   const std::int64_t n = stored_integer(*plain, v) - from;
+                                   if (n >= 0 && n < count) used[static_cast<std::size_t>(n)] = true;
+                                 }
+                                 return true;
+                               });
+    if (!ok) return std::nullopt;
+    for (std::int64_t i = 0; i < count; ++i)
+      if (!used[static_cast<std::size_t>(i)]) return from + i;
+    return std::nullopt;
+  };
+  if (taken.counted_exactly()) {
+    for (std::size_t b = 0; b < taken.buckets(); ++b)
+      if (taken.surely_free(b)) return taken.first_of(b);
+    return candidates.front();
+  }
+  for (std::size_t b = 0; b < taken.buckets(); ++b) {
+    if (!taken.surely_free(b)) continue;
+    const auto n = lowest_free(b, b + 1);
+    if (!ok) return std::nullopt;
+    if (n) return n;
+    break;  // not reached: fewer pixels than integers leave one free
+  }
+  // At least 2^16 pixels in every bucket: walks over 2^10 buckets at once.
+  constexpr std::size_t window = std::size_t{1} << 10;
+  for (std::size_t b = 0; b < taken.buckets(); b += window) {
+    const auto n = lowest_free(b, std::min(b + window, taken.buckets()));
+    if (!ok) return std::nullopt;
+    if (n) return n;
+  }
+  return candidates.front();
 }
 
 // Moves the planes through values of type T.  An undefined input pixel
@@ -127,28 +291,15 @@ bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::i
                           ? static_cast<T>(*integer_out->blank_value())
                           : std::numeric_limits<T>::quiet_NaN();
   const std::int64_t pixel_bytes = static_cast<std::int64_t>(fits::stored_pixel_bytes(bitpix));
-  const std::int64_t band_rows =
-      std::clamp<std::int64_t>(band_bytes / (std::int64_t{ncols} * static_cast<std::int64_t>(sizeof(T))), 1, nrows);
-  std::vector<T> values(static_cast<std::size_t>(band_rows * ncols));
-  std::vector<std::byte> stored(static_cast<std::size_t>(band_rows * ncols * pixel_bytes));
-  std::int64_t plane_out = 0;
-  for (const Source& s : sources) {
-    const auto integer_in = fits::IntegerPixels::of(*s.info.format, s.info.scaling, s.info.blank);
-    const bool blank_in = integer_in && integer_in->blank();
-    for (const std::int32_t p : s.planes) {
-      for (std::int64_t r = 0; r < nrows; r += band_rows) {
-        const std::int64_t n = std::min(band_rows, std::int64_t{nrows} - r);
-        const std::size_t count = static_cast<std::size_t>(n * ncols);
-        const std::span<T> band(values.data(), count);
-        int status = 0;
-        if constexpr (sizeof(T) == 8)
-          status = fits::rddpfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
-        else
-          status = fits::rdfitsxy(input_unit, s.info.map, p, band, ncols, 1, ncols, static_cast<int>(r + 1), static_cast<int>(n));
-        if (status != 0) return false;  // reported by the reader
+  std::vector<std::byte> stored;
+  return for_each_band<T>(
+      sources, ncols, nrows,
+      [&](const Source&, const std::optional<fits::IntegerPixels>& integer_in, std::int64_t plane_out,
+          std::int64_t r, std::span<T> band) {
+        const bool blank_in = integer_in && integer_in->blank();
         if (integer_out || blank_in) {
           for (T& v : band) {
-            if (std::isnan(v) || (blank_in && integer_in->is_blank(v))) {
+            if (undefined_value(v, integer_in)) {
               v = undefined;
             } else if (!integer_out) {
               continue;
@@ -158,15 +309,11 @@ bool stack_planes(const std::vector<Source>& sources, std::int32_t ncols, std::i
             }
           }
         }
-        const std::span<std::byte> bytes(stored.data(), count * static_cast<std::size_t>(pixel_bytes));
-        fits::encode_pixels(bitpix, scaling, std::span<const T>(band), bytes);
+        stored.resize(band.size() * static_cast<std::size_t>(pixel_bytes));
+        fits::encode_pixels(bitpix, scaling, std::span<const T>(band), std::span<std::byte>(stored));
         const std::int64_t offset = ((plane_out * nrows) + r) * ncols * pixel_bytes;
-        if (out.write_data(0, offset, bytes)) return false;
-      }
-      ++plane_out;
-    }
-  }
-  return true;
+        return !out.write_data(0, offset, stored);
+      });
 }
 
 }  // namespace
@@ -223,7 +370,12 @@ bool fits_maps_to_planes() {
     made.cards.push_back(fits::value_card(
         "BZERO", *fits::value_field(scaling.bzero, fits::ValueForm::real64), "Zero offset"));
 
-  const std::optional<std::int64_t> blank = output_blank(sources, format);
+  bool read = true;
+  const std::optional<std::int64_t> blank = output_blank(sources, format, scaling, read);
+  if (!read) {
+    fits::closefits(input_unit);
+    return false;
+  }
   if (blank) {
     made.cards.push_back(fits::value_card(
         "BLANK", *fits::value_field(static_cast<double>(*blank), fits::ValueForm::int32),

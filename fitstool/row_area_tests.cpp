@@ -14,6 +14,7 @@
 #include "fits/map_info.hpp"
 #include "fits/pixels.hpp"
 #include "fitstool/listing.hpp"
+#include "fitstool/map_copy.hpp"
 #include "support/ask_until.hpp"
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
@@ -34,12 +35,16 @@ constexpr std::int64_t block_values = std::int64_t{1} << 22;
 // holds no pixels that the tests could move.
 std::optional<fits::MapInfo> current_map(int lu) {
   auto info = fits::map_info(lu, fits::mapn);
-  if (info && info->holds_pixels && info->columns >= 1) {
-    info->rows = std::max<std::int32_t>(info->rows, 1);
-    return info;
+  if (!info || !info->holds_pixels || info->columns < 1) {
+    support::error(-3, "The chosen map holds no image pixels");
+    return std::nullopt;
   }
-  support::error(-3, "The chosen map holds no image pixels");
-  return std::nullopt;
+  if (const std::string refusal = unscaled_map_refusal(*info); !refusal.empty()) {
+    support::error(-3, refusal);
+    return std::nullopt;
+  }
+  info->rows = std::max<std::int32_t>(info->rows, 1);
+  return info;
 }
 
 // A column or row range as typed: first and last.

@@ -14,6 +14,7 @@
 #include "fits/index.hpp"
 #include "fits/open.hpp"
 #include "fits/pixels.hpp"
+#include "fitstool/cut_curves.hpp"
 #include "fitstool/display_test.hpp"
 #include "support/dialogue.hpp"
 #include "support/fixed_text.hpp"
@@ -47,12 +48,13 @@ bool open_unit_for_section(int lu, std::int32_t source) {
   return support::is_connected(lu);
 }
 
-// Rows r1..r2 of the section, read whole, handed to `use(row number, values)`.
+// Rows r1..r2 of the section, read whole, handed to `use(row number, values)`;
+// BLANK pixels of an integer map as NaN, as undefined as a NaN pixel.
 template <class Use>
 void for_each_row(int lu, const Section& s, std::int32_t naxis1, Use use) {
   std::vector<float> row(static_cast<std::size_t>(std::max(naxis1, 1)));
   for (std::int32_t r = s.r1; r <= s.r2; ++r) {
-    fits::rdfitsrow(lu, fits::mapn, fits::planen, row, r);
+    read_defined(lu, fits::mapn, fits::planen, row, naxis1, 1, naxis1, r, 1);
     use(r, std::span<const float>(row).subspan(static_cast<std::size_t>(s.c1 - 1),
                                                static_cast<std::size_t>(s.nx())));
   }

@@ -221,6 +221,33 @@ TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
   EXPECT_EQ(frame.at(513, 512), level(5.0f, -1.0f, 7.0f));
 }
 
+// A BLANK pixel of an integer map is undefined: the default range is that
+// of the defined pixels (100.5 to 106, not from the BLANK pixel's -16284),
+// and the BLANK pixel goes to the display as a NaN pixel goes.
+TEST(DisplayTest, BlankPixelsAreLeftOutOfTheDefaultRange) {
+  E2E_REQUIRE("fitstool");
+  fixture::Hdu h = fixture::image(16, {4, 3});
+  h.bscale = 0.5;
+  h.bzero = 100.0;
+  h.cards = {fixture::int_card("BLANK", -32768)};
+  h.data = fixture::encode(16, std::vector<double>{-32768, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12});
+  e2e::RunResult r = run_test4({{"blank.fits", fixture::as_string(fixture::file_bytes({h}))}},
+                               "4\nblank.fits\n\n\nQ\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_NE(r.out.find(" " + range_text + "\n MINIMUM_MAXIMUM=   100.500      \n   106.000      \n"),
+            std::string::npos)
+      << r.out;
+  const Frame frame(r.file("display.frame.pgm"));
+  ASSERT_EQ(frame.width, 512);
+  // 4 x 3 centred in 512 x 512: pixel (c, r) at frame column 253 + c, row
+  // 257 - r.
+  EXPECT_EQ(frame.at(254, 256), 0);  // BLANK: as NaN
+  EXPECT_EQ(frame.at(255, 256), 0);  // 100.5, the minimum
+  EXPECT_EQ(frame.at(256, 256), level(101.0f, 100.5f, 106.0f));
+  EXPECT_EQ(frame.at(257, 254), 199);  // 106, the maximum
+  EXPECT_EQ(frame.at(256, 254), level(105.0f, 100.5f, 106.0f));
+}
+
 TEST(DisplayTest, NoDisplayNeverHangsTheTest) {
   E2E_REQUIRE("fitstool");
   e2e::RunOptions o;

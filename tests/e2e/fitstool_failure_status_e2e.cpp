@@ -30,6 +30,20 @@ std::string table_only() {
   return as_string(file_bytes({empty_primary(), bintable(4, {"abcd", "efgh"})}));
 }
 
+// An I2 image of 4 x 3 pixels whose header says BSCALE = 0 (a damaged
+// header): its stored integers have no values.
+std::string zero_bscale() {
+  Hdu h = image(16, {4, 3});
+  h.bscale = 0.0;
+  h.bzero = 5.0;
+  h.cards = {int_card("BLANK", -32768)};
+  h.data = encode(16, ramp(12));
+  return as_string(file_bytes({h}));
+}
+
+const std::string zero_bscale_refusal =
+    "BSCALE of map 1 is 0: its stored integers have no values, so its pixels cannot be used";
+
 struct FailureCase {
   const char* name;
   std::map<std::string, std::string> files;
@@ -89,7 +103,30 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"write_beyond_a_truncated_end", {{"cut.fits", cut_image()}},
                     "5\n\ncut.fits\n8\n1 3\n5\n",
                     "The file ends before the data of map 1: these pixels were not written in "
-                    "WRFITSXY"}),
+                    "WRFITSXY"},
+        // Every test that reads or writes the values of pixels refuses an
+        // integer map whose BSCALE is 0 before it makes anything (a working
+        // copy, an output file) or changes a byte.
+        FailureCase{"zero_bscale_row", {{"z.fits", zero_bscale()}}, "1\nz.fits\n1\n1 2\n",
+                    zero_bscale_refusal},
+        FailureCase{"zero_bscale_cuts", {{"z.fits", zero_bscale()}}, "2\nR\nz.fits\n\n\n",
+                    zero_bscale_refusal},
+        FailureCase{"zero_bscale_area", {{"z.fits", zero_bscale()}}, "3\nz.fits\n1 2\n1 2\n",
+                    zero_bscale_refusal},
+        FailureCase{"zero_bscale_display", {{"z.fits", zero_bscale()}}, "4\nz.fits\n\n\n",
+                    zero_bscale_refusal},
+        FailureCase{"zero_bscale_write_row", {{"z.fits", zero_bscale()}},
+                    "5\n\nz.fits\n1\n1 2\n5\n", zero_bscale_refusal},
+        FailureCase{"zero_bscale_write_area", {{"z.fits", zero_bscale()}},
+                    "6\n\nz.fits\n1 2\n1 2\n5\n", zero_bscale_refusal},
+        FailureCase{"zero_bscale_rotation", {{"z.fits", zero_bscale()}}, "7\n1\nz.fits\nout.fits\n",
+                    zero_bscale_refusal},
+        FailureCase{"zero_bscale_arithmetic", {{"z.fits", zero_bscale()}},
+                    "8\nz.fits\n1\n2\nS\n", zero_bscale_refusal},
+        FailureCase{"zero_bscale_crop", {{"z.fits", zero_bscale()}},
+                    "9\nz.fits\n1 1\n2 2\nS\n", zero_bscale_refusal},
+        FailureCase{"zero_bscale_planes", {{"z.fits", zero_bscale()}}, "11\nz.fits\nout.fits\n",
+                    zero_bscale_refusal}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The same kinds of run without an error end with status 0 (a test number

@@ -550,6 +550,22 @@ TEST(FitstoolLinePlots, SelectionsCheckedAgainstEveryMap) {
   expect_affine(curves[0], sequence(5, 5.5, 1), y);
 }
 
+// A map whose BSCALE is 0 (its stored integers have no values) is refused
+// at MAPS= and the question asked again.
+TEST(FitstoolLinePlots, AMapWithBscaleZeroIsRefusedAndAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  Hdu zero = with_data(image(16, {20, 10}, false), ramp(200));
+  zero.bscale = 0.0;
+  const auto r = run_fitstool(
+      {{"m.fits", file_of({empty_primary(), zero, ramp_image(20, 10, {}, false, 2)})}},
+      "2\nR\nm.fits\n\n");
+  const std::string text = " Enter the map numbers:  (default = all)\n MAPS=";
+  EXPECT_TRUE(fitstool_e2e::has(r.out, text + "          1\n          2\n ERROR:  BSCALE of map 1 is "
+                                        "0: its stored integers have no values, so its pixels "
+                                        "cannot be used\n" + text))
+      << r.out;
+}
+
 // More curves than a plot holds are refused before anything is read, and
 // their average is plotted.  The refused plot was not made: the run ends
 // with status 1.

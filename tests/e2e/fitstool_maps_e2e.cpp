@@ -448,13 +448,15 @@ TEST(FitstoolMapsToPlanes, IntegersNearTwoToThe31AndWideRowsCarryOverExactly) {
                 "same(data('out.fits', 0), np.stack([data('in.fits', 2), data('in.fits', 1)]), 'stack')\n");
 }
 
-// Inputs written by another library into an integer output: undefined
-// pixels (BLANK, NaN) become the output's BLANK (the input's, or the
-// format's lowest integer when no input BLANK fits), defined values stay
-// as they are, those the output cannot store take the nearest stored
-// integer other than BLANK and are counted; BSCALE and BZERO stay apart,
-// and 32-bit integers above 2^24 exact.  The stored integers and cards are
-// worked out by hand.
+// Inputs written by another library into an integer output: the output
+// declares BLANK only when some input pixel is undefined (BLANK, NaN), and
+// then a stored integer no defined pixel takes (the input's BLANK, else
+// the format's lowest, else its highest, else the lowest free one); defined
+// values the output can hold stay as they are, uncounted, those it cannot
+// take the nearest stored integer and are counted; only when the defined
+// pixels take every stored integer do those on BLANK move to a neighbour,
+// counted.  BSCALE and BZERO stay apart, and 32-bit integers above 2^24
+// exact.  The stored integers and cards are worked out by hand.
 TEST(FitstoolMapsToPlanes, UndefinedPixelsBecomeBlankAndClippedValuesAreCounted) {
   E2E_REQUIRE("fitstool");
   const std::string maps = "fits.HDUList([fits.PrimaryHDU(), a, b][:n]).writeto('made.fits')\n";
@@ -467,27 +469,80 @@ TEST(FitstoolMapsToPlanes, UndefinedPixelsBecomeBlankAndClippedValuesAreCounted)
        "a.header['BLANK'] = -32768\n"
        "b = fits.ImageHDU(np.array([[np.nan, 40000, -32768, 7.5]], dtype=np.float32))\nn = 3\n",
        "\n16\n",
-       "assert o.header['BLANK'] == -32768\n"
-       "same(o.data, np.array([[[-32768, 5, 32767, -32767]], [[-32768, 32767, -32767, 8]]], "
+       "assert o.header['BLANK'] == -32766\n"
+       "same(o.data, np.array([[[-32766, 5, 32767, -32767]], [[-32766, 32767, -32768, 8]]], "
        "dtype=np.int16), 'planes')\n",
-       "2"},
-      {"NaN of R4 and R8 into I4: the lowest integer as BLANK",
+       "1"},
+      {"NaN of R4 and R8 into I4 taking both limits: the lowest free integer as BLANK",
        "a = fits.ImageHDU(np.array([[np.nan, 1.5, -2.5, 3e9]], dtype=np.float32))\n"
        "b = fits.ImageHDU(np.array([[16777217, 2147483647, -2147483648, np.nan]]))\nn = 3\n",
        "\n32\n",
-       "assert o.header['BLANK'] == -2147483648\n"
-       "same(o.data, np.array([[[-2**31, 2, -3, 2**31 - 1]], [[16777217, 2**31 - 1, -2**31 + 1, "
-       "-2**31]]], dtype=np.int32), 'planes')\n",
-       "2"},
-      {"an I4 BLANK that I2 cannot hold: the lowest integer as BLANK",
+       "assert o.header['BLANK'] == -2147483647\n"
+       "same(o.data, np.array([[[-2**31 + 1, 2, -3, 2**31 - 1]], [[16777217, 2**31 - 1, -2**31, "
+       "-2**31 + 1]]], dtype=np.int32), 'planes')\n",
+       "1"},
+      {"an I4 BLANK that I2 cannot hold, both limits clipped onto: the lowest free as BLANK",
        "a = fits.ImageHDU(np.array([[-2147483648, 70000, 5, -40000]], dtype=np.int32))\n"
        "a.header['BLANK'] = -2147483648\n"
        "b = fits.ImageHDU(np.array([[1, 2, 3, 4]], dtype=np.int16))\nn = 3\n",
        "\n16\n",
-       "assert o.header['BLANK'] == -32768\n"
-       "same(o.data, np.array([[[-32768, 32767, 5, -32767]], [[1, 2, 3, 4]]], dtype=np.int16), "
+       "assert o.header['BLANK'] == -32767\n"
+       "same(o.data, np.array([[[-32767, 32767, 5, -32768]], [[1, 2, 3, 4]]], dtype=np.int16), "
        "'planes')\n",
        "2"},
+      {"an I4 BLANK that I2 cannot hold, the limits free: the lowest integer as BLANK",
+       "a = fits.ImageHDU(np.array([[-2147483648, 7, 5, -4]], dtype=np.int32))\n"
+       "a.header['BLANK'] = -2147483648\n"
+       "b = fits.ImageHDU(np.array([[1, 2, 3, 4]], dtype=np.int16))\nn = 3\n",
+       "\n16\n",
+       "assert o.header['BLANK'] == -32768\n"
+       "same(o.data, np.array([[[-32768, 7, 5, -4]], [[1, 2, 3, 4]]], dtype=np.int16), "
+       "'planes')\n",
+       ""},
+      {"0 of bytes beside 0 of R4, no pixel undefined, into bytes: no BLANK, nothing clipped",
+       "a = fits.ImageHDU(np.array([[0, 1, 0, 255]], dtype=np.uint8))\n"
+       "b = fits.ImageHDU(np.array([[0, 2, 0, 3]], dtype=np.float32))\nn = 3\n",
+       "\n8\n",
+       "assert 'BLANK' not in o.header\n"
+       "same(o.data, np.array([[[0, 1, 0, 255]], [[0, 2, 0, 3]]], dtype=np.uint8), 'planes')\n",
+       ""},
+      {"unsigned 16 bits from 0 beside R4, no pixel undefined: no BLANK, nothing clipped",
+       "a = fits.ImageHDU(np.array([[0, 1, 65535, 100]], dtype=np.uint16))\n"
+       "b = fits.ImageHDU(np.array([[0, 5, 0, 7]], dtype=np.float32))\nn = 3\n",
+       "\n16\n1 32768\n",
+       "assert 'BLANK' not in o.header and o.header['BZERO'] == 32768\n"
+       "same(o.data, np.array([[[-32768, -32767, 32767, -32668]], [[-32768, -32763, -32768, "
+       "-32761]]], dtype=np.int16), 'planes')\n",
+       ""},
+      {"unsigned 16 bits from 0 beside R4 with NaN: the highest integer, free, as BLANK",
+       "a = fits.ImageHDU(np.array([[0, 1, 60000, 100]], dtype=np.uint16))\n"
+       "b = fits.ImageHDU(np.array([[0, np.nan, 0, 7]], dtype=np.float32))\nn = 3\n",
+       "\n16\n1 32768\n",
+       "assert o.header['BLANK'] == 32767 and o.header['BZERO'] == 32768\n"
+       "same(o.data, np.array([[[-32768, -32767, 27232, -32668]], [[-32768, 32767, -32768, "
+       "-32761]]], dtype=np.int16), 'planes')\n",
+       ""},
+      {"bytes taking every value beside R4 with NaN: BLANK 0, the 0 moved to 1 and counted",
+       "a = fits.ImageHDU(np.arange(256, dtype=np.uint8).reshape(1, 256))\n"
+       "b = fits.ImageHDU(np.full((1, 256), 9.0, dtype=np.float32)); b.data[0, 3] = np.nan\n"
+       "n = 3\n",
+       "\n8\n",
+       "assert o.header['BLANK'] == 0\n"
+       "w = np.stack([np.arange(256).reshape(1, 256), np.full((1, 256), 9)])\n"
+       "w[0, 0, 0] = 1; w[1, 0, 3] = 0\n"
+       "same(o.data, w.astype(np.uint8), 'planes')\n",
+       "1"},
+      {"I4 whose lowest 2^16 integers and highest are taken, R8 with NaN: the next as BLANK",
+       "a = fits.ImageHDU((np.arange(65536, dtype=np.int64) - 2**31).astype(np.int32)"
+       ".reshape(1, 65536))\n"
+       "b = fits.ImageHDU(np.full((1, 65536), 2.0**31 - 1)); b.data[0, 5] = np.nan\n"
+       "b.data[0, 6] = -2**31 + 65537\nn = 3\n",
+       "\n32\n",
+       "assert o.header['BLANK'] == -2**31 + 65536\n"
+       "w = np.stack([np.arange(65536).reshape(1, 65536) - 2**31, np.full((1, 65536), 2**31 - 1)])\n"
+       "w[1, 0, 5] = -2**31 + 65536; w[1, 0, 6] = -2**31 + 65537\n"
+       "same(o.data, w.astype(np.int32), 'planes')\n",
+       ""},
       {"integers without BLANK into bytes: no BLANK, values clipped",
        "a = fits.ImageHDU(np.array([[300, -1, 7, 255]], dtype=np.int16))\n"
        "b = fits.ImageHDU(np.array([[1, 2, 3, 4]], dtype=np.uint8))\nn = 3\n",
@@ -601,6 +656,25 @@ TEST(FitstoolMapsToPlanes, BlankPixelsBecomeNaNInAFloatingPointOutput) {
                       "assert (np.isnan(o) == np.isnan(want)).all(), repr(o)\n"
                       "assert (o[~np.isnan(o)] == want[~np.isnan(want)]).all(), repr(o)\n");
   }
+}
+
+// A map whose BSCALE is 0 (its stored integers have no values) is refused
+// at MAPS_IN= and the question asked again; the map chosen then is copied.
+TEST(FitstoolMapsToPlanes, AMapWithBscaleZeroIsRefusedAndAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  Hdu zero = image(16, {4, 3}, false);
+  zero.bscale = 0.0;
+  const std::string in = file_of({empty_primary(), with_data(zero, ramp(12)),
+                                  with_data(image(16, {4, 3}, false), ramp(12, 7))});
+  const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n2,1\n2\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::has(r.out, " MAPS_IN= ERROR:  BSCALE of map 1 is 0: its stored integers "
+                                       "have no values, so its pixels cannot be used\n"))
+      << r.out;
+  EXPECT_EQ(r.file("in.fits"), in);
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                "same(data('out.fits', 0), data('in.fits', 2).reshape(1, 3, 4), 'plane')\n");
 }
 
 TEST(FitstoolMapsToPlanes, RefusedAnswersAreAskedAgain) {

@@ -198,6 +198,48 @@ TEST(FitstoolArithmetic, ResultsNeverBecomeUndefinedAndClippedOnesAreCounted) {
   }
 }
 
+// Floating-point maps written by another library: a result beyond the
+// format's range is stored as an infinity of its sign, and counted and
+// said as the integer maps' are; infinities and NaN already there, and
+// results within the range, are not counted.
+TEST(FitstoolArithmetic, FloatingResultsBeyondTheRangeBecomeInfinitiesAndAreCounted) {
+  E2E_REQUIRE("fitstool");
+  const struct {
+    const char* what;
+    std::string make, answers, want, clipped;
+  } cases[] = {
+      {"R4 times 100", "np.array([[1e37, -1e37, 2.5, np.inf, np.nan, 3e36]], dtype=np.float32)",
+       "0\n100\n",
+       "np.array([[np.inf, -np.inf, 250, np.inf, np.nan, np.float32(3e36) * np.float32(100)]], "
+       "dtype=np.float32)",
+       "2"},
+      {"R4 plus a bias beyond the range", "np.array([[3e38, -3e38, 1.0]], dtype=np.float32)",
+       "3E38\n1\n", "np.array([[np.inf, 0, np.float32(3e38) + np.float32(1)]], dtype=np.float32)",
+       "1"},
+      {"R8 times 1E10", "np.array([[1e300, -1e299, 1e37, np.nan]])", "0\n1E10\n",
+       "np.array([[np.inf, -np.inf, 1e37 * 1e10, np.nan]])", "2"},
+      {"R4 within the range", "np.array([[1e37, -1e37, 0.0]], dtype=np.float32)", "0\n10\n",
+       "np.array([[1, -1, 0]], dtype=np.float32) * np.float32(1e37) * np.float32(10)", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string in =
+        made_by_astropy("fits.PrimaryHDU(" + c.make + ").writeto('made.fits')\n");
+    const auto r = run_fitstool({{"in.fits", in}}, "8\nin.fits\n" + c.answers + "S\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    fitstool_e2e::expect_clipped_report(r.out, c.clipped);
+    EXPECT_EQ(names(r), with_logs({"in.fits"}));
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "in.fits"));
+    expect_python({{"in.fits", r.file("in.fits")}},
+                  "with fits.open('in.fits') as f:\n"
+                  "    o = np.array(f[0].data)\n"
+                  "w = " + c.want + "\n"
+                  "assert o.dtype.newbyteorder('=') == w.dtype, (o.dtype, w.dtype)\n"
+                  "assert (np.isnan(o) == np.isnan(w)).all(), repr(o)\n"
+                  "assert (o[~np.isnan(o)] == w[~np.isnan(w)]).all(), repr(o)\n");
+  }
+}
+
 // A three-plane R4 map: only the chosen plane changes, in 32-bit floating
 // point; Save As leaves the input as it was.
 TEST(FitstoolArithmetic, OnePlaneOfThreeSavedAsANewFile) {

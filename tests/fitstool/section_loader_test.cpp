@@ -81,6 +81,23 @@ class SectionLoader : public fits_testing::FitsSession {
     screen();
   }
 
+  // An I2 map of 4 x 3 pixels, BSCALE 0.5, BZERO 100 and BLANK -32768:
+  // pixel (1, 1) BLANK, the others 100.5 to 105 by halves and 106.
+  void open_blank_map() {
+    fixture::Hdu h = fixture::image(16, {4, 3});
+    h.bscale = 0.5;
+    h.bzero = 100.0;
+    h.cards = {fixture::int_card("BLANK", -32768)};
+    h.data = fixture::encode(16, std::vector<double>{-32768, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12});
+    put("sect.fits", fixture::file_bytes({h}));
+    connect(11, "sect.fits");
+    fits::get_fits_info(11);
+    fits::mapn = 1;
+    fits::planen = 1;
+    fits::dfile.name = "sect.fits";
+    screen();
+  }
+
   std::vector<Packet> packets() { return display_->packets(); }
 
   std::unique_ptr<display_testing::FakeDisplay> display_;
@@ -241,6 +258,37 @@ TEST_F(SectionLoader, AMapWithAnEmptyAxisIsRefused) {
     support::close_unit(11);
   }
 }
+
+// A BLANK pixel of an integer map is undefined: it has no value to count
+// in the range, and goes to the display as a NaN pixel goes (level 0), in
+// blocks (mode 0) and in rows (mode 1) alike.
+class SectionLoaderBlank : public SectionLoader, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SectionLoaderBlank, BlankPixelsAreLeftOutOfTheRangeAndSentAsUndefined) {
+  const int mode = GetParam();
+  open_blank_map();
+  type("\n\n\n");
+  fitstool::saodels(11, 1, mode);
+  const std::string shown = screen();
+  EXPECT_NE(shown.find(range_prompt + "   100.500      \n   106.000      \n"), std::string::npos)
+      << shown;
+  const std::vector<Packet> p = packets();
+  const int x0 = saofacts_integer2.x0[0];
+  // Pixel (c, r) in the packets: one block of the three rows, top row
+  // first, or one packet a row from row 1.
+  const auto level = [&](int c, int r) {
+    const std::string& body = mode == 0 ? p.at(1).body : p.at(static_cast<std::size_t>(r)).body;
+    const int at = mode == 0 ? (3 - r) * 512 + x0 + c - 1 : c - 1;
+    return static_cast<int>(static_cast<unsigned char>(body.at(static_cast<std::size_t>(at))));
+  };
+  ASSERT_EQ(p.size(), mode == 0 ? 2u : 4u);
+  EXPECT_EQ(level(1, 1), 0);    // BLANK
+  EXPECT_EQ(level(2, 1), 2);    // 100.5, the minimum
+  EXPECT_EQ(level(4, 3), 200);  // 106, the maximum
+  EXPECT_EQ(level(3, 1), fitstool::section_level(101.0f, 100.5f, 5.5f / 199.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P(BlocksAndRows, SectionLoaderBlank, ::testing::Values(0, 1));
 
 TEST_F(SectionLoader, NoFrameNoSection) {
   open_ramp(10, 10);

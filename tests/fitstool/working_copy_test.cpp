@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,34 @@ TEST(Arithmetic, IntegerRowsKeepBlankAndClipOffIt) {
       EXPECT_DOUBLE_EQ(row[i], c.want[i]) << i;
     }
   }
+}
+
+// One row of a floating-point map through (v + bias) * factor in its own
+// precision: a finite value whose result the precision cannot hold becomes
+// an infinity, and is counted; infinities and NaN already there are not.
+TEST(Arithmetic, FloatingRowsCountResultsBeyondTheirPrecision) {
+  constexpr float inf = std::numeric_limits<float>::infinity();
+  constexpr float big = std::numeric_limits<float>::max();
+  std::vector<float> r4 = {1e37f, -1e37f, 1.0f, inf, -inf, std::nanf(""), 0x1p120f, big};
+  EXPECT_EQ(fitstool::add_and_scale(std::span<float>(r4), 0.0f, 100.0f), 3);
+  const std::vector<float> want = {inf, -inf, 100.0f, inf, -inf, 0.0f, 0x1p120f * 100.0f, inf};
+  for (std::size_t i = 0; i < r4.size(); ++i) {
+    if (i == 5) {
+      EXPECT_TRUE(std::isnan(r4[i]));
+    } else {
+      EXPECT_EQ(r4[i], want[i]) << i;
+    }
+  }
+  // The sum alone beyond the range; then a factor of 0 makes NaN of it.
+  std::vector<float> sum = {big, 1.0f};
+  EXPECT_EQ(fitstool::add_and_scale(std::span<float>(sum), big, 0.0f), 1);
+  EXPECT_TRUE(std::isnan(sum[0]));
+  EXPECT_EQ(sum[1], 0.0f);
+
+  constexpr double dinf = std::numeric_limits<double>::infinity();
+  std::vector<double> r8 = {1e307, -1e307, 2.0, dinf};
+  EXPECT_EQ(fitstool::add_and_scale(std::span<double>(r8), 0.0, 100.0), 2);
+  EXPECT_EQ(r8, (std::vector<double>{dinf, -dinf, 200.0, dinf}));
 }
 
 TEST(Crop, ReferencePixelFollowsTheCorner) {
