@@ -244,6 +244,22 @@ TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
   EXPECT_EQ(reported(r, "ycontrol"), "5 5 0 8");
 }
 
+// The text of command a starts where the crosshair stood: its x from the
+// page's X origin (1.0 inch), its y from the Y origin (0.6 inch).  The
+// crosshair at terminal (300, 200) is (2.2031, 1.4699) inches.
+TEST(CursorLoopE2E, AnnotationStartsAtTheCrosshair) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r =
+      draw(two_curves, "X F\na" + crosshair_report(' ', 300, 200) + "Hi there\nq");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<Rec> recs = records(r.file("plot.plt"));
+  const auto text = std::find_if(recs.begin(), recs.end(),
+                                 [](const Rec& x) { return x.op == op_text && x.text == "Hi there"; });
+  ASSERT_NE(text, recs.end());
+  EXPECT_EQ(text->hx, 722);  // (300.5 / 136.4 - 1.0) * 600
+  EXPECT_EQ(text->hy, 522);  // (200.5 / 136.4 - 0.6) * 600
+}
+
 TEST(CursorLoopE2E, RedrawnPagesRenderedByGhostscript) {
   E2E_REQUIRE("xyplot_page");
   if (!std::filesystem::exists("/usr/bin/gs")) GTEST_SKIP() << "Ghostscript is not installed";
