@@ -40,11 +40,11 @@ using CommandResult = std::optional<LoopOutcome>;
 LoopOutcome cursor_loop(const Call& call);
 
 // Lives from the first cursor loop of a call to the end of its last page.
-// Ctrl-C, SIGTERM and SIGHUP give the terminal back at once and end the
-// program at its next wait for input (or at `finish`); that stop, and any
-// other (the end of input at a question), first writes what "q" would
-// have: the open page ended, the terminals out of graphics, the end record
-// to every device.  The program then ends with status 1.
+// Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM and SIGHUP give the terminal back at
+// once and end the program at its next wait for input (or at `finish`);
+// that stop, and any other (the end of input at a question), first writes
+// what "q" would have: the open page ended, the terminals out of graphics,
+// the end record to every device.  The program then ends with status 1.
 class LoopSession {
  public:
   explicit LoopSession(const Call& call);

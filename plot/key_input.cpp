@@ -19,13 +19,13 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Raw mode itself is the terminal's (support::terminal); here are the
-// signal handlers that restore it when Ctrl-C, SIGTERM or SIGHUP end the
-// program while a key is awaited.
+// signal handlers that restore it when Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM or
+// SIGHUP end the program while a key is awaited.
 
 struct HandlerState {
   bool installed = false;
   volatile std::sig_atomic_t held = 0;  // SignalsRestoreTheTerminal objects alive
-  struct sigaction previous[3]{};
+  struct sigaction previous[4]{};
   // Written first by the handler: the bytes that take a terminal in
   // graphics back to text (its text window on an Xterm).
   char leave[16]{};
@@ -37,7 +37,7 @@ HandlerState& handler_state() {
   return s;
 }
 
-constexpr int restored_signals[3] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int restored_signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The terminal back as it was.  While a SignalsRestoreTheTerminal lives the
 // signal is noted, and the program ends at its next wait for input, the
@@ -55,7 +55,7 @@ void on_signal(int sig) {
     errno = saved_errno;
     return;
   }
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 4; ++i) {
     if (restored_signals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);
   }
   ::raise(sig);
@@ -80,14 +80,14 @@ void install_handlers() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
+  for (int i = 0; i < 4; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
   s.installed = true;
 }
 
 void remove_handlers() {
   HandlerState& s = handler_state();
   if (!s.installed || s.held > 0) return;
-  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
+  for (int i = 0; i < 4; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
   s.installed = false;
 }
 

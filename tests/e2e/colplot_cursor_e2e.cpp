@@ -350,8 +350,8 @@ TEST(ColplotCursor, EndOfInputAtAQuestionIsFatal) {
   EXPECT_TRUE(has(typed.out, fatal)) << e2e::visible(typed.out);
 }
 
-// Every way out of the loop other than its own end: Ctrl-C, SIGINT,
-// SIGTERM and SIGHUP while the loop waits for a key, and
+// Every way out of the loop other than its own end: Ctrl-C, Ctrl-\ (SIGQUIT),
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT while the loop waits for a key, and
 // the end of input at a question of a command (c, then COLOR=).  The page
 // on the screen is finished in every plot file asked for, as "q" would
 // have: PostScript renders it, the plot record file holds its end-of-page
@@ -370,9 +370,11 @@ TEST(ColplotCursor, EveryWayOutOfTheLoopFinishesThePage) {
   const std::string eof = " FATAL ERROR:  END OF INPUT\n";
   const Way ways[] = {
       {"Ctrl-C", "\x03", 0, " FATAL ERROR:  Interrupted by SIGINT\n"},
+      {"Ctrl-\\", "\x1c", 0, " FATAL ERROR:  Interrupted by SIGQUIT\n"},
       {"SIGINT", "", SIGINT, " FATAL ERROR:  Interrupted by SIGINT\n"},
       {"SIGTERM", "", SIGTERM, " FATAL ERROR:  Interrupted by SIGTERM\n"},
       {"SIGHUP", "", SIGHUP, " FATAL ERROR:  Interrupted by SIGHUP\n"},
+      {"SIGQUIT", "", SIGQUIT, " FATAL ERROR:  Interrupted by SIGQUIT\n"},
       {"end of input at COLOR=", "c", 0, eof},
   };
   struct Terminal {
