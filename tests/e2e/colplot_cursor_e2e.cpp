@@ -396,28 +396,30 @@ TEST(ColplotCursor, EveryWayOutOfTheLoopFinishesThePage) {
       std::vector<e2e::Step> script{{"\x1f \n", "Z"}, stop};
       if (w.typed == "c") script.push_back({"COLOR=", "\x04"});
       const e2e::RunResult r = colplot_on_terminal(t.devices, script);
-      EXPECT_TRUE(r.exited_with(1)) << r.describe();
-      EXPECT_TRUE(r.out.size() >= t.leaves.size() &&
-                  r.out.compare(r.out.size() - t.leaves.size(), t.leaves.size(), t.leaves) == 0)
-          << e2e::visible(r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0));
-      const std::string log = r.file("COLPLOT.LOG");
-      EXPECT_TRUE(log.size() >= w.said.size() &&
-                  log.compare(log.size() - w.said.size(), w.said.size(), w.said) == 0)
-          << log;
-      EXPECT_EQ(r.files.count("fort.49"), 1u) << "the answers are kept for another try";
+      [&] {  // (an assertion ends this case only)
+        EXPECT_TRUE(r.exited_with(1)) << r.describe();
+        EXPECT_TRUE(r.out.size() >= t.leaves.size() &&
+                    r.out.compare(r.out.size() - t.leaves.size(), t.leaves.size(), t.leaves) == 0)
+            << e2e::visible(r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0));
+        const std::string log = r.file("COLPLOT.LOG");
+        EXPECT_TRUE(log.size() >= w.said.size() &&
+                    log.compare(log.size() - w.said.size(), w.said.size(), w.said) == 0)
+            << log;
+        EXPECT_EQ(r.files.count("fort.49"), 1u) << "the answers are kept for another try";
 
-      const std::vector<PlotRecord> recs = plot_records(r.file("plot.plt"));
-      ASSERT_GE(recs.size(), 2u);
-      EXPECT_EQ(recs.back().op, op_end);
-      EXPECT_EQ(recs[recs.size() - 2].op, op_end_page);
-      EXPECT_EQ(count_op(recs, op_end_page), 1);
-      EXPECT_EQ(markers(recs), first_page_markers);
+        const std::vector<PlotRecord> recs = plot_records(r.file("plot.plt"));
+        ASSERT_GE(recs.size(), 2u);
+        EXPECT_EQ(recs.back().op, op_end);
+        EXPECT_EQ(recs[recs.size() - 2].op, op_end_page);
+        EXPECT_EQ(count_op(recs, op_end_page), 1);
+        EXPECT_EQ(markers(recs), first_page_markers);
 
-      const std::vector<Raster> pages = render_pages(r.file("vect.rpl"));
-      ASSERT_EQ(pages.size(), 1u);
-      for (const Point p : first_page_markers) {
-        EXPECT_TRUE(pages[0].inked_near(600 + p.x, 360 + p.y)) << p.x << " " << p.y;
-      }
+        const std::vector<Raster> pages = render_pages(r.file("vect.rpl"));
+        ASSERT_EQ(pages.size(), 1u);
+        for (const Point p : first_page_markers) {
+          EXPECT_TRUE(pages[0].inked_near(600 + p.x, 360 + p.y)) << p.x << " " << p.y;
+        }
+      }();
     }
   }
 }
