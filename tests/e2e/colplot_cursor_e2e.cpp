@@ -352,7 +352,8 @@ TEST(ColplotCursor, EndOfInputAtAQuestionIsFatal) {
 
 // Every way out of the loop other than its own end: Ctrl-C, Ctrl-\ (SIGQUIT),
 // SIGINT, SIGTERM, SIGHUP and SIGQUIT while the loop waits for a key, and
-// the end of input at a question of a command (c, then COLOR=).  The page
+// the end of input at a question of a command (c, then COLOR=; L, which
+// ends the page first, then TAKE_LOG_X=).  The page
 // on the screen is finished in every plot file asked for, as "q" would
 // have: PostScript renders it, the plot record file holds its end-of-page
 // record and then its end record; the terminal is given back (an Xterm's
@@ -376,6 +377,8 @@ TEST(ColplotCursor, EveryWayOutOfTheLoopFinishesThePage) {
       {"SIGHUP", "", SIGHUP, " FATAL ERROR:  Interrupted by SIGHUP\n"},
       {"SIGQUIT", "", SIGQUIT, " FATAL ERROR:  Interrupted by SIGQUIT\n"},
       {"end of input at COLOR=", "c", 0, eof},
+      // L has ended the page before its questions: it is not ended again.
+      {"end of input at TAKE_LOG_X=", "L", 0, eof},
   };
   struct Terminal {
     std::string devices;
@@ -385,7 +388,8 @@ TEST(ColplotCursor, EveryWayOutOfTheLoopFinishesThePage) {
   for (const Terminal& t : terminals) {
     for (const Way& w : ways) {
       // A one-window terminal is slow to draw on: three ways there.
-      if (t.devices[0] == 'G' && w.signal != SIGTERM && w.signal != SIGHUP && w.typed != "c") {
+      if (t.devices[0] == 'G' && w.signal != SIGTERM && w.signal != SIGHUP && w.typed != "c" &&
+          w.typed != "L") {
         continue;
       }
       SCOPED_TRACE(t.devices + ": " + w.what);
@@ -395,6 +399,7 @@ TEST(ColplotCursor, EveryWayOutOfTheLoopFinishesThePage) {
       stop.signal = w.signal;
       std::vector<e2e::Step> script{{"\x1f \n", "Z"}, stop};
       if (w.typed == "c") script.push_back({"COLOR=", "\x04"});
+      if (w.typed == "L") script.push_back({"TAKE_LOG_X=", "\x04"});
       const e2e::RunResult r = colplot_on_terminal(t.devices, script);
       [&] {  // (an assertion ends this case only)
         EXPECT_TRUE(r.exited_with(1)) << r.describe();
