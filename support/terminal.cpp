@@ -130,8 +130,7 @@ struct RawState {
 RawState raw_state;
 
 // The signal noted by a handler that leaves the ending to the reads, and
-// whether the end it asks for has begun (the stop's clean-ups then wait for
-// nothing).
+// whether the end it asks for has begun.
 volatile std::sig_atomic_t noted_signal = 0;
 bool ending_for_signal = false;
 
@@ -324,8 +323,8 @@ void end_if_interrupted() {
 int wait_ready(pollfd* fds, nfds_t count, int timeout_ms) {
   // Every signal is held from the check to the wait, and let in only inside
   // it: one that comes in between interrupts the wait instead of being
-  // missed by it.
-  if (ending_for_signal) return 0;  // nothing is waited for any more
+  // missed by it.  Once a signal is noted nothing is waited for (the stop's
+  // clean-ups among others).
   sigset_t all, before;
   sigfillset(&all);
   ::pthread_sigmask(SIG_BLOCK, &all, &before);

@@ -412,19 +412,24 @@ TEST_F(Interruptions, ANotedSignalEndsBeforeAnyByteIsTaken) {
   term::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
     ++calls;
     buffer[0] = 'x';
-    return 1;
+    buffer[1] = '\n';
+    return 2;
   });
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
   int waited = -2;
+  std::chrono::steady_clock::duration took{};
   support::register_cleanup([&] {
     pollfd p{fds[0], POLLIN, 0};
-    waited = term::wait_ready(&p, 1, -1);  // nothing will ever come
+    const auto start = std::chrono::steady_clock::now();
+    waited = term::wait_ready(&p, 1, 5000);  // nothing will come
+    took = std::chrono::steady_clock::now() - start;
   });
   term::note_interruption(SIGHUP);
   EXPECT_THROW((void)term::read_line(), support::StopRequested);
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(waited, 0);
+  EXPECT_LT(took, std::chrono::seconds(1)) << "a wait after the signal was begun";
   EXPECT_EQ(cleanups_run_, 1);
   EXPECT_EQ(term::take_output(), " FATAL ERROR:  Interrupted by SIGHUP\n");
   ::close(fds[0]);
