@@ -136,7 +136,7 @@ TEST_F(CursorReplyParse, KeysFieldsAndShortReplies) {
   using display_testing::cursor_reply;
   const ReplyCase cases[] = {
       {"q and a blank", cursor_reply(1.5f, 2.5f, "q", 3.9f, 4.0f, 100.0f, 200.0f), 3, 113, true, 0,
-       100.0f, 200.0f, true, 3.9f},
+       100.0f, 200.0f, true, 3.9f, 4.0f},
       {"Return as an octal escape", cursor_reply(1.0f, 2.0f, "\\015", -7.5f, 0.0f, 12.0f, 34.0f), 0,
        13, true, 3, 12.0f, 34.0f, true, -7.5f},
       {"\\177: the first digit is not used", cursor_reply(0, 0, "\\177", 0, 0, 5.0f, 6.0f), 0, 63,
