@@ -34,8 +34,8 @@ void sys_keyin(std::int32_t& key);
 // leaves them (an Xterm returns to its text window) and raw mode is undone.
 // The signal is then noted (support::terminal::note_interruption): the
 // next wait for input ends the program with status 1, and the stop's
-// clean-ups finish what is open.  Outside, raw key reads give the terminal back too,
-// and the signal then takes its course.
+// clean-ups finish what is open.  Outside, raw key reads give the terminal
+// back too, and the signal then takes its course.
 class SignalsRestoreTheTerminal {
  public:
   SignalsRestoreTheTerminal();

@@ -153,8 +153,9 @@ TEST_F(CursorReplyParse, KeysFieldsAndShortReplies) {
        cursor_reply(0, 0, "q", 0, 0, 5.0f, 6.0f).replace(55, 3, "abc"), 0, 113, true, 0, 0.0f, 6.0f,
        false, 0.0f},
       {"nothing but a line feed", "\n", 0, 0, false, 0, 0.0f, 0.0f, false, 0.0f},
-      {"cut after the fourth value", cursor_reply(0, 0, "q", 1.25f, -12.345f, 5.0f, 6.0f).substr(0, 49),
-       0, 113, true, 0, 0.0f, 0.0f, false, 1.25f, -12.345f},
+      {"cut after the fourth value",
+       cursor_reply(0, 0, "q", 1.25f, -12.345f, 5.0f, 6.0f).substr(0, 49), 0, 113, true, 0, 0.0f,
+       0.0f, false, 1.25f, -12.345f},
   };
   for (const ReplyCase& c : cases) {
     int shift = c.shift_before;

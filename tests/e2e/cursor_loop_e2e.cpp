@@ -253,8 +253,9 @@ TEST(CursorLoopE2E, AnnotationStartsAtTheCrosshair) {
       draw(two_curves, "X F\na" + crosshair_report(' ', 300, 200) + "Hi there\nq");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
   const std::vector<Rec> recs = records(r.file("plot.plt"));
-  const auto text = std::find_if(recs.begin(), recs.end(),
-                                 [](const Rec& x) { return x.op == op_text && x.text == "Hi there"; });
+  const auto text = std::find_if(recs.begin(), recs.end(), [](const Rec& x) {
+    return x.op == op_text && x.text == "Hi there";
+  });
   ASSERT_NE(text, recs.end());
   EXPECT_EQ(text->hx, 722);  // (300.5 / 136.4 - 1.0) * 600
   EXPECT_EQ(text->hy, 522);  // (200.5 / 136.4 - 0.6) * 600

@@ -457,7 +457,8 @@ TEST_F(Interruptions, ASignalEndsAWaitOnTheRealInput) {
   std::thread other([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::pthread_kill(reader, SIGUSR1);
-    for (int i = 0; i < 200 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!done) (void)!::write(in[1], "late\n", 5);
   });
   bool stopped = false;
