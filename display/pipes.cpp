@@ -84,8 +84,10 @@ bool wait_for(int fd, short events, std::chrono::milliseconds limit) {
           deadline - std::chrono::steady_clock::now());
       timeout = static_cast<int>(std::clamp<std::int64_t>(left.count(), 0, 1 << 30));
     }
+    // A signal noted for the reads (an interactive page's) ends the wait
+    // and the program, as a wait for a typed key would.
     pollfd p{fd, events, 0};
-    const int n = ::poll(&p, 1, timeout);
+    const int n = support::terminal::wait_ready(&p, 1, timeout);
     if (n > 0) return true;
     if (n == 0) return false;
     if (errno != EINTR) return true;  // the call after it reports

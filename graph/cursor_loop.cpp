@@ -8,6 +8,7 @@
 #include <string>
 
 #include "graph/annotation_commands.hpp"
+#include "graph/page.hpp"
 #include "graph/rescale_commands.hpp"
 #include "plot/devices.hpp"
 #include "plot/key_input.hpp"
@@ -17,6 +18,7 @@
 #include "support/dialogue.hpp"
 #include "support/edit_forms.hpp"
 #include "support/messages.hpp"
+#include "support/stop.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
 
@@ -227,7 +229,6 @@ CommandResult run_command(const Call& call, LoopState& st) {
 }  // namespace
 
 LoopOutcome cursor_loop(const Call& call) {
-  const plot::SignalsRestoreTheTerminal terminal_back_on_signals;
   LoopState st;
   read_key(st);
   if (plot::plotdevques("D*", 0)) plot::plot(0.0f, 0.0f, 13);
@@ -239,5 +240,16 @@ LoopOutcome cursor_loop(const Call& call) {
   }
   return LoopOutcome::end;
 }
+
+LoopSession::LoopSession(const Call& call)
+    : cleanup_(support::register_cleanup([&call] {
+        if (xyplot_facts.page_open) end_page(call);
+        plot::resettek();
+        plot::plot(0.0f, 0.0f, 9999);
+      })) {}
+
+LoopSession::~LoopSession() { support::unregister_cleanup(cleanup_); }
+
+void LoopSession::finish() { support::terminal::end_if_interrupted(); }
 
 }  // namespace graph

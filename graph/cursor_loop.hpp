@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "graph/call.hpp"
+#include "plot/key_input.hpp"
 
 namespace graph {
 
@@ -37,6 +38,28 @@ using CommandResult = std::optional<LoopOutcome>;
 
 // Reads and runs cursor commands until one ends the loop.
 LoopOutcome cursor_loop(const Call& call);
+
+// Lives from the first cursor loop of a call to the end of its last page.
+// Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM and SIGHUP give the terminal back at
+// once and end the program at its next wait for input (or at `finish`);
+// that stop, and any other (the end of input at a question), first writes
+// what "q" would have: the open page ended, the terminals out of graphics,
+// the end record to every device.  The program then ends with status 1.
+class LoopSession {
+ public:
+  explicit LoopSession(const Call& call);
+  ~LoopSession();
+  LoopSession(const LoopSession&) = delete;
+  LoopSession& operator=(const LoopSession&) = delete;
+
+  // After the last page has ended: a signal noted since the last wait for
+  // input ends the program now.
+  void finish();
+
+ private:
+  plot::SignalsRestoreTheTerminal terminal_back_on_signals_;
+  int cleanup_ = 0;
+};
 
 // --- Conventions shared by the commands ----------------------------------
 

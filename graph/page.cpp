@@ -273,6 +273,7 @@ void draw_page(const Call& call) {
 
   if (display) plot::plot(0.0f, 0.0f, 15);
   plot::plot(0.0f, 0.0f, 18);
+  s.page_open = true;
 }
 
 void end_page(const Call& call) {
@@ -281,6 +282,7 @@ void end_page(const Call& call) {
     plot::plot(-origin_x, -origin_y, -3);
     plot::plot(0.0f, 0.0f, 999);
   }
+  xyplot_facts.page_open = false;
 }
 
 }  // namespace graph

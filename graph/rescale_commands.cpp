@@ -27,7 +27,10 @@ namespace {
 
 using support::end_marker;
 
-void end_plot() { plot::plot(0.0f, 0.0f, 999); }
+void end_plot() {
+  plot::plot(0.0f, 0.0f, 999);
+  xyplot_facts.page_open = false;
+}
 
 std::size_t index(Axis a) { return static_cast<std::size_t>(a); }
 

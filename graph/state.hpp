@@ -107,6 +107,9 @@ struct XyplotState {
   std::array<ExtraAxis, 2> extra{};
 
   std::int32_t coordinate_line = 1;  // text line of command C's next pair
+  // A page is drawn and not yet ended (pen 999): set by the page, cleared
+  // where it is ended.
+  bool page_open = false;
 };
 
 // The driver's state record; xyplot resets it at entry.

@@ -2,6 +2,8 @@
 
 #include "graph/xyplot.hpp"
 
+#include <optional>
+
 #include "graph/call.hpp"
 #include "graph/cursor_loop.hpp"
 #include "graph/dialogue.hpp"
@@ -25,6 +27,9 @@ void xyplot(std::span<float> x, std::span<float> y, std::int32_t ndim, std::int3
 
   // Dialogue and devices, then pages until the cursor loop ends: a redraw
   // runs the page again, the command I the dialogue and devices first.
+  // From the first cursor loop on, a way out of the program other than the
+  // loop's own end still finishes the page (LoopSession).
+  std::optional<LoopSession> session;
   LoopOutcome next = LoopOutcome::dialogue;
   while (next != LoopOutcome::end && next != LoopOutcome::page_ended) {
     if (next == LoopOutcome::dialogue) {
@@ -32,9 +37,15 @@ void xyplot(std::span<float> x, std::span<float> y, std::int32_t ndim, std::int3
       device_step(call);
     }
     draw_page(call);
-    next = inter != 0 && plot::plotdevques("G*", 1) ? cursor_loop(call) : LoopOutcome::end;
+    if (inter != 0 && plot::plotdevques("G*", 1)) {
+      if (!session) session.emplace(call);
+      next = cursor_loop(call);
+    } else {
+      next = LoopOutcome::end;
+    }
   }
   if (next == LoopOutcome::end) end_page(call);
+  if (session) session->finish();
 }
 
 }  // namespace graph

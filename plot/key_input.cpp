@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <optional>
 #include <string>
@@ -18,13 +19,13 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Raw mode itself is the terminal's (support::terminal); here are the
-// signal handlers that restore it when Ctrl-C, SIGTERM or SIGHUP end the
-// program while a key is awaited.
+// signal handlers that restore it when Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM or
+// SIGHUP end the program while a key is awaited.
 
 struct HandlerState {
   bool installed = false;
-  int held = 0;  // SignalsRestoreTheTerminal objects alive
-  struct sigaction previous[3]{};
+  volatile std::sig_atomic_t held = 0;  // SignalsRestoreTheTerminal objects alive
+  struct sigaction previous[4]{};
   // Written first by the handler: the bytes that take a terminal in
   // graphics back to text (its text window on an Xterm).
   char leave[16]{};
@@ -36,17 +37,25 @@ HandlerState& handler_state() {
   return s;
 }
 
-constexpr int restored_signals[3] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int restored_signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The terminal back as it was, then the signal's previous disposition, and
+// The terminal back as it was.  While a SignalsRestoreTheTerminal lives the
+// signal is noted, and the program ends at its next wait for input, the
+// stop finishing the page; otherwise the signal's previous disposition, and
 // the signal again: the program ends (or goes on) as it would have without
 // raw mode.  Only async-signal-safe calls.
 void on_signal(int sig) {
+  const int saved_errno = errno;
   HandlerState& s = handler_state();
   if (const std::sig_atomic_t n = s.leave_length; n > 0)
     (void)::write(STDOUT_FILENO, s.leave, static_cast<std::size_t>(n));
   support::terminal::leave_raw_mode_in_signal();
-  for (int i = 0; i < 3; ++i) {
+  if (s.held > 0) {
+    support::terminal::note_interruption(sig);
+    errno = saved_errno;
+    return;
+  }
+  for (int i = 0; i < 4; ++i) {
     if (restored_signals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);
   }
   ::raise(sig);
@@ -71,14 +80,14 @@ void install_handlers() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
+  for (int i = 0; i < 4; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
   s.installed = true;
 }
 
 void remove_handlers() {
   HandlerState& s = handler_state();
   if (!s.installed || s.held > 0) return;
-  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
+  for (int i = 0; i < 4; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
   s.installed = false;
 }
 
@@ -108,12 +117,14 @@ DisplayPosition display_position;
 }  // namespace
 
 SignalsRestoreTheTerminal::SignalsRestoreTheTerminal() {
-  ++handler_state().held;
+  HandlerState& s = handler_state();
+  s.held = s.held + 1;
   install_handlers();
 }
 
 SignalsRestoreTheTerminal::~SignalsRestoreTheTerminal() {
-  --handler_state().held;
+  HandlerState& s = handler_state();
+  s.held = s.held - 1;
   if (!support::terminal::raw_mode_on()) remove_handlers();
 }
 

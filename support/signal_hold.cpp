@@ -53,6 +53,7 @@ const char* held_signal_name(int signal) noexcept {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
     case SIGTERM: return "SIGTERM";
+    case SIGQUIT: return "SIGQUIT";
     default: return "a signal";
   }
 }

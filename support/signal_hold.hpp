@@ -31,7 +31,8 @@ class SignalHold {
   sigset_t old_{};
 };
 
-// The name of a held signal for messages: "SIGINT", "SIGTERM", "SIGHUP".
+// The name of a signal that asks a program to end, for messages: "SIGINT",
+// "SIGTERM", "SIGHUP", "SIGQUIT".
 const char* held_signal_name(int signal) noexcept;
 
 // Where a file is whole: when a held signal has arrived, takes it and ends

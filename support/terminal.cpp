@@ -3,6 +3,8 @@
 // is written out before every read and every raw byte.
 #include "support/terminal.hpp"
 
+#include "support/messages.hpp"
+#include "support/signal_hold.hpp"
 #include "support/start_state.hpp"
 #include "support/stop.hpp"
 
@@ -14,6 +16,9 @@
 #include <utility>
 
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace support::terminal {
@@ -63,14 +68,22 @@ bool fill() {
   s.in_pos = 0;
   char buf[read_chunk];
   for (;;) {
+    end_if_interrupted();
+    if (!s.source) {
+      // The wait itself, so that a noted signal ends it (the read after it
+      // finds its bytes, or the end, at once; standard input may also have
+      // been left non-blocking).
+      pollfd p{0, POLLIN, 0};
+      const int ready = wait_ready(&p, 1, -1);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready == 0) {  // the program is ending for a signal
+        s.at_end = true;
+        return false;
+      }
+    }
     const ssize_t k = s.source ? s.source(buf, sizeof buf) : ::read(0, buf, sizeof buf);
     if (k < 0 && errno == EINTR) continue;
-    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (s.source) continue;
-      // Standard input was left non-blocking: wait for it instead.
-      pollfd p{0, POLLIN, 0};
-      if (::poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-    }
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     if (k <= 0) {
       s.at_end = true;
       return false;
@@ -115,6 +128,11 @@ struct RawState {
 };
 
 RawState raw_state;
+
+// The signal noted by a handler that leaves the ending to the reads, and
+// whether the end it asks for has begun.
+volatile std::sig_atomic_t noted_signal = 0;
+bool ending_for_signal = false;
 
 }  // namespace
 
@@ -289,12 +307,48 @@ void leave_raw_mode_in_signal() noexcept {
 
 bool raw_mode_on() noexcept { return raw_state.raw_on != 0; }
 
+void note_interruption(int signal) noexcept {
+  if (noted_signal == 0) noted_signal = signal;
+}
+
+int interruption() noexcept { return noted_signal; }
+
+void end_if_interrupted() {
+  const int signal = noted_signal;
+  if (signal == 0 || ending_for_signal) return;
+  ending_for_signal = true;
+  fatal(std::string("Interrupted by ") + held_signal_name(signal));
+}
+
+int wait_ready(pollfd* fds, nfds_t count, int timeout_ms) {
+  // Every signal is held from the check to the wait, and let in only inside
+  // it: one that comes in between interrupts the wait instead of being
+  // missed by it.  Once a signal is noted nothing is waited for (the stop's
+  // clean-ups among others).
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_BLOCK, &all, &before);
+  int n = 0;
+  int error = 0;
+  if (noted_signal == 0) {
+    const timespec limit{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+    n = ::ppoll(fds, count, timeout_ms < 0 ? nullptr : &limit, &before);
+    error = errno;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  end_if_interrupted();
+  errno = error;
+  return n;
+}
+
 }  // namespace support::terminal
 
 namespace support {
 
 void start_state::reset_terminal() {
   terminal::leave_raw_mode();
+  terminal::noted_signal = 0;
+  terminal::ending_for_signal = false;
   terminal::raw_state = terminal::RawState{};
   terminal::tty_override = nullptr;
   terminal::use_real();

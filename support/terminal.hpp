@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include <poll.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -59,6 +60,24 @@ void use_byte_source(ByteSource source);
 std::string take_output();
 // Back to the real standard input and output.
 void use_real();
+
+// --- reads that a signal ends ----------------------------------------------
+
+// A signal handler that must not end the program on the spot (files are to
+// be finished first) notes its signal here; async-signal-safe.  From then
+// on every wait for standard input (and every `wait_ready`) ends the
+// program instead: " FATAL ERROR:  Interrupted by SIGxxx" and status 1, the
+// stop's clean-ups finishing what is open.  A wait under way when the
+// signal comes ends too: the check and the wait are one step.
+void note_interruption(int signal) noexcept;
+// The noted signal, or 0.
+int interruption() noexcept;
+// Ends the program as above when a signal has been noted; returns otherwise.
+void end_if_interrupted();
+// poll(2) on `fds` for at most `timeout_ms` (negative: no limit), ending the
+// program as above when a signal has been noted before or during the wait.
+// Returns what poll returns (never -1 with EINTR).
+int wait_ready(pollfd* fds, nfds_t count, int timeout_ms);
 
 // --- the terminal's attributes and raw mode -------------------------------
 

@@ -75,6 +75,7 @@ TEST(DataLines, AMissingColumnIsAPointNotDrawn) {
 
 TEST(DataLines, ControlBytesOfHeaderLinesBecomeBlanks) {
   EXPECT_EQ(colplot::blanked("a\x1b[2Jb\x9b\tc"), "a [2Jb  c");
+  EXPECT_EQ(colplot::blanked("\x1f\x20~\x80\xff"), "  ~  ");
 }
 
 class DataLineErrors : public colplot_test::ColplotSession {};

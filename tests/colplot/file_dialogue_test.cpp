@@ -105,6 +105,19 @@ TEST_F(OpenCf, GivingUpAfterNinetyNineExtensions) {
   EXPECT_EQ(screen(), " FATAL ERROR:  Giving up on creating file extension\n");
 }
 
+TEST_F(OpenCf, TheNinetyNinthExtensionIsTheLastTried) {
+  for (int k = 1; k <= 98; ++k) {
+    char ext[8];
+    std::snprintf(ext, sizeof ext, ".%02d", k);
+    make(std::string("nearly") + ext, "");
+  }
+  cfile = "nearly";
+  opencf(unit, 2, "FILE=", 1);
+  EXPECT_EQ(screen(), "");
+  EXPECT_EQ(name(), "nearly.99");
+  EXPECT_TRUE(exists("nearly.99"));
+}
+
 TEST_F(OpenCf, CreateOrAppendAsked) {
   make("old.txt", "kept\n");
   // OLD= no, the file exists: declining asks the name again, then yes

@@ -150,6 +150,10 @@ TEST_F(Cursor, RepliesWithoutAFramePositionGiveItFromTheImagePosition) {
        10.5f, 20.5f},
       // Frame column 305, row 206 (its last), key "a", a pointer off the middle.
       {"   306.250    306.250 100 a \n" + stale, 'a', 1, 305.75f, 206.25f, 109.75f, 119.75f},
+      // Frame row 305.999, the map's bottom edge, from a y of three decimals
+      // in its own columns (without its last digit it would be row 306).
+      {"   207.000    206.501 100 a \n" + stale, 'a', 1, 206.5f, 512.5f - 206.501f, 10.5f,
+       305.0f - (512.5f - 206.501f) + 1.0f + 20.0f},
       // Just beside the map on either side, and DS9's "0 0" outside the image.
       {"   206.000    207.000 100 a \n" + stale, 'a', 0, 205.5f, 305.5f, 206.0f, 207.0f},
       {"   307.000    207.000 100 a \n" + stale, 'a', 0, 306.5f, 305.5f, 307.0f, 207.0f},

@@ -127,6 +127,7 @@ struct ReplyCase {
   float frame_x, frame_y;
   bool frame_ok;
   float value3;
+  float value4 = 0.0f;
 };
 
 class CursorReplyParse : public support_testing::DialogueSession {};
@@ -135,7 +136,7 @@ TEST_F(CursorReplyParse, KeysFieldsAndShortReplies) {
   using display_testing::cursor_reply;
   const ReplyCase cases[] = {
       {"q and a blank", cursor_reply(1.5f, 2.5f, "q", 3.9f, 4.0f, 100.0f, 200.0f), 3, 113, true, 0,
-       100.0f, 200.0f, true, 3.9f},
+       100.0f, 200.0f, true, 3.9f, 4.0f},
       {"Return as an octal escape", cursor_reply(1.0f, 2.0f, "\\015", -7.5f, 0.0f, 12.0f, 34.0f), 0,
        13, true, 3, 12.0f, 34.0f, true, -7.5f},
       {"\\177: the first digit is not used", cursor_reply(0, 0, "\\177", 0, 0, 5.0f, 6.0f), 0, 63,
@@ -152,6 +153,9 @@ TEST_F(CursorReplyParse, KeysFieldsAndShortReplies) {
        cursor_reply(0, 0, "q", 0, 0, 5.0f, 6.0f).replace(55, 3, "abc"), 0, 113, true, 0, 0.0f, 6.0f,
        false, 0.0f},
       {"nothing but a line feed", "\n", 0, 0, false, 0, 0.0f, 0.0f, false, 0.0f},
+      {"cut after the fourth value",
+       cursor_reply(0, 0, "q", 1.25f, -12.345f, 5.0f, 6.0f).substr(0, 49), 0, 113, true, 0, 0.0f,
+       0.0f, false, 1.25f, -12.345f},
   };
   for (const ReplyCase& c : cases) {
     int shift = c.shift_before;
@@ -163,6 +167,7 @@ TEST_F(CursorReplyParse, KeysFieldsAndShortReplies) {
     EXPECT_FLOAT_EQ(r.frame_y, c.frame_y) << c.name;
     EXPECT_EQ(r.frame_ok, c.frame_ok) << c.name;
     EXPECT_FLOAT_EQ(r.value3, c.value3) << c.name;
+    EXPECT_FLOAT_EQ(r.value4, c.value4) << c.name;
     const bool reported = screen().find(" ERROR:  Bad ASCII code in SAO_CURN") != std::string::npos;
     EXPECT_EQ(reported, !c.key_ok) << c.name;
   }

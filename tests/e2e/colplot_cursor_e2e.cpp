@@ -350,29 +350,82 @@ TEST(ColplotCursor, EndOfInputAtAQuestionIsFatal) {
   EXPECT_TRUE(has(typed.out, fatal)) << e2e::visible(typed.out);
 }
 
-// Ctrl-C, SIGTERM or SIGHUP while the loop waits for a key: the Xterm is
-// given back its text window before the program ends by the signal.
-TEST(ColplotCursor, SignalsInsideTheLoopGiveTheTextWindowBack) {
+// Every way out of the loop other than its own end: Ctrl-C, Ctrl-\ (SIGQUIT),
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT while the loop waits for a key, and
+// the end of input at a question of a command (c, then COLOR=; L, which
+// ends the page first, then TAKE_LOG_X=).  The page
+// on the screen is finished in every plot file asked for, as "q" would
+// have: PostScript renders it, the plot record file holds its end-of-page
+// record and then its end record; the terminal is given back (an Xterm's
+// text window; a one-window terminal out of graphics mode, by CAN last);
+// the run ends with status 1, saying why, and keeps the answers.
+TEST(ColplotCursor, EveryWayOutOfTheLoopFinishesThePage) {
   E2E_REQUIRE("colplot");
-  struct Case {
+  ASSERT_TRUE(std::filesystem::exists(ghostscript)) << "Ghostscript is not installed";
+  struct Way {
     const char* what;
-    std::string typed;
+    std::string typed;  // at a key of the loop ("c" opens the question)
     int signal;
+    std::string said;
   };
-  const Case cases[] = {{"Ctrl-C", "\x03", 0}, {"SIGINT", "", SIGINT},
-                        {"SIGTERM", "", SIGTERM}, {"SIGHUP", "", SIGHUP}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The page ends with a blank line, out of vector mode; inside the loop,
-    // Z draws nothing and is followed by a blank line.
-    e2e::Step stop{" \n", c.typed};
-    stop.signal = c.signal;
-    const e2e::RunResult r = colplot_on_terminal("X F", {{"\x1f \n", "Z"}, stop});
-    EXPECT_EQ(r.signal, c.signal == 0 ? SIGINT : c.signal) << r.describe();
-    EXPECT_TRUE(r.out.size() >= xterm_leaves.size() &&
-                r.out.compare(r.out.size() - xterm_leaves.size(), xterm_leaves.size(),
-                              xterm_leaves) == 0)
-        << e2e::visible(r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0));
+  const std::string eof = " FATAL ERROR:  END OF INPUT\n";
+  const Way ways[] = {
+      {"Ctrl-C", "\x03", 0, " FATAL ERROR:  Interrupted by SIGINT\n"},
+      {"Ctrl-\\", "\x1c", 0, " FATAL ERROR:  Interrupted by SIGQUIT\n"},
+      {"SIGINT", "", SIGINT, " FATAL ERROR:  Interrupted by SIGINT\n"},
+      {"SIGTERM", "", SIGTERM, " FATAL ERROR:  Interrupted by SIGTERM\n"},
+      {"SIGHUP", "", SIGHUP, " FATAL ERROR:  Interrupted by SIGHUP\n"},
+      {"SIGQUIT", "", SIGQUIT, " FATAL ERROR:  Interrupted by SIGQUIT\n"},
+      {"end of input at COLOR=", "c", 0, eof},
+      // L has ended the page before its questions: it is not ended again.
+      {"end of input at TAKE_LOG_X=", "L", 0, eof},
+  };
+  struct Terminal {
+    std::string devices;
+    std::string leaves;  // the last bytes written
+  };
+  const Terminal terminals[] = {{"X A F", xterm_leaves}, {"G A F", terminal_leaves}};
+  for (const Terminal& t : terminals) {
+    for (const Way& w : ways) {
+      // A one-window terminal is slow to draw on: three ways there.
+      if (t.devices[0] == 'G' && w.signal != SIGTERM && w.signal != SIGHUP && w.typed != "c" &&
+          w.typed != "L") {
+        continue;
+      }
+      SCOPED_TRACE(t.devices + ": " + w.what);
+      // Z draws nothing and is followed by a blank line: the loop then
+      // waits for the next key.
+      e2e::Step stop{" \n", w.typed};
+      stop.signal = w.signal;
+      std::vector<e2e::Step> script{{"\x1f \n", "Z"}, stop};
+      if (w.typed == "c") script.push_back({"COLOR=", "\x04"});
+      if (w.typed == "L") script.push_back({"TAKE_LOG_X=", "\x04"});
+      const e2e::RunResult r = colplot_on_terminal(t.devices, script);
+      [&] {  // (an assertion ends this case only)
+        EXPECT_TRUE(r.exited_with(1)) << r.describe();
+        EXPECT_TRUE(r.out.size() >= t.leaves.size() &&
+                    r.out.compare(r.out.size() - t.leaves.size(), t.leaves.size(), t.leaves) == 0)
+            << e2e::visible(r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0));
+        const std::string log = r.file("COLPLOT.LOG");
+        EXPECT_TRUE(log.size() >= w.said.size() &&
+                    log.compare(log.size() - w.said.size(), w.said.size(), w.said) == 0)
+            << log;
+        EXPECT_EQ(r.files.count("fort.49"), 1u) << "the answers are kept for another try";
+
+        const std::vector<PlotRecord> recs = plot_records(r.file("plot.plt"));
+        ASSERT_GE(recs.size(), 2u);
+        EXPECT_EQ(recs.back().op, op_end);
+        EXPECT_EQ(recs[recs.size() - 2].op, op_end_page);
+        EXPECT_EQ(count_op(recs, op_end_page), 1);
+        EXPECT_EQ(markers(recs), first_page_markers);
+
+        const std::vector<Raster> pages = render_pages(r.file("vect.rpl"));
+        ASSERT_EQ(pages.size(), 1u);
+        for (const Point p : first_page_markers) {
+          EXPECT_TRUE(pages[0].inked_near(600 + p.x, 360 + p.y)) << p.x << " " << p.y;
+        }
+      }();
+    }
   }
 }
 

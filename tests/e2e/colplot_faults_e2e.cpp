@@ -165,6 +165,28 @@ TEST(ColplotFaults, FileNamesLongerThanFortyCharactersAreAskedAgain) {
   EXPECT_EQ(r.out.find("wrong data"), std::string::npos) << r.out;
 }
 
+// A name of exactly 40 characters is the longest taken, as the first data
+// file and as an additional one; 41 are refused at either question and
+// asked again.
+TEST(ColplotFaults, FileNamesOfFortyCharactersAreTaken) {
+  E2E_REQUIRE("colplot");
+  const std::string forty(40, 'f'), additional = std::string(39, 'a') + "2";
+  const std::string forty_one = forty + "1";
+  const Files files = {{forty, "h\n1 2\n2 3\n"},
+                       {additional, "h\n5 6\n7 8\n9 9\n"},
+                       {forty_one, "wrong data\n9 9\n"}};
+  const e2e::RunResult r = colplot(
+      files, "3\n" + forty_one + "\n" + forty + "\n1\n1\n2\n" + forty_one + "\n" + additional +
+                 "\n1\n1\n2\n0\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(count_of(r.out, " ERROR:  A file name may have at most 40 characters\n"), 2);
+  EXPECT_EQ(r.out.find("wrong data"), std::string::npos) << r.out;
+  EXPECT_EQ(count_of(r.out, " There are   2 columns of data, and 2 lines of data\n"), 1) << r.out;
+  EXPECT_EQ(count_of(r.out, " There are   2 columns of data, and 3 lines of data\n"), 1) << r.out;
+  // Both curves: five points.
+  EXPECT_EQ(markers(plot_records(r.file("plot.plt"))).size(), 5u);
+}
+
 TEST(ColplotFaults, PlotUnitLeavesNoFileAndDeletesNoneItDidNotMake) {
   E2E_REQUIRE("colplot");
   const Files files = {{"d.txt", "h\n1 2\n"}, {"fort.79", "someone's data\n"}};
@@ -315,6 +337,28 @@ TEST(ColplotFaults, PlotFilesThatCannotBeWrittenEndWithStatusOne) {
       EXPECT_EQ(r.files.count("fort.49"), 1u) << "the answers are kept for another try";
     }
   }
+}
+
+// A write of the plot record file that fails in the middle of the plot (the
+// file-size limit reached; SIGXFSZ is ignored) is a plot output failure: it
+// is said once, the file takes nothing more, the run ends with status 1 and
+// the answers are kept.
+TEST(ColplotFaults, PlotFileWriteBeyondTheFileSizeLimit) {
+  E2E_REQUIRE("colplot");
+  std::string data = "x y\n";
+  for (int i = 1; i <= 6000; ++i) data += std::to_string(i) + " " + std::to_string(i % 97) + "\n";
+  e2e::RunOptions o;
+  o.program = "colplot";
+  o.files = {{"d.txt", data}};
+  o.input = "1\nd.txt\n1\n1\n2\n\nF\n";
+  o.file_size_limit = 100000;  // above every other file, below the plot file
+  const e2e::RunResult r = e2e::run(o);
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  EXPECT_EQ(count_of(r.out, " ERROR:  Cannot write the plot file plot.plt: File too large\n"), 1)
+      << r.out;
+  EXPECT_EQ(r.files.count("fort.49"), 1u) << "the answers are kept for another try";
+  EXPECT_LE(r.file("plot.plt").size(), 100000u);
+  EXPECT_EQ(r.file("COLPLOT.LOG").find("FATAL"), std::string::npos);
 }
 
 // A column with values near the float limit: every point is drawn, where

@@ -198,6 +198,48 @@ TEST(ColplotLayouts, SeveralFilesWithTheirOwnColumns) {
   EXPECT_NE(title, recs.end());
 }
 
+// INVERT Y = YES in the setup file, INVERT X left out: the Y axis runs
+// downwards, the X axis (and its tick values) still from left to right.
+TEST(ColplotLayouts, OnlyTheYAxisInverted) {
+  E2E_REQUIRE("colplot");
+  const Files files = {{"d.txt", "x y\n1 10\n2 20\n3 30\n4 40\n"},
+                       {"xyplot_setup.dat", "INVERT Y\nYES\n"}};
+  const e2e::RunResult r = colplot(files, "1\nd.txt\n1\n1\n2\n\nF\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<PlotRecord> recs = plot_records(r.file("plot.plt"));
+  // The tick values of an axis, in the order drawn, up to its label.
+  const auto values_up_to = [&](std::size_t from, const std::string& label) {
+    std::vector<PlotRecord> values;
+    for (std::size_t k = from; k < recs.size() && recs[k].chars != label; ++k) {
+      if (recs[k].op == 4) values.push_back(recs[k]);
+    }
+    return values;
+  };
+  const std::vector<PlotRecord> x_values = values_up_to(0, "X Label");
+  ASSERT_GE(x_values.size(), 4u);
+  for (std::size_t k = 1; k < x_values.size(); ++k) {
+    EXPECT_GT(std::stod(x_values[k].chars), std::stod(x_values[k - 1].chars));
+    EXPECT_GT(x_values[k].hx, x_values[k - 1].hx) << x_values[k].chars;
+  }
+  const auto x_label = std::find_if(recs.begin(), recs.end(),
+                                    [](const PlotRecord& x) { return x.chars == "X Label"; });
+  ASSERT_NE(x_label, recs.end());
+  const std::vector<PlotRecord> y_values =
+      values_up_to(static_cast<std::size_t>(x_label - recs.begin()) + 1, "Y Label");
+  ASSERT_GE(y_values.size(), 4u);
+  for (std::size_t k = 1; k < y_values.size(); ++k) {
+    EXPECT_GT(std::stod(y_values[k].chars), std::stod(y_values[k - 1].chars));
+    EXPECT_LT(y_values[k].hy, y_values[k - 1].hy) << y_values[k].chars;
+  }
+  // The points: X to the right, Y downwards.
+  const std::vector<Point> points = markers(recs);
+  ASSERT_EQ(points.size(), 4u);
+  for (std::size_t k = 1; k < points.size(); ++k) {
+    EXPECT_GT(points[k].x, points[k - 1].x);
+    EXPECT_LT(points[k].y, points[k - 1].y);
+  }
+}
+
 // The reading cases: numbers with D exponents and bare points, tabs, a word
 // of 25 characters, a line of more than 64 words, CRLF ends, a short row, a
 // blank line and a blank last line.

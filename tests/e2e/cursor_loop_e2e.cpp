@@ -244,6 +244,53 @@ TEST(CursorLoopE2E, BoxInOneColumnRedrawsWithTheOldScale) {
   EXPECT_EQ(reported(r, "ycontrol"), "5 5 0 8");
 }
 
+// The text of command a starts where the crosshair stood: its x from the
+// page's X origin (1.0 inch), its y from the Y origin (0.6 inch).  The
+// crosshair at terminal (300, 200) is (2.2031, 1.4699) inches.
+TEST(CursorLoopE2E, AnnotationStartsAtTheCrosshair) {
+  E2E_REQUIRE("xyplot_page");
+  const e2e::RunResult r =
+      draw(two_curves, "X F\na" + crosshair_report(' ', 300, 200) + "Hi there\nq");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  const std::vector<Rec> recs = records(r.file("plot.plt"));
+  const auto text = std::find_if(recs.begin(), recs.end(), [](const Rec& x) {
+    return x.op == op_text && x.text == "Hi there";
+  });
+  ASSERT_NE(text, recs.end());
+  EXPECT_EQ(text->hx, 722);  // (300.5 / 136.4 - 1.0) * 600
+  EXPECT_EQ(text->hy, 522);  // (200.5 / 136.4 - 0.6) * 600
+}
+
+// Ctrl-A: the largest annotation height the plot records carry (32767
+// record units, 54.61167 inches) is taken; one beyond it is asked again.
+TEST(CursorLoopE2E, AnnotationHeightUpToTheRecordsLimit) {
+  E2E_REQUIRE("xyplot_page");
+  const std::string refusal =
+      " ERROR:  The annotation height must lie between 0.001 and 54.6 inches;  try again\n";
+  struct Case {
+    std::string height_answers;
+    int refusals;
+    int record_height;
+  };
+  const Case cases[] = {{"54.6116667\n", 0, 32767}, {"54.62\n0.2\n", 1, 120}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.height_answers);
+    const e2e::RunResult r = draw(two_curves, "X F\n\x01" + c.height_answers + "a" +
+                                                  crosshair_report(' ', 300, 200) + "Hi\nq");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    int refusals = 0;
+    for (auto at = r.out.find(refusal); at != std::string::npos; at = r.out.find(refusal, at + 1)) {
+      ++refusals;
+    }
+    EXPECT_EQ(refusals, c.refusals) << r.out;
+    const std::vector<Rec> recs = records(r.file("plot.plt"));
+    const auto text = std::find_if(recs.begin(), recs.end(),
+                                   [](const Rec& x) { return x.op == op_text && x.text == "Hi"; });
+    ASSERT_NE(text, recs.end());
+    EXPECT_EQ(text->w1, c.record_height);
+  }
+}
+
 TEST(CursorLoopE2E, RedrawnPagesRenderedByGhostscript) {
   E2E_REQUIRE("xyplot_page");
   if (!std::filesystem::exists("/usr/bin/gs")) GTEST_SKIP() << "Ghostscript is not installed";

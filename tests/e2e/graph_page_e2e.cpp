@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -553,6 +554,39 @@ TEST(GraphPageE2E, ValuesNearTheFloatLimitAreDrawnWhereTheyBelong) {
       EXPECT_NEAR(path[i].w1, px(static_cast<float>(c.x[i])), 2.0) << "point " << i;
       EXPECT_NEAR(path[i].w2, py(static_cast<float>(c.y[i])), 2.0) << "point " << i;
     }
+  }
+}
+
+// Manual axes place the points by their own scale: the data per inch of an
+// axis is its step times its interval count over its length (X from 0 by
+// 0.5 over 12 intervals on 6 inches: 1 a inch), and a point is inside the
+// frame up to the length of its own axis (a Y axis of 3 inches under an X
+// axis of 6: y = 5 lies above the frame, and the line goes round it).
+TEST(GraphPageE2E, ManualAxesPlacePointsByTheirOwnScale) {
+  E2E_REQUIRE("xyplot_page");
+  struct Case {
+    std::string axes;
+    std::string points;
+    std::vector<std::array<int, 3>> path;  // opcode, x, y
+  };
+  const Case cases[] = {
+      {"xcontrol 6 12 0 0.5\nycontrol 5 5 0 1\n", "1 1\n2 3\n",
+       {{op_move, 600, 600}, {op_draw, 1200, 1800}}},
+      {"xcontrol 6 6 0 1\nycontrol 5 10 0 0.5\n", "1 1\n2 3\n",
+       {{op_move, 600, 600}, {op_draw, 1200, 1800}}},
+      {"xcontrol 6 6 0 1\nycontrol 3 3 0 1\n", "1 1\n2 2\n3 5\n4 1\n",
+       {{op_move, 600, 600}, {op_draw, 1200, 1200}, {op_move, 1800, 1800}, {op_move, 2400, 600}}},
+      {"xcontrol 3 3 0 1\nycontrol 6 6 0 1\n", "1 1\n2 2\n5 3\n1 4\n",
+       {{op_move, 600, 600}, {op_draw, 1200, 1200}, {op_move, 1800, 1800}, {op_move, 600, 2400}}},
+  };
+  for (const Case& c : cases) {
+    const std::string page = "devs F\n" + c.axes + "curve 0 0 1 0 1\n" + c.points;
+    SCOPED_TRACE(page);
+    const e2e::RunResult r = draw(page);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    std::vector<std::array<int, 3>> path;
+    for (const Rec& x : curve_path(records(r.file("plot.plt")))) path.push_back({x.op, x.w1, x.w2});
+    EXPECT_EQ(path, c.path);
   }
 }
 

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -402,6 +403,10 @@ RunResult run(const RunOptions& o) {
     }
     ::dup2(err_write.get(), 2);
     ::signal(SIGPIPE, SIG_DFL);  // as a shell would start it
+    if (o.file_size_limit) {
+      const rlimit limit{*o.file_size_limit, *o.file_size_limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execve(path.c_str(), argv.data(), envp.data());
     const int e = errno;

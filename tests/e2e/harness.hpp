@@ -49,6 +49,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -84,6 +85,7 @@ struct RunOptions {
   std::map<std::string, std::string> env;    // added to (or replacing in) the environment
   std::chrono::milliseconds timeout{30000};  // the whole run
   std::optional<Companion> beside;           // a program run beside it
+  std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE in bytes, when given
 };
 
 struct RunResult {

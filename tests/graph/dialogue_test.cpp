@@ -121,7 +121,8 @@ TEST(DrawableAnswers, AxisValuesThatGiveNoAxisAreRefused) {
     bool ok;
   };
   for (const Interval c : {Interval{0.0f, false}, Interval{0.99f, false}, Interval{1.0f, true},
-                           Interval{6.2525f, true}, Interval{-6.0f, false},
+                           Interval{6.2525f, true}, Interval{10000.0f, true},
+                           Interval{10000.5f, false}, Interval{-6.0f, false},
                            Interval{1.0e30f, false}}) {
     EXPECT_EQ(graph::drawable_interval_code(c.code), c.ok) << c.code;
   }

@@ -103,6 +103,13 @@ TEST_F(ErrorBars, BarsLeavingTheFrameStopAtItsEdge) {
   EXPECT_EQ(lines, (Lines{"M 588 600", "M 600 600", "D 600 3000", "M 588 3000"}));
 }
 
+TEST_F(ErrorBars, ACapAboveTheFrameIsNotDrawn) {
+  // from y 8 to 11 units: 4 .. 5.5 inches, above the 5-inch frame (under
+  // the 6 inches of the X axis) the upper cap is left out
+  const Lines lines = draw(Pair({1}, {9.5f}, {0}, {1.5f}, 100, 100));
+  EXPECT_EQ(lines, (Lines{"M 588 3000", "M 600 3000", "D 600 2400", "M 588 2400", "D 612 2400"}));
+}
+
 // Mended faults.
 
 TEST_F(ErrorBars, LastCurveWithoutExtentsColumnDrawsNothingAndSaysSo) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 #include <string>
 #include <vector>
@@ -123,6 +124,14 @@ TEST_F(Histograms, UndrawnCurveStillHoldsItsSlice) {
   EXPECT_EQ(fills(lines), (Lines{"600 0 - 840 1200", "1200 0 - 1440 1200"}));
   EXPECT_EQ(lines[0], "C 000000");
   EXPECT_EQ(lines[1], "P18");
+  // Nor is it outlined: the second curve alone is.
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "C 79cdcd"), 1);
+  // A curve of colour 1 (black) is drawn, and outlined.
+  Page black(2, -1.0f);
+  black.curve({0, 1}, {1, 1}, 999, 1);
+  const Lines drawn = draw(black);
+  EXPECT_EQ(fills(drawn).size(), 2u);
+  EXPECT_EQ(std::count(drawn.begin(), drawn.end(), "C 79cdcd"), 1);
 }
 
 TEST_F(Histograms, CurveWithoutPointsStopsEverything) {

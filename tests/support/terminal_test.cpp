@@ -1,9 +1,13 @@
 #include "support/terminal.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/messages.hpp"
@@ -12,6 +16,8 @@
 #include "tests/support/test_session.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -357,6 +363,124 @@ TEST_F(RawMode, SignalRestoreLeavesNothingForTheStop) {
   const int sets = tty.sets;
   EXPECT_THROW(support::stop_program(support::exit_normal), support::StopRequested);
   EXPECT_EQ(tty.sets, sets);
+}
+
+// --- reads that a noted signal ends ---------------------------------------
+
+class Interruptions : public support_testing::WorkingFolder {
+ protected:
+  void SetUp() override {
+    support_testing::WorkingFolder::SetUp();
+    support::register_cleanup([this] { ++cleanups_run_; });
+  }
+  int cleanups_run_ = 0;
+};
+
+// A signal noted while the reader waits (its source interrupted): the read
+// ends the program, saying which signal, and the clean-ups run.
+TEST_F(Interruptions, ANotedSignalEndsTheNextWait) {
+  int calls = 0;
+  term::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
+    if (++calls == 1) {
+      buffer[0] = 'a';
+      buffer[1] = '\n';
+      return 2;
+    }
+    term::note_interruption(SIGTERM);
+    term::note_interruption(SIGINT);  // the first one noted is told
+    errno = EINTR;
+    return -1;
+  });
+  EXPECT_EQ(term::read_line(), "a");
+  EXPECT_EQ(term::interruption(), 0);
+  try {
+    (void)term::read_byte();
+    ADD_FAILURE() << "the read went on";
+  } catch (const support::StopRequested& stop) {
+    EXPECT_EQ(stop.status, support::exit_fatal);
+  }
+  EXPECT_EQ(term::interruption(), SIGTERM);
+  EXPECT_EQ(term::take_output(), " FATAL ERROR:  Interrupted by SIGTERM\n");
+  EXPECT_EQ(cleanups_run_, 1);
+  EXPECT_EQ(calls, 2);
+}
+
+// Noted before a read: the read ends the program before it takes a byte,
+// and the waits of the stop's clean-ups wait for nothing.
+TEST_F(Interruptions, ANotedSignalEndsBeforeAnyByteIsTaken) {
+  int calls = 0;
+  term::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
+    ++calls;
+    buffer[0] = 'x';
+    buffer[1] = '\n';
+    return 2;
+  });
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  int waited = -2;
+  std::chrono::steady_clock::duration took{};
+  support::register_cleanup([&] {
+    pollfd p{fds[0], POLLIN, 0};
+    const auto start = std::chrono::steady_clock::now();
+    waited = term::wait_ready(&p, 1, 5000);  // nothing will come
+    took = std::chrono::steady_clock::now() - start;
+  });
+  term::note_interruption(SIGHUP);
+  EXPECT_THROW((void)term::read_line(), support::StopRequested);
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(waited, 0);
+  EXPECT_LT(took, std::chrono::seconds(1)) << "a wait after the signal was begun";
+  EXPECT_EQ(cleanups_run_, 1);
+  EXPECT_EQ(term::take_output(), " FATAL ERROR:  Interrupted by SIGHUP\n");
+  ::close(fds[0]);
+  ::close(fds[1]);
+}
+
+// The real standard input (a pipe that stays empty): a signal whose handler
+// notes it interrupts the wait under way.  (Were it missed, a line written
+// after two seconds ends the wait and the test fails instead of hanging.)
+TEST_F(Interruptions, ASignalEndsAWaitOnTheRealInput) {
+  const int saved_in = ::dup(0), saved_out = ::dup(1);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::pipe(out), 0);
+  ::fcntl(out[0], F_SETFL, O_NONBLOCK);
+  ::dup2(in[0], 0);
+  ::dup2(out[1], 1);
+  term::use_real();
+  struct sigaction note {}, before {};
+  note.sa_handler = [](int) { term::note_interruption(SIGINT); };
+  sigemptyset(&note.sa_mask);
+  ::sigaction(SIGUSR1, &note, &before);
+  const pthread_t reader = ::pthread_self();
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ::pthread_kill(reader, SIGUSR1);
+    for (int i = 0; i < 200 && !done; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) (void)!::write(in[1], "late\n", 5);
+  });
+  bool stopped = false;
+  try {
+    (void)term::read_line();
+  } catch (const support::StopRequested& stop) {
+    stopped = stop.status == support::exit_fatal;
+  }
+  done = true;
+  other.join();
+  ::sigaction(SIGUSR1, &before, nullptr);
+  term::flush();
+  std::string shown(256, '\0');
+  const ssize_t k = ::read(out[0], shown.data(), shown.size());
+  shown.resize(k > 0 ? static_cast<std::size_t>(k) : 0);
+  ::dup2(saved_in, 0);
+  ::dup2(saved_out, 1);
+  for (const int fd : {saved_in, saved_out, in[0], in[1], out[0], out[1]}) ::close(fd);
+  term::use_memory("");
+  EXPECT_TRUE(stopped);
+  EXPECT_EQ(shown, " FATAL ERROR:  Interrupted by SIGINT\n");
+  EXPECT_EQ(cleanups_run_, 1);
 }
 
 }  // namespace
