@@ -30,17 +30,18 @@ using fits::record_bytes;
 using fits::record_offset;
 
 // ---------------------------------------------------------------------------
-// Signals.  While a working copy exists, SIGINT, SIGTERM and SIGHUP remove
-// it and then end the program as they would have (the disposition before
-// ours, and the signal again).  The handler may only make async-signal-safe
-// calls, so it removes the copy by its name kept as plain characters, past
-// the units (which are of no use in a dying program).
+// Signals.  While a working copy exists, the signals that ask the program
+// to end (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP) remove it and then end the
+// program as they would have (the disposition before ours, and the signal
+// again).  The handler may only make async-signal-safe calls, so it removes
+// the copy by its name kept as plain characters, past the units (which are
+// of no use in a dying program).
 
-constexpr std::array<int, 3> removal_signals = {SIGINT, SIGTERM, SIGHUP};
+constexpr auto removal_signals = support::ending_signals;
 
 struct CopySignals {
   std::array<char, 8192> path{};  // the copy to remove; empty: none
-  std::array<struct sigaction, 3> previous{};
+  std::array<struct sigaction, removal_signals.size()> previous{};
   bool installed = false;
 };
 

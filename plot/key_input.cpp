@@ -10,6 +10,7 @@
 #include "plot/backend.hpp"
 #include "plot/devices.hpp"
 #include "plot/tek_driver.hpp"
+#include "support/signal_hold.hpp"
 #include "support/terminal.hpp"
 
 namespace plot {
@@ -18,13 +19,14 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Raw mode itself is the terminal's (support::terminal); here are the
-// signal handlers that restore it when Ctrl-C, SIGTERM or SIGHUP end the
-// program while a key is awaited.
+// signal handlers that restore it when a signal that asks the program to
+// end (support::ending_signals: Ctrl-C, Ctrl-\, SIGTERM, SIGHUP) ends it
+// while a key is awaited.
 
 struct HandlerState {
   bool installed = false;
   int held = 0;  // SignalsRestoreTheTerminal objects alive
-  struct sigaction previous[3]{};
+  struct sigaction previous[support::ending_signals.size()]{};
   // Written first by the handler: the bytes that take a terminal in
   // graphics back to text (its text window on an Xterm).
   char leave[16]{};
@@ -36,7 +38,8 @@ HandlerState& handler_state() {
   return s;
 }
 
-constexpr int restored_signals[3] = {SIGINT, SIGTERM, SIGHUP};
+constexpr auto restored_signals = support::ending_signals;
+constexpr std::size_t restored_count = restored_signals.size();
 
 // The terminal back as it was, then the signal's previous disposition, and
 // the signal again: the program ends (or goes on) as it would have without
@@ -46,7 +49,7 @@ void on_signal(int sig) {
   if (const std::sig_atomic_t n = s.leave_length; n > 0)
     (void)::write(STDOUT_FILENO, s.leave, static_cast<std::size_t>(n));
   support::terminal::leave_raw_mode_in_signal();
-  for (int i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < restored_count; ++i) {
     if (restored_signals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);
   }
   ::raise(sig);
@@ -71,14 +74,16 @@ void install_handlers() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
+  for (std::size_t i = 0; i < restored_count; ++i)
+    ::sigaction(restored_signals[i], &sa, &s.previous[i]);
   s.installed = true;
 }
 
 void remove_handlers() {
   HandlerState& s = handler_state();
   if (!s.installed || s.held > 0) return;
-  for (int i = 0; i < 3; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
+  for (std::size_t i = 0; i < restored_count; ++i)
+    ::sigaction(restored_signals[i], &s.previous[i], nullptr);
   s.installed = false;
 }
 

@@ -9,7 +9,8 @@
 //
 // Raw mode is set only when standard input is a terminal whose attributes
 // could be read, and is undone on every way out: the normal return, an
-// exception, stop_program and the signals SIGINT, SIGTERM and SIGHUP.
+// exception, stop_program and the signals SIGINT, SIGQUIT, SIGTERM and
+// SIGHUP.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +29,8 @@ void sys_keyset(std::int32_t flag);
 // The next byte of standard input (0..255), or -1 at end of input.
 void sys_keyin(std::int32_t& key);
 
-// While one lives (the graph driver's cursor loop), SIGINT, SIGTERM and
-// SIGHUP first give the terminal back: a terminal in graphics leaves them
+// While one lives (the graph driver's cursor loop), SIGINT, SIGQUIT,
+// SIGTERM and SIGHUP first give the terminal back: a terminal in graphics leaves them
 // (an Xterm returns to its text window) and raw mode is undone; then the
 // signal takes its course.  Outside, only raw key reads do so.
 class SignalsRestoreTheTerminal {
