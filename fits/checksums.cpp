@@ -1,6 +1,7 @@
 #include "fits/checksums.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,22 +20,22 @@ std::int64_t card_offset(const CardPlace& place) {
          static_cast<std::int64_t>(place.slot - 1) * static_cast<std::int64_t>(card_length);
 }
 
-// The header records of map `map`, or an empty range when the unit is not
-// indexed or the map lies outside it.
-RecordRange header_of(int lu, int map) {
-  if (!valid_unit(lu) || map < 0 || map >= map_slots) return {};
+// The header records of map `map`, or nothing when the unit is not indexed
+// or the map lies outside it.
+std::optional<RecordRange> header_of(int lu, int map) {
+  if (!valid_unit(lu) || map < 0 || map >= map_slots) return std::nullopt;
   const UnitIntegers& ix = fitsfacts_integer4[lu];
-  if (ix.state != IndexState::ok || map > ix.map_count) return {};
+  if (ix.state != IndexState::ok || map > ix.map_count) return std::nullopt;
   return ix.header_records[map];
 }
 
 }  // namespace
 
 std::error_code drop_checksums(FileRewrite& rewrite, int lu, int map, std::int64_t keep) {
-  const RecordRange header = header_of(lu, map);
-  if (header.count() == 0) return {};
+  const auto header = header_of(lu, map);
+  if (!header) return {};
   std::vector<std::int64_t> at;
-  if (auto ec = visit_header_cards(lu, header,
+  if (auto ec = visit_header_cards(lu, *header,
                                    [&](const CardPlace& place, std::string_view card,
                                        const HeaderRecord&) {
                                      if (card_text::is_checksum_card(card) &&
@@ -50,12 +51,12 @@ std::error_code drop_checksums(FileRewrite& rewrite, int lu, int map, std::int64
 }
 
 void recheck_checksums(int lu, int map) {
-  const RecordRange header = header_of(lu, map);
-  if (header.count() == 0) return;
+  const auto header = header_of(lu, map);
+  if (!header) return;
   bool found = false;
   // A header that cannot be read is taken to hold them: the pixel writers
   // then look again rather than leave a stale sum behind.
-  if (visit_header_cards(lu, header, [&](const CardPlace&, std::string_view card,
+  if (visit_header_cards(lu, *header, [&](const CardPlace&, std::string_view card,
                                          const HeaderRecord&) {
         found = card_text::is_checksum_card(card);
         return found;
@@ -63,7 +64,7 @@ void recheck_checksums(int lu, int map) {
     found = true;
   UnitIntegers& ix = fitsfacts_integer4[lu];
   for (int m = 0; m <= std::min(ix.map_count, max_maps); ++m)
-    if (ix.header_records[m].first == header.first) fitsfacts_logicals[lu].checksums[m] = found;
+    if (ix.header_records[m].first == header->first) fitsfacts_logicals[lu].checksums[m] = found;
 }
 
 bool drop_checksums_before_pixels(std::string_view routine, int lu, int map) {

@@ -249,6 +249,7 @@ struct PixelScenario {
   std::vector<std::string> seam;      // the arguments of fitstool_seam
   const char* signal_name;
   int failing_write;                  // the write of unit 11 that fails (0: none)
+  bool sums = false;                  // the header holds CHECKSUM and DATASUM
 };
 
 void PrintTo(const PixelScenario& c, std::ostream* os) { *os << c.name; }
@@ -263,13 +264,17 @@ TEST_P(InterruptedPixelWrite, EveryPixelFirstThenStatusOne) {
   ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
   std::vector<double> values(static_cast<std::size_t>(c.columns * c.rows));
   for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.5 * static_cast<double>(i);
-  const std::string original = file_of({with_data(image(-64, {c.columns, c.rows}), values)});
+  Hdu map = image(-64, {c.columns, c.rows});
+  if (c.sums) map.cards = {string_card("CHECKSUM", "9aLBBZJA9ZJAAZJA"), string_card("DATASUM", "1")};
+  const std::string original = file_of({with_data(map, values)});
   constexpr double value = -2.25;
   std::vector<double> changed = values;
   for (std::int64_t r = c.r1; r <= c.r2; ++r)
     for (std::int64_t col = c.c1; col <= c.c2; ++col)
       changed[static_cast<std::size_t>((r - 1) * c.columns + col - 1)] = value;
-  const std::string rewritten = file_of({with_data(image(-64, {c.columns, c.rows}), changed)});
+  // The sums no longer hold: blank cards where they stood.
+  if (c.sums) map.cards = {raw_card(""), raw_card("")};
+  const std::string rewritten = file_of({with_data(map, changed)});
 
   e2e::RunOptions o;
   o.program = "fitstool_seam";
@@ -323,6 +328,9 @@ INSTANTIATE_TEST_SUITE_P(
                       {"signal:write:8:" + std::to_string(SIGTERM) + ":11"}, "SIGTERM", 0},
         PixelScenario{"ctrl_backslash_inside_an_area", 6, 600, 400, 1, 600, 1, 400,
                       {"signal:write:2:" + std::to_string(SIGQUIT) + ":11"}, "SIGQUIT", 0},
+        // The signal comes as the stale sums are dropped, before any pixel.
+        PixelScenario{"ctrl_c_as_the_sums_are_dropped", 6, 600, 400, 1, 600, 1, 400,
+                      {"signal:write:1:" + std::to_string(SIGINT) + ":11"}, "SIGINT", 0, true},
         // The fourth write fails after the signal came at the second.
         PixelScenario{"term_then_a_failing_write", 6, 600, 400, 1, 600, 1, 400,
                       {"signal:write:2:" + std::to_string(SIGTERM) + ":11",

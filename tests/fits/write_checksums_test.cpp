@@ -173,6 +173,17 @@ TEST_F(Checksums, ASumTheEditWritesIsKept) {
   EXPECT_TRUE(flagged(1));
 }
 
+TEST_F(Checksums, ASumAppendedToAFullHeaderIsKept) {
+  two_maps(25);
+  const auto records = fits::fitsfacts_integer4[11].header_records[2].count();
+  ASSERT_EQ(fits::wrfitsmhst(11, 2, "DATASUM", "42", "C", "", 1), 0);
+  EXPECT_EQ(fits::fitsfacts_integer4[11].header_records[2].count(), records + 1);
+  EXPECT_TRUE(named(2, "CHECKSUM").empty());
+  ASSERT_EQ(named(2, "DATASUM").size(), 1u);
+  EXPECT_EQ(named(2, "DATASUM")[0].substr(0, 14), "DATASUM = '42 ");
+  EXPECT_TRUE(flagged(2));
+}
+
 // Pixels written into a map whose sums are gone do not touch its header
 // again: one write for the row.
 TEST_F(Checksums, OnlyTheFirstPixelWriteTouchesTheHeader) {
