@@ -82,6 +82,10 @@ bool keyword_is(std::string_view card, std::string_view key) noexcept {
   return keyword_equal(card, key, false);
 }
 
+bool is_checksum_card(std::string_view card) noexcept {
+  return keyword_is(card, "CHECKSUM") || keyword_is(card, "DATASUM");
+}
+
 bool keyword_names(std::string_view card, std::string_view key) noexcept {
   return keyword_equal(card, key, true);
 }

@@ -46,6 +46,10 @@ bool is_end(std::string_view card) noexcept;
 // 8 (a key longer than 8 never matches).
 bool keyword_is(std::string_view card, std::string_view key) noexcept;
 
+// Columns 1-8 are CHECKSUM or DATASUM: a card of the sums over a map's
+// header and data records, which no longer hold once either changes.
+bool is_checksum_card(std::string_view card) noexcept;
+
 // The match of a card to a keyword that users name: as keyword_is, with
 // the card's small letters taken as capitals (FITS keywords are upper case,
 // and readers find a card written in small letters by its upper-case name).

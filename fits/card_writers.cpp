@@ -11,6 +11,7 @@
 
 #include "fits/card_format.hpp"
 #include "fits/card_parse.hpp"
+#include "fits/checksums.hpp"
 #include "fits/file_growth.hpp"
 #include "fits/header_records.hpp"
 #include "fits/index.hpp"
@@ -42,14 +43,36 @@ bool read_record(int lu, std::int64_t record, HeaderRecord& out) {
   return true;
 }
 
-int write_record(int lu, std::int64_t record, const HeaderRecord& rec) {
-  FileRewrite rewrite(lu);
-  if (auto ec = rewrite.write(record_offset(record), rec.span())) {
-    report_rewrite_failure(ec, rewrite.rollback());
+std::int64_t card_offset(std::int64_t record, int slot) {
+  return record_offset(record) +
+         static_cast<std::int64_t>(slot - 1) * static_cast<std::int64_t>(card_length);
+}
+
+// The end of every edit of a map's header: its CHECKSUM and DATASUM no
+// longer hold and go in the same rewrite (all but the card the edit wrote,
+// at byte `written`), the file is written out and the rewrite committed; or
+// on any failure undone and reported.
+int finish_edit(FileRewrite& rewrite, std::error_code ec, int lu, int map_number,
+                std::int64_t written) {
+  if (!ec) ec = drop_checksums(rewrite, lu, map_number, written);
+  if (!ec) ec = support::flush_unit(lu);
+  if (ec) {
+    const std::error_code restore = rewrite.rollback();
+    recheck_checksums(lu, map_number);
+    report_rewrite_failure(ec, restore);
     return failed;
   }
   rewrite.commit();
+  recheck_checksums(lu, map_number);
   return ok;
+}
+
+int write_record(int lu, int map_number, std::int64_t record, const HeaderRecord& rec,
+                 std::int64_t written) {
+  FileRewrite rewrite(lu);
+  std::error_code ec = rewrite.failure();
+  if (!ec) ec = rewrite.write(record_offset(record), rec.span());
+  return finish_edit(rewrite, ec, lu, map_number, written);
 }
 
 void check_range(const Writer& w, int lu, int map_number) {
@@ -125,26 +148,25 @@ int append_card(int lu, int map_number, const std::string& card) {
     if (!ec && size > after) ec = rewrite.move(after, size - after, after + record_bytes);
     if (!ec) ec = rewrite.write(record_offset(header.last), rec.span());
     if (!ec) ec = rewrite.write(after, next.span());
-    if (!ec) ec = support::flush_unit(lu);
-    if (ec) {
-      report_rewrite_failure(ec, rewrite.rollback());
+    if (finish_edit(rewrite, ec, lu, map_number, card_offset(header.last, last_slot)) != ok)
       return failed;
-    }
-    rewrite.commit();
     shift_index_after(lu, header.first, header.last);
     return ok;
   }
 
   const int r = static_cast<int>(n % static_cast<std::int64_t>(cards_per_record));
   if (!read_record(lu, header.last, rec)) return failed;
+  int slot = r + 1;
   if (r >= 1 && card_text::is_end(rec.card(r))) {
     const std::string end(rec.card(r));
     rec.set_card(r, card);
     rec.set_card(r + 1, end);
+    slot = r;
   } else {
     rec.set_card(r + 1, card);
   }
-  if (write_record(lu, header.last, rec) != ok) return failed;
+  if (write_record(lu, map_number, header.last, rec, card_offset(header.last, slot)) != ok)
+    return failed;
   ix.header_card_count[map_number] += 1;
   // A plain image's primary header is map 0 and map 1 at once.
   for (int m = 0; m <= std::clamp(ix.map_count, 0, max_maps); ++m)
@@ -164,19 +186,15 @@ class RecordEdits {
   }
   bool empty() const { return edits_.empty(); }
 
-  // Writes every changed record in one rewrite: all of them or none.
-  int write(int lu) const {
+  // Writes every changed record of map `map_number`'s header in one
+  // rewrite: all of them or none.  `written` is where the edited card
+  // starts.
+  int write(int lu, int map_number, std::int64_t written) const {
     FileRewrite rewrite(lu);
     std::error_code ec = rewrite.failure();
     for (const auto& e : edits_)
       if (!ec) ec = rewrite.write(record_offset(e.record), e.rec.span());
-    if (!ec) ec = support::flush_unit(lu);
-    if (ec) {
-      report_rewrite_failure(ec, rewrite.rollback());
-      return failed;
-    }
-    rewrite.commit();
-    return ok;
+    return finish_edit(rewrite, ec, lu, map_number, written);
   }
 
  private:
@@ -197,6 +215,7 @@ int replace_card(int lu, int map_number, const std::string& key, const std::stri
   found = false;
   std::int64_t seen = 0;
   bool continued = false;  // the card before was replaced and its value goes on
+  std::int64_t written = -1;
   RecordEdits edits;
   const bool read = scan_header(lu, map_number, [&](const CardPlace& place,
                                                     std::string_view text,
@@ -211,11 +230,12 @@ int replace_card(int lu, int map_number, const std::string& key, const std::stri
     found = true;
     continued = card_text::string_continues(text);
     edits.at(place.record, rec).set_card(place.slot, card);
+    written = card_offset(place.record, place.slot);
     return false;
   });
   if (!read) return failed;
   if (edits.empty()) return ok;
-  return edits.write(lu);
+  return edits.write(lu, map_number, written);
 }
 
 std::int64_t count_cards(int lu, int map_number, const std::string& key, bool& read) {

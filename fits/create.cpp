@@ -161,7 +161,7 @@ void create_fits_file(int lu, const std::string& name, std::int32_t map_preset,
     for (std::int64_t m = 1; m <= nmaps; ++m) headers.emplace_back((*d + 1) * (m - 1) + 2, ext);
   }
   {
-    // Ctrl-C, SIGTERM and SIGHUP wait until the file is complete (or
+    // Ctrl-C, Ctrl-\, SIGTERM and SIGHUP wait until the file is complete (or
     // removed after a failure); the program then ends, saying which.
     support::SignalHold hold;
     if (const std::error_code ec = write_new_file(lu, total, headers)) {

@@ -7,8 +7,8 @@
 // several maps is a primary header without data (NAXIS 0, EXTEND T)
 // followed by one IMAGE extension per map.  Every new header fits in one
 // record; data records are zero-filled.  The file is written whole and
-// checked before it is kept: any failure removes it again.  Ctrl-C, SIGTERM
-// and SIGHUP wait while it is written; one that arrived then ends the
+// checked before it is kept: any failure removes it again.  Ctrl-C, Ctrl-\,
+// SIGTERM and SIGHUP wait while it is written; one that arrived then ends the
 // program (status 1), saying that the new file was completed first (or
 // removed, after a failure).
 #pragma once

@@ -76,7 +76,7 @@ std::error_code FileRewrite::save_range(std::int64_t offset, std::int64_t bytes,
 }
 
 void FileRewrite::end_if_interrupted() {
-  if (support::SignalHold::arrived() == 0) return;
+  if (!acts_on_signals_ || support::SignalHold::arrived() == 0) return;
   const std::string file = support::unit_name(unit_);
   std::string fate;
   if (committed_) {
@@ -121,7 +121,7 @@ std::error_code FileRewrite::move(std::int64_t from, std::int64_t bytes, std::in
     keep_end = std::min(to + bytes, from);
   if (auto ec = save_range(keep_at, keep_end - keep_at, step)) return fail(ec);
   std::int64_t moved = 0;
-  const auto ec = copy_bytes(unit_, from, bytes, to, &moved, true);
+  const auto ec = copy_bytes(unit_, from, bytes, to, &moved, acts_on_signals_);
   if (moved == 0 && touched_nothing(ec)) return fail(ec);
   // Record what was moved, from the end that went first, so that rollback
   // copies exactly that back.

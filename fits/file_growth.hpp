@@ -10,11 +10,13 @@
 // is neither committed nor rolled back when it goes out of scope is rolled
 // back.
 //
-// Ctrl-C (SIGINT), SIGTERM and SIGHUP are held while a rewrite lives.  One
-// that arrives is acted on where the file is whole: before a step, between
-// the chunks of a move, at commit and after a rollback.  A rewrite under way
-// is then undone, a committed one is complete; either way the program ends
-// with status 1 and a fatal message saying what became of the file.
+// Ctrl-C (SIGINT), Ctrl-\ (SIGQUIT), SIGTERM and SIGHUP are held while a
+// rewrite lives.  One that arrives is acted on where the file is whole:
+// before a step, between the chunks of a move, at commit and after a
+// rollback.  A rewrite under way is then undone, a committed one is
+// complete; either way the program ends with status 1 and a fatal message
+// saying what became of the file (unless the rewrite leaves signals to its
+// caller: see leave_signals_to_caller).
 //
 // Offsets and sizes are in bytes, 64-bit.  Moves go in large chunks, from
 // the end backwards when the destination lies after the source.
@@ -74,6 +76,12 @@ class FileRewrite {
   // when a held signal has arrived.
   std::error_code rollback();
 
+  // Signals are held while the rewrite lives but not acted on: one that
+  // arrives stays held for a caller that holds signals itself and ends the
+  // program where its own, larger change is whole (or, without one, is
+  // delivered when the rewrite ends, the file whole).
+  void leave_signals_to_caller() noexcept { acts_on_signals_ = false; }
+
   // The first error of the rewrite (a failed step), if any.
   std::error_code failure() const noexcept { return failure_; }
 
@@ -106,6 +114,7 @@ class FileRewrite {
   std::error_code undo_failure_;  // the first error of the undo, once done
   bool done_ = false;             // committed or undone
   bool committed_ = false;
+  bool acts_on_signals_ = true;
 };
 
 // Copies `bytes` bytes of `unit` from offset `from` to offset `to` in

@@ -132,6 +132,7 @@ void reset_map(int lu, int m) {
   fl.truncated[m] = false;
   fl.header_damaged[m] = false;
   fl.size_untold[m] = false;
+  fl.checksums[m] = false;
   f8.bscale[m] = 1.0;
   f8.bzero[m] = 0.0;
 }
@@ -187,6 +188,7 @@ bool apply_card(int lu, int m, std::string_view card, SizeFacts& size) {
   auto& f8 = fitsfacts_real8[lu];
 
   if (ct::is_end(card)) return true;
+  if (ct::is_checksum_card(card)) fl.checksums[m] = true;
   // Only cards with a value indicator carry the facts below.
   if (card[8] != '=') return false;
   const std::string_view key = card.substr(0, 8);
@@ -479,6 +481,7 @@ void get_fits_info(int lu) {
     fl.truncated[1] = fl.truncated[0];
     fl.header_damaged[1] = fl.header_damaged[0];
     fl.size_untold[1] = fl.size_untold[0];
+    fl.checksums[1] = fl.checksums[0];
     f4.hdu_type[1] = HduType::primary;
   }
 

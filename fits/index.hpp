@@ -144,6 +144,8 @@ struct UnitLogicals {
   // format) or declares more than any file can hold: its data_bytes is 0
   // and its data run to the next record that begins an extension header.
   PerMap<bool> size_untold{};
+  // The map's header holds a CHECKSUM or DATASUM card (see checksums.hpp).
+  PerMap<bool> checksums{};
   // Some header of the file is damaged as above: the file is read, but no
   // header card is written and no map is added (nothing may be rewritten
   // on a guess about where its headers and data lie).

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fits/checksums.hpp"
 #include "fits/index.hpp"
 #include "fits/map_info.hpp"
 #include "fits/pixel_convert.hpp"
@@ -487,7 +488,8 @@ int write_row(std::string_view routine, int lu, int mapn, int planen, std::span<
   }
   const std::int64_t offset = g->offset(planen, irow, 1);
   if (!check_extent(routine, *g, offset, offset + g->row_bytes) ||
-      !check_room(routine, *g, offset + g->row_bytes))
+      !check_room(routine, *g, offset + g->row_bytes) ||
+      !drop_checksums_before_pixels(routine, lu, mapn))
     return 1;
   return write_run(routine, *g, offset, row.first(static_cast<std::size_t>(g->naxis1)));
 }
@@ -501,7 +503,9 @@ int write_area(std::string_view routine, int lu, int mapn, int planen, std::span
     return 1;
   const std::int64_t first = g->offset(planen, irow, icol);
   const std::int64_t run_bytes = std::int64_t{ncol} * g->pixel;
-  if (!check_room(routine, *g, first + std::int64_t{nrow - 1} * g->row_bytes + run_bytes)) return 1;
+  if (!check_room(routine, *g, first + std::int64_t{nrow - 1} * g->row_bytes + run_bytes) ||
+      !drop_checksums_before_pixels(routine, lu, mapn))
+    return 1;
   const auto width = static_cast<std::size_t>(ncol);
   const auto stride = static_cast<std::size_t>(ndim1);
   const auto rows = static_cast<std::size_t>(nrow);

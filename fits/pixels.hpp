@@ -19,6 +19,10 @@
 // the data lay beyond the end of the file: that part reads as stored
 // zeros).
 //
+// Writing the pixels of a map whose header holds CHECKSUM or DATASUM cards
+// first turns those cards into blank cards (see checksums.hpp): the sums
+// would no longer hold.
+//
 // A row is one positioned read or write of its bytes; a full-width area is
 // read and written in pieces of about 128 KiB, each converted while in the
 // processor's cache (as is a row longer than that); an area narrower than

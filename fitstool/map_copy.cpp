@@ -8,6 +8,7 @@
 
 #include "fits/card_format.hpp"
 #include "fits/card_parse.hpp"
+#include "fits/checksums.hpp"
 #include "fits/create.hpp"
 #include "fits/extension_form.hpp"
 #include "fits/file_growth.hpp"
@@ -32,11 +33,6 @@ using fits::record_offset;
 
 std::string_view keyword_of(std::string_view card) {
   return support::trim_right(card.substr(0, std::min<std::size_t>(8, card.size())));
-}
-
-bool is_checksum_card(std::string_view card) {
-  const auto k = keyword_of(card);
-  return k == "CHECKSUM" || k == "DATASUM";
 }
 
 const fits::UnitIntegers& facts(int lu) { return fits::fitsfacts_integer4[lu]; }
@@ -110,21 +106,6 @@ bool open_existing_output(int lu, const std::string& name) {
   fits::dfile.name = name;
   fits::get_fits_info(lu);
   return true;
-}
-
-// The offsets of the cards of map `map` whose keyword is CHECKSUM or
-// DATASUM.
-std::vector<std::int64_t> checksum_card_offsets(int lu, int map) {
-  std::vector<std::int64_t> at;
-  fits::visit_header_cards(lu, header_range(lu, map),
-                           [&](const fits::CardPlace& place, std::string_view card,
-                               const fits::HeaderRecord&) {
-                             if (is_checksum_card(card))
-                               at.push_back(record_offset(place.record) +
-                                            (place.slot - 1) * fits::card_length);
-                             return false;
-                           });
-  return at;
 }
 
 }  // namespace
@@ -495,8 +476,7 @@ int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<con
       s.rewrite = std::make_unique<fits::FileRewrite>(lu);
       s.original_size = s.rewrite->original_size();
       ec = s.rewrite->failure();
-      for (const std::int64_t at : checksum_card_offsets(lu, chosen))
-        if (!ec) ec = s.rewrite->write(at, fits::blank_card());
+      if (!ec) ec = fits::drop_checksums(*s.rewrite, lu, chosen);
       const auto info = fits::map_info(lu, chosen);
       s.placed.push_back({chosen, record_offset(info->data_records.first), info->data_bytes});
       if (ec) {
@@ -611,7 +591,7 @@ std::string single_image_header(const std::vector<std::string>& cards) {
       std::string simple = "SIMPLE  =" + std::string(20, ' ') + "T / Standard FITS file";
       text += simple + std::string(80 - simple.size(), ' ');
     } else if (k == "EXTNAME" || k == "EXTVER" || k == "PCOUNT" || k == "GCOUNT" ||
-               is_checksum_card(card)) {
+               fits::card_text::is_checksum_card(card)) {
       text += fits::blank_card();
     } else {
       text += card;
@@ -780,7 +760,7 @@ void copy_fits_records(int lu_in, int lu_out, support::FixedText<80>& filename,
     }
     support::mark_delete_on_close(lu_out, true);
     fits::fitsfacts_character[lu_out] = name;
-    // Ctrl-C, SIGTERM and SIGHUP wait until the new file is complete (or
+    // Ctrl-C, Ctrl-\, SIGTERM and SIGHUP wait until the new file is complete (or
     // removed after a failure); the program then ends, saying which.
     support::SignalHold hold;
     std::error_code ec = write_pieces(lu_in, lu_out, 0, pieces);

@@ -7,7 +7,8 @@
 // grows through one fail-safe rewrite (fits/file_growth) that covers the
 // rewrite of a plain image into extension form, every appended map and
 // every pixel written, so that on any failure it is byte-identical to what
-// it was.  Ctrl-C, SIGTERM and SIGHUP wait while a file is being written.
+// it was.  Ctrl-C, Ctrl-\, SIGTERM and SIGHUP wait while a file is being
+// written.
 // Headers and data that do not change are copied as bytes in large chunks.
 #pragma once
 

@@ -21,6 +21,8 @@
 #include "support/fixed_text.hpp"
 #include "support/messages.hpp"
 #include "support/numbers.hpp"
+#include "support/signal_hold.hpp"
+#include "support/units.hpp"
 #include "support/value_lists.hpp"
 
 namespace fitstool {
@@ -298,14 +300,21 @@ bool list_area(int lu, const fits::MapInfo& map, const PixelPath& path, Range co
 }
 
 // Sets the pixels of `columns` x `rows` to `value`.  Only those pixels are
-// written: every other pixel of the file keeps its stored bytes.
+// written: every other pixel of the file keeps its stored bytes.  Ctrl-C,
+// Ctrl-\, SIGTERM and SIGHUP wait until every pixel is written (or a write
+// has failed); one that arrived then ends the program, saying so.
 template <class T>
 bool fill_area(int lu, Range columns, Range rows, T value) {
   if (columns.empty() || rows.empty()) return true;
   const std::vector<T> block(block_shape(columns, rows).values(), value);
-  return for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
+  const support::SignalHold hold;
+  const bool written = for_blocks(columns, rows, [&](int icol, int ncol, int jrow, int nrow) {
     return write_area(lu, std::span<const T>(block), ncol, icol, ncol, jrow, nrow) == 0;
   });
+  const std::string file = support::unit_name(lu);
+  support::end_if_signal_arrived(written ? "the change to " + file + " was completed first"
+                                         : "the change to " + file + " could not be completed");
+  return written;
 }
 
 // Calls `work` with a value of the type in which the map's values are

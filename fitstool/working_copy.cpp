@@ -30,17 +30,18 @@ using fits::record_bytes;
 using fits::record_offset;
 
 // ---------------------------------------------------------------------------
-// Signals.  While a working copy exists, SIGINT, SIGTERM and SIGHUP remove
-// it and then end the program as they would have (the disposition before
-// ours, and the signal again).  The handler may only make async-signal-safe
-// calls, so it removes the copy by its name kept as plain characters, past
-// the units (which are of no use in a dying program).
+// Signals.  While a working copy exists, the signals that ask the program
+// to end (Ctrl-C, Ctrl-\, SIGTERM, SIGHUP) remove it and then end the
+// program as they would have (the disposition before ours, and the signal
+// again).  The handler may only make async-signal-safe calls, so it removes
+// the copy by its name kept as plain characters, past the units (which are
+// of no use in a dying program).
 
-constexpr std::array<int, 3> removal_signals = {SIGINT, SIGTERM, SIGHUP};
+constexpr auto removal_signals = support::ending_signals;
 
 struct CopySignals {
   std::array<char, 8192> path{};  // the copy to remove; empty: none
-  std::array<struct sigaction, 3> previous{};
+  std::array<struct sigaction, removal_signals.size()> previous{};
   bool installed = false;
 };
 
@@ -108,11 +109,6 @@ std::string integer_card(std::string_view keyword, std::int64_t value) {
       keyword, *fits::value_field(static_cast<double>(value), fits::ValueForm::int32), "");
 }
 
-bool is_checksum(std::string_view card) {
-  const std::string k = keyword_of(card);
-  return k == "CHECKSUM" || k == "DATASUM";
-}
-
 // The header cards of a map with new values: NAXIS1 and NAXIS2 replaced in
 // place when the size changes (their comments dropped), checksums dropped
 // (they no longer hold), the caller's edit, END last.
@@ -124,7 +120,7 @@ std::optional<std::string> resized_header(int lu, const MapResize& r, bool new_s
   std::vector<std::string> kept;
   for (std::string& card : cards) {
     const std::string k = keyword_of(card);
-    if (is_checksum(card)) continue;
+    if (fits::card_text::is_checksum_card(card)) continue;
     if (new_size && k == "NAXIS1") card = integer_card("NAXIS1", r.columns);
     if (new_size && k == "NAXIS2") card = integer_card("NAXIS2", r.rows);
     kept.push_back(std::move(card));
@@ -155,7 +151,7 @@ bool plan_copy(int lu, std::int64_t size, std::span<const MapResize> resized,
     if (!new_size) {
       if (!r.new_values) continue;
       if (!read_header_cards(lu, r.map, cards)) return false;
-      if (std::none_of(cards.begin(), cards.end(), is_checksum)) continue;
+      if (std::none_of(cards.begin(), cards.end(), fits::card_text::is_checksum_card)) continue;
     }
     const std::int64_t start = record_offset(map.header_records.first);
     const std::int64_t data = record_offset(map.data_records.first);

@@ -12,8 +12,8 @@
 //   - on every exit other than a successful Save it is removed: Save As,
 //     any failure, the object going out of scope, the program stopping
 //     (end of input at a prompt, a fatal error: a registered clean-up) and
-//     SIGINT, SIGTERM and SIGHUP (a handler that removes it, then lets the
-//     signal end the program as it would have);
+//     SIGINT, SIGQUIT, SIGTERM and SIGHUP (a handler that removes it, then
+//     lets the signal end the program as it would have);
 //   - Save syncs the copy, gives it the input's permission bits and renames
 //     it over the input, then syncs the folder, with those signals held; on
 //     any failure the input file is untouched and the user chooses again.

@@ -12,8 +12,12 @@
 // After each operation: refused or failed (status not 0), the file is
 // byte-identical to before; done, the data of every map are unchanged
 // (whole data records for a card write; the declared data for the rewrite
-// into extension form).  Either way the index the library keeps equals a
-// fresh index of the file's bytes, and nothing stops the program.
+// into extension form), and a card write that changed the file changed the
+// header it edits only, which then holds no CHECKSUM or DATASUM card but
+// one the edit wrote itself.  Either way the index the library keeps
+// (which headers hold those cards among it) equals a fresh index of the
+// file's bytes, and nothing stops the program.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -24,6 +28,7 @@
 
 #include "fits/card_writers.hpp"
 #include "fits/extension_form.hpp"
+#include "fits/header_records.hpp"
 #include "fits/index.hpp"
 #include "fuzz/fits_session.hpp"
 
@@ -35,10 +40,12 @@ constexpr int lu = file_unit;
 constexpr std::size_t control_bytes = 16;
 
 // Keywords the index does not read (so a write leaves every fact of a fresh
-// index as it was), commentary keywords, and keywords the writers refuse.
-constexpr std::array<std::string_view, 16> keywords{
-    "OBJECT", "FUZZSTR", "EXPTIME", "DATE-OBS", "OBSERVER", "CDELT1", "CRVAL2", "HISTORY",
-    "COMMENT", "FUZZ_1", "ORIGIN", "", "TELESCOP", "ENDTIME", "lower", "BAD KEY"};
+// index as it was), commentary keywords, keywords the writers refuse, and
+// the sums a write drops (unless it writes one itself).
+constexpr std::array<std::string_view, 18> keywords{
+    "OBJECT", "FUZZSTR", "EXPTIME", "DATE-OBS", "OBSERVER", "CDELT1", "CRVAL2",  "HISTORY",
+    "COMMENT", "FUZZ_1", "ORIGIN", "",        "TELESCOP", "ENDTIME", "lower", "BAD KEY",
+    "CHECKSUM", "DATASUM"};
 
 const std::array<double, 16> values{0.0,
                                     1.25,
@@ -99,9 +106,47 @@ void check_kept_index(const Bytes& file) {
   support::close_unit(check_unit);
 }
 
+// The cards of every map's header (0 .. map count), as the index places
+// them: nothing for a header that cannot be read.
+std::vector<std::vector<std::string>> headers() {
+  std::vector<std::vector<std::string>> out;
+  for (int m = 0; m <= std::min(fits::fitsfacts_integer4[lu].map_count, fits::max_maps); ++m) {
+    fits::HeaderCards h;
+    if (fits::read_header_cards(lu, m, h)) h.cards.clear();
+    out.push_back(std::move(h.cards));
+  }
+  return out;
+}
+
+// The map an operation works on.
+int map_of(const Operation& op) { return op.map % (fits::fitsfacts_integer4[lu].map_count + 1); }
+
+// A card write that changed the file: every other header as it was (a
+// header that grew by a record moves those after it, not their cards); the
+// edited one without sums but the one it wrote.
+void check_card_write(const Operation& op, int map,
+                      const std::vector<std::vector<std::string>>& before) {
+  const auto after = headers();
+  check(after.size() == before.size(), "a card write keeps the number of maps");
+  const auto& f4 = fits::fitsfacts_integer4[lu];
+  const auto edited = f4.header_records[static_cast<std::size_t>(map)].first;
+  const std::string_view keyword = keywords[op.keyword % keywords.size()];
+  const bool writes_a_sum = keyword == "CHECKSUM" || keyword == "DATASUM";
+  for (std::size_t m = 0; m < after.size(); ++m) {
+    if (f4.header_records[m].first != edited) {
+      check(after[m] == before[m], "a card write changes only the header it edits",
+            static_cast<long long>(m));
+      continue;
+    }
+    const auto sums = std::count_if(after[m].begin(), after[m].end(), [](const std::string& c) {
+      return fits::card_text::is_checksum_card(c);
+    });
+    check(sums <= (writes_a_sum ? 1 : 0), "a card write drops the sums of its header", sums);
+  }
+}
+
 int run(const Operation& op, std::uint8_t extra) {
-  const int maps = fits::fitsfacts_integer4[lu].map_count;
-  const int map = op.map % (maps + 1);
+  const int map = map_of(op);
   const std::string_view keyword = keywords[op.keyword % keywords.size()];
   const double value = values[op.value % values.size()];
   const std::string_view format = formats[(op.value / 16) % formats.size()];
@@ -141,6 +186,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool conversion = op.kind % 7 == 6;
     const Bytes before = file_bytes(lu);
     const std::vector<Bytes> data_before = data_of(before, conversion);
+    const auto headers_before = headers();
+    const int map = map_of(op);
     if (k == 0 && control[0] >= 128)
       support::inject_write_failure((control[0] & 63) + 1, false, std::size_t{control[1]} * 37, lu);
     int rc = -1;
@@ -156,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "the converted image keeps its data");
       } else {
         check(data_after == data_before, "a card write keeps every map's data");
+        if (after != before) check_card_write(op, map, headers_before);
       }
     }
     check_kept_index(after);

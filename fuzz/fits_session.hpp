@@ -145,7 +145,7 @@ struct IndexFacts {
   fits::PerMap<std::int64_t> data_bytes{};
   fits::PerMap<fits::HduType> hdu_type{};
   fits::PerMap<std::int32_t> bitpix{}, naxis{}, naxis1{}, naxis2{}, naxis3{};
-  fits::PerMap<bool> truncated{}, header_damaged{};
+  fits::PerMap<bool> truncated{}, header_damaged{}, checksums{};
   bool damaged = false;
 };
 
@@ -159,7 +159,7 @@ inline IndexFacts index_facts(int unit) {
   return {f4.state,     f4.form,       f4.record_count, f4.map_count,          f4.hdu_count,
           f4.header_records, f4.data_records, f4.header_card_count, f4.data_bytes, f4.hdu_type,
           f4.bitpix,    f4.naxis,      f4.naxis1,       f4.naxis2,             f4.naxis3,
-          fl.truncated, fl.header_damaged, fl.damaged};
+          fl.truncated, fl.header_damaged, fl.checksums, fl.damaged};
 }
 
 // Which fact differs between two indexes of maps 0..map count (nullptr: none).
@@ -183,6 +183,7 @@ inline const char* index_difference(const IndexFacts& a, const IndexFacts& b) {
       return "axes";
     if (a.truncated[i] != b.truncated[i]) return "truncated";
     if (a.header_damaged[i] != b.header_damaged[i]) return "header damaged";
+    if (a.checksums[i] != b.checksums[i]) return "checksum cards";
   }
   return nullptr;
 }

@@ -11,6 +11,7 @@
 #include "plot/backend.hpp"
 #include "plot/devices.hpp"
 #include "plot/tek_driver.hpp"
+#include "support/signal_hold.hpp"
 #include "support/terminal.hpp"
 
 namespace plot {
@@ -19,13 +20,14 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Raw mode itself is the terminal's (support::terminal); here are the
-// signal handlers that restore it when Ctrl-C, Ctrl-\ (SIGQUIT), SIGTERM or
-// SIGHUP end the program while a key is awaited.
+// signal handlers that restore it when a signal that asks the program to
+// end (support::ending_signals: Ctrl-C, Ctrl-\, SIGTERM, SIGHUP) arrives
+// while a key is awaited.
 
 struct HandlerState {
   bool installed = false;
   volatile std::sig_atomic_t held = 0;  // SignalsRestoreTheTerminal objects alive
-  struct sigaction previous[4]{};
+  struct sigaction previous[support::ending_signals.size()]{};
   // Written first by the handler: the bytes that take a terminal in
   // graphics back to text (its text window on an Xterm).
   char leave[16]{};
@@ -37,7 +39,8 @@ HandlerState& handler_state() {
   return s;
 }
 
-constexpr int restored_signals[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr auto restored_signals = support::ending_signals;
+constexpr std::size_t restored_count = restored_signals.size();
 
 // The terminal back as it was.  While a SignalsRestoreTheTerminal lives the
 // signal is noted, and the program ends at its next wait for input, the
@@ -55,7 +58,7 @@ void on_signal(int sig) {
     errno = saved_errno;
     return;
   }
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < restored_count; ++i) {
     if (restored_signals[i] == sig) ::sigaction(sig, &s.previous[i], nullptr);
   }
   ::raise(sig);
@@ -80,14 +83,16 @@ void install_handlers() {
   sa.sa_handler = on_signal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;
-  for (int i = 0; i < 4; ++i) ::sigaction(restored_signals[i], &sa, &s.previous[i]);
+  for (std::size_t i = 0; i < restored_count; ++i)
+    ::sigaction(restored_signals[i], &sa, &s.previous[i]);
   s.installed = true;
 }
 
 void remove_handlers() {
   HandlerState& s = handler_state();
   if (!s.installed || s.held > 0) return;
-  for (int i = 0; i < 4; ++i) ::sigaction(restored_signals[i], &s.previous[i], nullptr);
+  for (std::size_t i = 0; i < restored_count; ++i)
+    ::sigaction(restored_signals[i], &s.previous[i], nullptr);
   s.installed = false;
 }
 

@@ -520,6 +520,17 @@ void flush_dialogue_files() {
   }
 }
 
+std::vector<std::string> close_dialogue_files() {
+  std::vector<std::string> unsaid;
+  for (const int unit : {lu::log, lu::save_file}) {
+    if (!is_connected(unit)) continue;
+    const std::string name = unit_name(unit);
+    const std::error_code ec = close_unit(unit);
+    if (ec && !failing[static_cast<std::size_t>(unit)]) unsaid.push_back(name + ": " + ec.message());
+  }
+  return unsaid;
+}
+
 void usrinp(std::span<std::byte> area, int nelem, std::string_view type, int len, int mode,
             std::string_view keyword, std::string_view text) {
   ask(area, nelem, type, len, mode, keyword, text);

@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace support {
 
@@ -82,5 +83,12 @@ void write_dialogue_line(int unit, std::string_view line);
 // calls it before it reads an answer and once the answer is recorded, so
 // that every line answered is in the files whatever ends the program.
 void flush_dialogue_files();
+
+// Closes the dialogue log and the save file as the program ends.  They
+// record the dialogue, not what the run was asked to do: their failures
+// never decide its status.  Returns the failures still to be said, each as
+// "NAME: reason" (a failure already reported at a write is not said
+// again).
+std::vector<std::string> close_dialogue_files();
 
 }  // namespace support

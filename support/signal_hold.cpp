@@ -2,7 +2,6 @@
 #include "support/signal_hold.hpp"
 
 #include <ctime>
-#include <initializer_list>
 #include <string>
 
 #include "support/messages.hpp"
@@ -10,12 +9,10 @@
 namespace support {
 namespace {
 
-constexpr std::initializer_list<int> held_signals = {SIGHUP, SIGINT, SIGTERM};
-
 sigset_t held_set() noexcept {
   sigset_t set;
   sigemptyset(&set);
-  for (const int s : held_signals) sigaddset(&set, s);
+  for (const int s : ending_signals) sigaddset(&set, s);
   return set;
 }
 
@@ -31,7 +28,7 @@ SignalHold::~SignalHold() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
 int SignalHold::arrived() noexcept {
   sigset_t pending;
   if (::sigpending(&pending) != 0) return 0;
-  for (const int s : held_signals) {
+  for (const int s : ending_signals) {
     if (sigismember(&pending, s) == 1) return s;
   }
   return 0;
@@ -52,8 +49,8 @@ const char* held_signal_name(int signal) noexcept {
   switch (signal) {
     case SIGHUP: return "SIGHUP";
     case SIGINT: return "SIGINT";
-    case SIGTERM: return "SIGTERM";
     case SIGQUIT: return "SIGQUIT";
+    case SIGTERM: return "SIGTERM";
     default: return "a signal";
   }
 }

@@ -1,5 +1,5 @@
-// Holding the signals that ask a program to end (Ctrl-C's SIGINT, SIGTERM,
-// SIGHUP) while a file is being changed in place.
+// Holding the signals that ask a program to end (Ctrl-C's SIGINT, Ctrl-\'s
+// SIGQUIT, SIGTERM, SIGHUP) while a file is being changed in place.
 //
 // While a SignalHold lives these signals are blocked: one that arrives
 // waits.  Its owner looks at the points where the file is whole
@@ -10,9 +10,16 @@
 
 #include <signal.h>
 
+#include <array>
 #include <string_view>
 
 namespace support {
+
+// The signals that ask a program to end, from the terminal (Ctrl-C, Ctrl-\),
+// another program (SIGTERM) or a lost terminal (SIGHUP).  Every hold takes
+// all of them, and so does every handler that tidies up (a working copy
+// removed, the terminal given back) before the program ends by one.
+inline constexpr std::array<int, 4> ending_signals = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 class SignalHold {
  public:
@@ -31,8 +38,8 @@ class SignalHold {
   sigset_t old_{};
 };
 
-// The name of a signal that asks a program to end, for messages: "SIGINT",
-// "SIGTERM", "SIGHUP", "SIGQUIT".
+// The name of a held signal for messages: "SIGINT", "SIGQUIT", "SIGTERM",
+// "SIGHUP".
 const char* held_signal_name(int signal) noexcept;
 
 // Where a file is whole: when a held signal has arrived, takes it and ends

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/dialogue.hpp"
 #include "support/start_state.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
@@ -51,7 +52,12 @@ void start_program() {
     }
   }
   terminal::flush();
-  // A file whose last bytes could not be written is no normal end.
+  // The log and the save file: a failure is said once, and leaves the
+  // status as the run made it (a run in a folder it may not write, as
+  // archives often are, still does what it was asked).
+  for (const std::string& failure : close_dialogue_files())
+    terminal::write_line(" WARNING!  Could not finish writing " + failure);
+  // Any other file whose last bytes could not be written is no normal end.
   for (const std::string& failure : close_all_units_checked()) {
     terminal::write_line(" ERROR:  Could not finish writing " + failure);
     if (status == exit_normal) status = exit_fatal;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
@@ -72,6 +73,9 @@ struct Fault {
 struct Seam {
   Fault changes;  // the classic write seam
   std::array<Fault, file_op_kinds> ops;
+  // A signal sent to the process at the nth call of one kind (its `error`
+  // is the signal), before the call goes ahead.
+  std::array<Fault, file_op_kinds> signals;
   std::array<std::chrono::microseconds, file_op_kinds> delays{};
   bool views = true;
 };
@@ -101,6 +105,7 @@ void wait_for(std::chrono::microseconds delay) {
 Verdict seam_enter(FileOp op, int unit) {
   Seam& s = seam_state();
   wait_for(s.delays[op_index(op)]);
+  if (Fault& sig = s.signals[op_index(op)]; sig.hit(unit)) ::raise(sig.error);
   Fault& f = s.ops[op_index(op)];
   if (f.hit(unit)) return {sys_error(f.error), f.partial};
   if (is_change(op) && s.changes.hit(unit)) return {sys_error(s.changes.error), s.changes.partial};
@@ -1054,6 +1059,10 @@ void inject_failure(FileOp op, int nth, int error, bool persistent, std::size_t 
 }
 
 int seam_calls(FileOp op) noexcept { return seam_state().ops[op_index(op)].calls; }
+
+void inject_signal(FileOp op, int nth, int signal, std::optional<int> unit) {
+  seam_state().signals[op_index(op)] = Fault{nth > 0 ? nth : 0, false, signal, 0, unit, 0};
+}
 
 void set_seam_delay(FileOp op, std::chrono::microseconds delay) {
   seam_state().delays[op_index(op)] = delay;

@@ -16,8 +16,8 @@
 // The seam: every operation on a file (open, read, write, extend,
 // truncate, sync, rename, remove, permissions) is one call of the seam.
 // Tests can make the Nth call of one kind fail with a chosen errno, slow
-// each call of a kind down, and make a failing write partial (some bytes
-// land, then the error).  The classic write seam (inject_write_failure)
+// each call of a kind down, make a failing write partial (some bytes
+// land, then the error), and send a signal at the Nth call of a kind.  The classic write seam (inject_write_failure)
 // counts every call that changes a file or a folder: write, extend,
 // truncate, sync, rename, remove and permissions.
 //
@@ -315,6 +315,10 @@ void inject_failure(FileOp op, int nth, int error, bool persistent = false,
                     std::size_t partial_bytes = 0, std::optional<int> unit = std::nullopt);
 // How many calls of `op` the seam has counted since its last injection.
 int seam_calls(FileOp op) noexcept;
+// At the nth call of `op` (counting from 1 from now; only calls on `unit`
+// when given), `signal` is sent to the process before the call goes ahead:
+// a signal at a known point of a file's change.  0 disarms.
+void inject_signal(FileOp op, int nth, int signal, std::optional<int> unit = std::nullopt);
 // Each call of `op` first waits `delay` (zero: none).
 void set_seam_delay(FileOp op, std::chrono::microseconds delay);
 // False makes view_at stand aside (operation_not_supported) as it does

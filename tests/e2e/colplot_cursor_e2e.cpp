@@ -5,6 +5,7 @@
 // Ghostscript; and end of input inside the loop, which ends it as "q" does
 // while colplot finishes its run.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -426,6 +427,26 @@ TEST(ColplotCursor, EveryWayOutOfTheLoopFinishesThePage) {
         }
       }();
     }
+  }
+}
+
+// Ctrl-\ (SIGQUIT) typed while the loop waits for a key, and sent from
+// outside: as Ctrl-C, the Xterm gets its text window back and the run
+// ends with status 1 once the page is finished.
+TEST(ColplotCursor, CtrlBackslashInsideTheLoopGivesTheTextWindowBack) {
+  E2E_REQUIRE("colplot");
+  const rlimit no_core{0, 0};  // the signal's own action would leave a core file
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  for (const auto& [typed, signal] : {std::pair<std::string, int>{"\x1c", 0}, {"", SIGQUIT}}) {
+    SCOPED_TRACE(signal);
+    e2e::Step stop{" \n", typed};
+    stop.signal = signal;
+    const e2e::RunResult r = colplot_on_terminal("X F", {{"\x1f \n", "Z"}, stop});
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_TRUE(r.out.size() >= xterm_leaves.size() &&
+                r.out.compare(r.out.size() - xterm_leaves.size(), xterm_leaves.size(),
+                              xterm_leaves) == 0)
+        << e2e::visible(r.out.substr(r.out.size() > 60 ? r.out.size() - 60 : 0));
   }
 }
 

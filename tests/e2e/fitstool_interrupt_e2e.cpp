@@ -7,6 +7,7 @@
 // is then either exactly as it was or completely rewritten (fitsverify and
 // astropy read it), the program ends with status 1 and says which.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 
 #include <csignal>
@@ -15,6 +16,7 @@
 #include <fstream>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,108 @@ INSTANTIATE_TEST_SUITE_P(
                         "SIGTERM"},
         NewFileScenario{"hangup_while_test_11_writes", SIGHUP, "11\nin.fits\n\nN\nnew.fits\n",
                         "SIGHUP"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A signal while tests 5 and 6 write pixels in place: sent by the units'
+// seam at a known write of the FITS file (unit 11), between two pieces of
+// the values.  Every pixel asked for is written first (or, after a failed
+// write, as many as could be), then the program says so and ends with
+// status 1; every other pixel keeps its value.
+struct PixelScenario {
+  const char* name;
+  int test;
+  std::int64_t columns, rows;         // of the R8 map
+  std::int64_t c1, c2, r1, r2;        // the pixels written
+  std::vector<std::string> seam;      // the arguments of fitstool_seam
+  const char* signal_name;
+  int failing_write;                  // the write of unit 11 that fails (0: none)
+  bool sums = false;                  // the header holds CHECKSUM and DATASUM
+};
+
+void PrintTo(const PixelScenario& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedPixelWrite : public ::testing::TestWithParam<PixelScenario> {};
+
+TEST_P(InterruptedPixelWrite, EveryPixelFirstThenStatusOne) {
+  E2E_REQUIRE("fitstool_seam");
+  const PixelScenario& c = GetParam();
+  // A signal whose own action would leave a core file leaves none here.
+  const rlimit no_core{0, 0};
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  std::vector<double> values(static_cast<std::size_t>(c.columns * c.rows));
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = 0.5 * static_cast<double>(i);
+  Hdu map = image(-64, {c.columns, c.rows});
+  if (c.sums) map.cards = {string_card("CHECKSUM", "9aLBBZJA9ZJAAZJA"), string_card("DATASUM", "1")};
+  const std::string original = file_of({with_data(map, values)});
+  constexpr double value = -2.25;
+  std::vector<double> changed = values;
+  for (std::int64_t r = c.r1; r <= c.r2; ++r)
+    for (std::int64_t col = c.c1; col <= c.c2; ++col)
+      changed[static_cast<std::size_t>((r - 1) * c.columns + col - 1)] = value;
+  // The sums no longer hold: blank cards where they stood.
+  if (c.sums) map.cards = {raw_card(""), raw_card("")};
+  const std::string rewritten = file_of({with_data(map, changed)});
+
+  e2e::RunOptions o;
+  o.program = "fitstool_seam";
+  o.args = c.seam;
+  o.files = {{"t.fits", original}};
+  const std::string range = std::to_string(c.c1) + " " + std::to_string(c.c2) + "\n";
+  o.input = c.test == 5 ? "5\n\nt.fits\n" + std::to_string(c.r1) + "\n" + range + "-2.25\n"
+                        : "6\n\nt.fits\n" + range + std::to_string(c.r1) + " " +
+                              std::to_string(c.r2) + "\n-2.25\n";
+  const e2e::RunResult r = e2e::run(o);
+
+  EXPECT_TRUE(r.exited_with(1)) << r.describe();
+  const std::string fate = c.failing_write == 0 ? "the change to t.fits was completed first"
+                                                : "the change to t.fits could not be completed";
+  const std::string message =
+      std::string(" FATAL ERROR:  Interrupted by ") + c.signal_name + ": " + fate + "\n";
+  EXPECT_TRUE(has(r.out, message)) << r.out;
+  EXPECT_TRUE(has(r.file("fort.7"), message));
+  EXPECT_EQ(names(r), (std::set<std::string>{"t.fits", "fort.7", "fort.49"}));
+  const std::string& after = r.file("t.fits");
+  ASSERT_EQ(after.size(), original.size());
+  EXPECT_TRUE(verified_in(r, "t.fits"));
+  if (c.failing_write == 0) {
+    EXPECT_TRUE(after == rewritten);
+    return;
+  }
+  EXPECT_TRUE(has(r.out, " ERROR:  Cannot write the pixels of map 1 on unit 11: ")) << r.out;
+  // The pieces before the failing write hold the value, the rest the old
+  // values: the file is whole, and says where the write stopped.
+  const std::size_t header = 2880;
+  std::size_t first_old = header;
+  while (first_old < after.size() && after.compare(first_old, 8, rewritten, first_old, 8) == 0 &&
+         rewritten.compare(first_old, 8, original, first_old, 8) != 0)
+    first_old += 8;
+  EXPECT_GT(first_old, header + 8);
+  EXPECT_EQ(after.substr(0, first_old), rewritten.substr(0, first_old));
+  EXPECT_EQ(after.substr(first_old), original.substr(first_old));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, InterruptedPixelWrite,
+    ::testing::Values(
+        // A row of two pieces: the hangup comes before the second.
+        PixelScenario{"hangup_between_the_pieces_of_a_row", 5, 20000, 3, 3, 19998, 2, 2,
+                      {"signal:write:2:" + std::to_string(SIGHUP) + ":11"}, "SIGHUP", 0},
+        // Whole rows, written in pieces of 128 KiB (15 of them).
+        PixelScenario{"ctrl_c_inside_a_full_width_area", 6, 600, 400, 1, 600, 1, 400,
+                      {"signal:write:3:" + std::to_string(SIGINT) + ":11"}, "SIGINT", 0},
+        // Parts of rows, one write each.
+        PixelScenario{"term_inside_an_area_of_parts_of_rows", 6, 600, 400, 11, 590, 5, 300,
+                      {"signal:write:8:" + std::to_string(SIGTERM) + ":11"}, "SIGTERM", 0},
+        PixelScenario{"ctrl_backslash_inside_an_area", 6, 600, 400, 1, 600, 1, 400,
+                      {"signal:write:2:" + std::to_string(SIGQUIT) + ":11"}, "SIGQUIT", 0},
+        // The signal comes as the stale sums are dropped, before any pixel.
+        PixelScenario{"ctrl_c_as_the_sums_are_dropped", 6, 600, 400, 1, 600, 1, 400,
+                      {"signal:write:1:" + std::to_string(SIGINT) + ":11"}, "SIGINT", 0, true},
+        // The fourth write fails after the signal came at the second.
+        PixelScenario{"term_then_a_failing_write", 6, 600, 400, 1, 600, 1, 400,
+                      {"signal:write:2:" + std::to_string(SIGTERM) + ":11",
+                       "fail:write:4:5:11"},
+                      "SIGTERM", 4}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

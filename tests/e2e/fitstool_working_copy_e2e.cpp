@@ -6,6 +6,7 @@
 // behind on any exit), and fault loops in which the Nth change of a file
 // fails.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <csignal>
 #include <cstdint>
@@ -648,6 +649,62 @@ TEST(FitstoolCrop, NoWorkingCopyIsLeftBehind) {
   EXPECT_EQ(r.signal, SIGINT) << r.describe();
   EXPECT_EQ(r.file("four.fits"), in);
   EXPECT_EQ(names(r), with_logs({"four.fits"}));
+}
+
+// Ctrl-C and Ctrl-\ typed at CHOICE= of the arithmetic and of the crop:
+// the working copy is removed before the signal ends the program as it
+// would have; the input is untouched.
+TEST(FitstoolWorkingCopy, TheTerminalsSignalsLeaveNoWorkingCopy) {
+  E2E_REQUIRE("fitstool");
+  const rlimit no_core{0, 0};  // Ctrl-\ would leave a core file beside them
+  ASSERT_EQ(::setrlimit(RLIMIT_CORE, &no_core), 0);
+  const std::string in = four_maps();
+  const std::pair<const char*, int> keys[] = {{"\x03", SIGINT}, {"\x1c", SIGQUIT}};
+  for (const std::string input : {"8\nfour.fits\n2\n1\n-1\n", "9\nfour.fits\n2,4\n2 2\n5 4\n"}) {
+    for (const auto& [key, signal] : keys) {
+      SCOPED_TRACE(input + " and signal " + std::to_string(signal));
+      e2e::RunOptions o;
+      o.program = "fitstool";
+      o.use_terminal = true;
+      o.files = {{"four.fits", in}};
+      o.input = input;
+      o.script = {{"CHOICE=", key}};
+      const auto r = e2e::run(o);
+      EXPECT_EQ(r.signal, signal) << r.describe();
+      EXPECT_EQ(r.file("four.fits"), in);
+      EXPECT_EQ(names(r), with_logs({"four.fits"}));
+    }
+  }
+}
+
+// The signals that ask the program to end, arriving while Save puts the
+// results in place (sent by the units' seam as the copy is renamed over
+// the input): Save is completed first, then the program says so and ends
+// with status 1.
+TEST(FitstoolWorkingCopy, ASignalDuringSaveWaitsForTheResults) {
+  E2E_REQUIRE("fitstool_seam");
+  const std::string in = four_maps();
+  for (const auto& [signal, name] :
+       std::vector<std::pair<int, std::string>>{{SIGQUIT, "SIGQUIT"}, {SIGINT, "SIGINT"}}) {
+    SCOPED_TRACE(name);
+    e2e::RunOptions o;
+    o.program = "fitstool_seam";
+    o.args = {"signal:rename:1:" + std::to_string(signal)};
+    o.files = {{"four.fits", in}};
+    o.input = "8\nfour.fits\n2\n1\n-1\nS\n";
+    const auto r = e2e::run(o);
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    // The input as the program names it: the file's full path.
+    const std::string said = " FATAL ERROR:  Interrupted by " + name + ": the results were saved in ";
+    const auto at = r.out.find(said);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.find('\n', at) - 16), "/four.fits first\n");
+    EXPECT_EQ(names(r), with_logs({"four.fits"}));
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "four.fits"));
+    expect_python({{"new.fits", r.file("four.fits")}, {"four.fits", in}},
+                  "same(data('new.fits', 2), -(data('four.fits', 2) + 1), 'map 2')\n"
+                  "same(data('new.fits', 3), data('four.fits', 3), 'map 3')\n");
+  }
 }
 
 // ---------------------------------------------------------------------------

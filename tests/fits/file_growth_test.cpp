@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fits/file_growth.hpp"
+#include "support/signal_hold.hpp"
 #include "support/stop.hpp"
 #include "support/units.hpp"
 #include "tests/fits/write_test_support.hpp"
@@ -192,5 +193,36 @@ INSTANTIATE_TEST_SUITE_P(
         SignalCase{"term_after_the_last_step", SIGTERM, 3, true,
                    "SIGTERM: the change to t.dat was completed first"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A rewrite that is one step of a larger change leaves the signals to its
+// caller: one that arrives stops neither a move between its chunks nor the
+// commit; it stays held for the caller, who ends the program where its own
+// change is whole.
+class SignalsLeftToTheCaller : public WriteSession {};
+
+TEST_F(SignalsLeftToTheCaller, TheRewriteCarriesOnAndTheSignalWaits) {
+  constexpr std::int64_t records = 1100;  // a move of more than one chunk
+  const std::string original = random_records(records, 9);
+  put("t.dat", fixture::as_bytes(original));
+  connect(11, "t.dat");
+  const support::SignalHold callers_hold;
+  {
+    fits::FileRewrite r(11);
+    r.leave_signals_to_caller();
+    std::raise(SIGQUIT);  // held: it waits
+    EXPECT_FALSE(r.extend_to((records + 1) * record));
+    EXPECT_FALSE(r.move(0, records * record, record));
+    EXPECT_FALSE(r.write(0, std::string(static_cast<std::size_t>(record), 'S')));
+    r.commit();
+  }
+  EXPECT_EQ(screen(), "");
+  EXPECT_EQ(support::SignalHold::take_arrived(), SIGQUIT);
+  support::close_unit(11);
+  EXPECT_TRUE(file("t.dat") == std::string(static_cast<std::size_t>(record), 'S') + original);
+}
 
 }  // namespace

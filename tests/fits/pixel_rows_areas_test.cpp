@@ -439,6 +439,12 @@ TEST_F(PixelFiles, TruncatedFileReadsZerosWithAnErrorAndIsNotWritten) {
   // a write within the file goes through
   EXPECT_EQ(fits::wrfitsrow(11, 1, 1, values, 1), 0);
   EXPECT_EQ(stored_at(file("t.fits"), 16, header_bytes, 3), (std::vector<double>{2, 2, 2}));
+  // up to the file's last byte (the 320 pixels of row 5 it holds), not one
+  // pixel beyond
+  EXPECT_EQ(fits::wrfitsxy(11, 1, 1, values, 321, 1, 321, 5, 1), 1);
+  EXPECT_EQ(fits::wrfitsxy(11, 1, 1, values, 320, 1, 320, 5, 1), 0);
+  EXPECT_EQ(file("t.fits").size(), bytes.size());
+  EXPECT_EQ(stored_at(file("t.fits"), 16, header_bytes + 8000 + 318, 2), (std::vector<double>{2, 2}));
 }
 
 TEST_F(PixelFiles, FailedWriteIsReported) {

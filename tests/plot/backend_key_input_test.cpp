@@ -3,6 +3,7 @@
 // in the end-to-end suite).
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "plot/key_input.hpp"
 #include "plot/tek_driver.hpp"
 #include "plot_fixture.hpp"
+#include "support/signal_hold.hpp"
 #include "support/stop.hpp"
 #include "support/terminal.hpp"
 #include "tests/support/fake_tty.hpp"
@@ -108,6 +110,52 @@ TEST_F(KeyInputTest, RawModeOnlyWhileKeysAreReadAndAlwaysRestored) {
   EXPECT_EQ(key, 'k');
   EXPECT_FALSE(raw_mode_active());
   EXPECT_TRUE(tty.as_found());
+}
+
+// Each signal that asks the program to end, arriving while a key is read
+// in raw mode: the terminal is given back before the signal takes its
+// course (here the test's own handler, the disposition found before).
+namespace ending {
+support_testing::FakeTty* tty = nullptr;
+volatile std::sig_atomic_t seen = 0;
+volatile std::sig_atomic_t terminal_back = 0;
+void record(int sig) {
+  seen = sig;
+  terminal_back = tty != nullptr && tty->as_found();
+}
+}  // namespace ending
+
+TEST_F(KeyInputTest, EndingSignalsGiveTheTerminalBackFirst) {
+  for (const int sig : support::ending_signals) {
+    SCOPED_TRACE(sig);
+    support_testing::FakeTty tty;
+    ending::tty = &tty;
+    ending::seen = 0;
+    ending::terminal_back = 0;
+    struct sigaction mine {}, before {};
+    mine.sa_handler = ending::record;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(::sigaction(sig, &mine, &before), 0);
+    bool raised = false;
+    support::terminal::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
+      if (raised) return 0;
+      raised = true;
+      EXPECT_TRUE(tty.raw());
+      std::raise(sig);
+      buffer[0] = 'k';
+      return 1;
+    });
+    std::int32_t key = 0;
+    keyboard(key);
+    EXPECT_EQ(ending::seen, sig);
+    EXPECT_EQ(ending::terminal_back, 1);
+    EXPECT_EQ(key, 'k');
+    EXPECT_TRUE(tty.as_found());
+    struct sigaction now {};
+    ::sigaction(sig, &before, &now);
+    EXPECT_EQ(now.sa_handler, ending::record);  // the disposition found is back
+    ending::tty = nullptr;
+  }
 }
 
 TEST_F(KeyInputTest, CrosshairReportInItsOrder) {

@@ -32,7 +32,7 @@ TEST(SignalHold, OtherSignalsAreNotHeld) {
   support::SignalHold hold;
   sigset_t now;
   ASSERT_EQ(::sigprocmask(SIG_BLOCK, nullptr, &now), 0);
-  for (const int s : {SIGINT, SIGTERM, SIGHUP}) EXPECT_EQ(sigismember(&now, s), 1) << s;
+  for (const int s : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) EXPECT_EQ(sigismember(&now, s), 1) << s;
   for (const int s : {SIGPIPE, SIGUSR1, SIGALRM}) EXPECT_EQ(sigismember(&now, s), 0) << s;
 }
 
@@ -61,6 +61,21 @@ TEST(SignalHold, NamesForMessages) {
   EXPECT_STREQ(support::held_signal_name(SIGINT), "SIGINT");
   EXPECT_STREQ(support::held_signal_name(SIGTERM), "SIGTERM");
   EXPECT_STREQ(support::held_signal_name(SIGHUP), "SIGHUP");
+  EXPECT_STREQ(support::held_signal_name(SIGQUIT), "SIGQUIT");
+}
+
+// Ctrl-\ asks the program to end as Ctrl-C does: held, and taken by the
+// owner of the hold, who ends the program saying so.
+TEST_F(SignalEnd, CtrlBackslashIsHeldAndEndsTheProgramAsCtrlCDoes) {
+  EXPECT_EQ(support::ending_signals.size(), 4u);
+  support::SignalHold hold;
+  std::raise(SIGQUIT);  // would end the test program (with a core) if not held
+  EXPECT_EQ(support::SignalHold::arrived(), SIGQUIT);
+  EXPECT_THROW(support::end_if_signal_arrived("the change to x.fits was completed first"),
+               support::StopRequested);
+  EXPECT_EQ(screen(),
+            " FATAL ERROR:  Interrupted by SIGQUIT: the change to x.fits was completed first\n");
+  EXPECT_EQ(support::SignalHold::arrived(), 0);
 }
 
 }  // namespace

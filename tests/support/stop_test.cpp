@@ -1,12 +1,17 @@
 #include "support/stop.hpp"
 
+#include <array>
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
+#include <system_error>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "support/dialogue.hpp"
+#include "support/messages.hpp"
 #include "support/terminal.hpp"
 #include "support/units.hpp"
 #include "tests/support/test_session.hpp"
@@ -15,6 +20,11 @@ namespace {
 
 class Stop : public support_testing::DialogueSession {
  protected:
+  static std::size_t count_of(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
   static int stop_with(int status) {
     try {
       support::stop_program(status);
@@ -77,6 +87,43 @@ TEST_F(Stop, LostBytesAtTheEndAreReportedAndMakeTheStopFail) {
   EXPECT_EQ(support::terminal::take_output(),
             " ERROR:  Could not finish writing fort.45: No space left on device\n");
   EXPECT_FALSE(support::is_connected(45));
+}
+
+// The log and the save file record the dialogue: a failure to write them
+// is said once (not again at the stop when it was said at a prompt) and
+// leaves the status as the run made it; another file's still ends it with
+// status 1.
+TEST_F(Stop, TheDialogueFilesAreSaidOnceAndDoNotDecideTheStatus) {
+  std::array<float, 1> v{};
+  type("1\n");
+  support::usrinp(v, 0, "A=", "a");  // the log and the save file are open
+  support::inject_failure(support::FileOp::write, 1, EFBIG, true);
+  type("2\n");
+  support::usrinp(v, 0, "B=", "b");
+  const std::string reason = std::error_code(EFBIG, std::generic_category()).message();
+  const std::string said = support::terminal::take_output();
+  EXPECT_EQ(count_of(said, " WARNING!  CANNOT WRITE fort.7: " + reason), 1u) << said;
+  EXPECT_EQ(count_of(said, " WARNING!  CANNOT WRITE fort.49: " + reason), 1u) << said;
+  support::message("last line");  // still failing at the stop
+  support::terminal::take_output();
+  EXPECT_EQ(stop_with(0), 0);
+  EXPECT_EQ(support::terminal::take_output(), "");
+  EXPECT_FALSE(support::is_connected(support::lu::log));
+  EXPECT_FALSE(support::is_connected(support::lu::save_file));
+  support::reset_seam();
+}
+
+TEST_F(Stop, ADialogueFileFirstFailingAtTheStopIsSaidThere) {
+  support::message("a line");  // the log is open, its line kept in its buffer
+  ASSERT_FALSE(support::write_line(45, "last words"));
+  support::terminal::take_output();
+  support::inject_failure(support::FileOp::write, 1, ENOSPC, true, 0, support::lu::log);
+  EXPECT_EQ(stop_with(0), 0);
+  EXPECT_EQ(support::terminal::take_output(),
+            " WARNING!  Could not finish writing fort.7: " +
+                std::error_code(ENOSPC, std::generic_category()).message() + "\n");
+  EXPECT_EQ(contents("fort.45"), "last words\n");
+  support::reset_seam();
 }
 
 TEST_F(Stop, StartProgramIgnoresBrokenPipesAndFileSizeLimits) {

@@ -1,9 +1,14 @@
 // fitstool with the units' seam set from the command line, for end-to-end
 // runs in which one kind of file operation fails or is slowed down:
 //
-//   fitstool_seam fail:KIND:N:ERRNO ...   the Nth call of KIND fails with
-//                                         ERRNO (a number)
+//   fitstool_seam fail:KIND:N:ERRNO[:UNIT] ...  the Nth call of KIND (on
+//                                         unit UNIT only, when given) fails
+//                                         with ERRNO (a number)
 //   fitstool_seam delay:KIND:MICROSECONDS each call of KIND waits first
+//   fitstool_seam signal:KIND:N:SIGNAL[:UNIT]  the Nth call of KIND (on
+//                                         unit UNIT only, when given) first
+//                                         sends SIGNAL (a number) to the
+//                                         program
 //   fitstool_seam display-wait:MILLISECONDS  a write to the image display
 //                                         waits this long for room
 //
@@ -60,9 +65,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const auto f = fields(argv[i]);
     const auto kind = f.size() >= 3 ? kind_of(f[1]) : std::nullopt;
-    if (kind && f[0] == "fail" && f.size() == 4) {
-      support::inject_failure(*kind, std::atoi(f[2].c_str()), std::atoi(f[3].c_str()));
+    if (kind && f[0] == "fail" && (f.size() == 4 || f.size() == 5)) {
+      std::optional<int> unit;
+      if (f.size() == 5) unit = std::atoi(f[4].c_str());
+      support::inject_failure(*kind, std::atoi(f[2].c_str()), std::atoi(f[3].c_str()), false, 0,
+                              unit);
       counted = kind;
+    } else if (kind && f[0] == "signal" && (f.size() == 4 || f.size() == 5)) {
+      std::optional<int> unit;
+      if (f.size() == 5) unit = std::atoi(f[4].c_str());
+      support::inject_signal(*kind, std::atoi(f[2].c_str()), std::atoi(f[3].c_str()), unit);
     } else if (kind && f[0] == "delay" && f.size() == 3) {
       support::set_seam_delay(*kind, std::chrono::microseconds(std::atoll(f[2].c_str())));
     } else if (f[0] == "display-wait" && f.size() == 2) {
