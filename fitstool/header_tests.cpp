@@ -123,7 +123,9 @@ void list_header(int lu, int map, std::string_view heading, std::string_view whe
 
 bool print_headers(int lu) {
   if (!map_in_file(lu)) return false;
-  if (fits::no_of_fits_maps(lu) > 1) list_header(lu, 0, "*** Primary Header ***", "primary");
+  // The primary header is listed whenever it is not itself the map: in
+  // front of one extension as in front of several.
+  if (fits::primary_header_apart(lu)) list_header(lu, 0, "*** Primary Header ***", "primary");
   list_header(lu, fits::mapn, "*** Map Header ***", "map");
   return true;
 }

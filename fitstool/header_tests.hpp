@@ -1,5 +1,9 @@
 // Tests 12 to 16 of the menu: list the headers of the FITS file open on a
 // unit, or add, replace or blank one card of the header of map fits::mapn.
+// A file whose primary header stands apart from its maps (extension form,
+// with one extension or more) lists the primary header first, and map 0,
+// the primary header, may be chosen for the edits; a plain image's primary
+// header is its map.
 //
 // Cards are written only through the library's card writers.  Keywords that
 // give a header or a table its structure (SIMPLE, BITPIX, NAXIS, TFIELDS,

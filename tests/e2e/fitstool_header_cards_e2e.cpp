@@ -239,7 +239,7 @@ TEST(FitstoolHeaderCards, TheCardsOfACompressedImageAreRefused) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = compressed_image_file();
   ASSERT_TRUE(has(bytes, "ZIMAGE  =                    T"));
-  std::string input = "14\nc.fits\n";
+  std::string input = "14\nc.fits\n\n";  // the default map, the image
   for (const std::string k : {"ZNAXIS1", "ZBITPIX", "ZTILE1", "ZCMPTYPE", "ZNAME1", "ZVAL1"})
     input += k + "\n";
   input += "OBSERVER\n\nAnn\nwho\n";
@@ -253,7 +253,7 @@ TEST(FitstoolHeaderCards, TheCardsOfACompressedImageAreRefused) {
   expect_changed(r, "c.fits", bytes, 1, "add('OBSERVER', 'Ann', 'who')");
 
   const auto blanked =
-      run_fitstool({{"c.fits", bytes}}, "16\nc.fits\nZBITPIX\nZIMAGE\nZNAXIS\nOBJECT\n");
+      run_fitstool({{"c.fits", bytes}}, "16\nc.fits\n\nZBITPIX\nZIMAGE\nZNAXIS\nOBJECT\n");
   ASSERT_TRUE(blanked.exited_with(0)) << blanked.describe();
   for (const std::string k : {"ZBITPIX", "ZIMAGE", "ZNAXIS"})
     EXPECT_TRUE(has(blanked.out, " ERROR:  The keyword " + k +
