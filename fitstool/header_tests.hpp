@@ -12,9 +12,10 @@
 // value is a number (BSCALE, BLANK, DATAMIN, CRVALn, WCSAXES, MJD-OBS...)
 // and a BSCALE of 0 are refused with a message and asked again (see
 // fits::user_card_refusal).  So are a keyword choice other than C and H
-// (test 13), a value longer than a card holds or a comment longer than the
-// room the value leaves (test 14) and a keyword the header does not hold
-// (test 16).  Cards are found by their upper-case keyword, also when they
+// (test 13), a text, value or comment holding a byte outside printable
+// ASCII (tests 13 and 14: a header holds nothing else), a value longer than
+// a card holds or a comment longer than the room the value leaves (test 14)
+// and a keyword the header does not hold (test 16).  Cards are found by their upper-case keyword, also when they
 // were written in small letters.  Test 15 refuses a map that is not an
 // image before asking anything.
 #pragma once
