@@ -14,6 +14,7 @@
 #include "support/units.hpp"
 #include "tests/fits/fits_fixture.hpp"
 #include "tests/fits/fits_session.hpp"
+#include "tests/unprivileged.hpp"
 
 namespace {
 
@@ -316,18 +317,36 @@ TEST_F(OpenRead, DirectoryCannotBeOpened) {
   EXPECT_FALSE(support::is_connected(11));
 }
 
+// A file its user may only read is connected for reading (the open for
+// reading and writing refused, the read-only open follows); one the user
+// may write, for both.  Checked as an unprivileged user: root may write
+// anything.
 TEST_F(OpenRead, ReadOnlyFileIsReadable) {
   plain("ro.fits");
-  std::filesystem::permissions(dir_ / "ro.fits", std::filesystem::perms::owner_read,
-                               std::filesystem::perm_options::replace);
-  Call c;
-  c.filename = "ro.fits";
-  c.run();
-  if (::geteuid() != 0) {  // root may write anyway
-    EXPECT_EQ(c.ierr, 0);
-  }
-  EXPECT_EQ(c.nrows, 50);
-  EXPECT_TRUE(support::is_connected(11));
+  plain("rw.fits");
+  namespace fs = std::filesystem;
+  fs::permissions(dir_ / "ro.fits", fs::perms(0444));
+  fs::permissions(dir_ / "rw.fits", fs::perms(0644));
+  ASSERT_EQ(unprivileged::hand_over(dir_, true), "");
+  EXPECT_TRUE(unprivileged::run([&]() -> std::string {
+    std::string wrong;
+    for (const bool writable : {false, true}) {
+      Call c;
+      c.filename = writable ? "rw.fits" : "ro.fits";
+      c.run();
+      const std::string said = screen();
+      const std::string name(c.filename.trimmed());
+      if (c.ierr != 0) wrong += name + ": IERR " + std::to_string(c.ierr) + ": " + said;
+      if (c.nrows != 50 || c.ncols != 100) wrong += name + ": not indexed; ";
+      if (!support::is_connected(11)) {
+        wrong += name + ": not connected; ";
+      } else if (support::is_read_only(11) == writable) {
+        wrong += name + (writable ? ": connected for reading only; " : ": connected for writing; ");
+      }
+      support::close_all_units();
+    }
+    return wrong;
+  }));
 }
 
 TEST_F(OpenRead, TablesAndTruncatedMapsAreFailures) {
