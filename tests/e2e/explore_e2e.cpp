@@ -4,9 +4,6 @@
 // files left behind.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -142,9 +139,9 @@ TEST(FitstoolByHand, FileThatCannotBeOpenedForWritingEndsTheRun) {
   EXPECT_TRUE(other_files(r).empty());
 }
 
-// A file that may only be read, outside the run's folder (named by its full
-// path): mode 0444 and, for a superuser, whom modes do not stop, the
-// immutable flag.  Removed again with the flag cleared.
+// A file that may only be read (mode 0444), outside the run's folder (named
+// by its full path), in a folder anyone may enter.  The runs that use it are
+// made as an unprivileged user: nothing keeps root from writing it.
 class ReadOnlyFile {
  public:
   explicit ReadOnlyFile(const std::string& bytes) {
@@ -153,40 +150,22 @@ class ReadOnlyFile {
     dir_ = pattern;
     path_ = dir_ / "ro.fits";
     write_file(path_, as_bytes(bytes));
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                            std::filesystem::perms::group_read |
-                                            std::filesystem::perms::others_read);
-    usable_ = geteuid() != 0 || set_immutable(true);
+    std::filesystem::permissions(path_, std::filesystem::perms(0444));
+    std::filesystem::permissions(dir_, std::filesystem::perms(0755));
   }
   ~ReadOnlyFile() {
-    if (dir_.empty()) return;
-    if (geteuid() == 0) set_immutable(false);
     std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-  bool usable() const { return usable_; }
+  bool made() const { return !dir_.empty(); }
   std::string path() const { return path_.string(); }
 
  private:
-  bool set_immutable(bool on) {
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    if (ok) {
-      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    }
-    ::close(fd);
-    return ok;
-  }
-
   std::filesystem::path dir_;
   std::filesystem::path path_;
-  bool usable_ = false;
 };
 
 // A file that may not be written is refused as soon as it is opened by a
@@ -196,7 +175,7 @@ TEST(FitstoolByHand, ReadOnlyFileIsRefusedBeforeTheQuestions) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = as_string(file_bytes({observed_image()}));
   const ReadOnlyFile file(bytes);
-  if (!file.usable()) GTEST_SKIP() << "no file here can be made read-only for this user";
+  ASSERT_TRUE(file.made());
   const std::string refusal = "The file " + file.path() + " may not be written: nothing was changed";
   for (const int test : {5, 6, 13, 14, 15, 16}) {
     SCOPED_TRACE(test);
@@ -206,10 +185,10 @@ TEST(FitstoolByHand, ReadOnlyFileIsRefusedBeforeTheQuestions) {
     d.fatal(refusal);
     const std::string input = std::to_string(test) + (test <= 6 ? "\n\n" : "\n") + file.path() +
                               "\n1\n1 2\n5\n";
-    run_expecting({}, input, 1, d);
+    run_expecting({}, input, 1, d, true);
     EXPECT_EQ(as_string(read_file(file.path())), bytes);
   }
-  const auto r = run_fitstool({}, "1\n" + file.path() + "\n2\n1 2\n");
+  const auto r = run_fitstool({}, "1\n" + file.path() + "\n2\n1 2\n", true);
   EXPECT_TRUE(r.exited_with(0)) << r.describe();
   EXPECT_NE(r.out.find("      1       40.00000    \n      2       50.00000    \n"), std::string::npos)
       << r.out;
