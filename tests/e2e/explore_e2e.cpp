@@ -4,6 +4,9 @@
 // files left behind.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -139,12 +142,14 @@ TEST(FitstoolByHand, FileThatCannotBeOpenedForWritingEndsTheRun) {
   EXPECT_TRUE(other_files(r).empty());
 }
 
-// A file that may only be read (mode 0444), outside the run's folder (named
-// by its full path), in a folder anyone may enter.  The runs that use it are
-// made as an unprivileged user: nothing keeps root from writing it.
+// A file that may only be read, outside the run's folder (named by its full
+// path), in a folder anyone may enter: mode 0444, for runs made as an
+// unprivileged user (nothing keeps root from writing it), or, made by root,
+// also the immutable flag, which denies root too (EPERM, where modes give
+// EACCES).  Removed again with the flag cleared.
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const std::string& bytes) {
+  ReadOnlyFile(const std::string& bytes, bool immutable) {
     char pattern[] = "/tmp/fitstool-ro-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return;
     dir_ = pattern;
@@ -152,46 +157,75 @@ class ReadOnlyFile {
     write_file(path_, as_bytes(bytes));
     std::filesystem::permissions(path_, std::filesystem::perms(0444));
     std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+    usable_ = !immutable || (geteuid() == 0 && set_immutable(true));
+    immutable_ = immutable && usable_;
   }
   ~ReadOnlyFile() {
+    if (dir_.empty()) return;
+    if (immutable_) set_immutable(false);
     std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    std::filesystem::remove_all(dir_, ec);
   }
   ReadOnlyFile(const ReadOnlyFile&) = delete;
   ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 
-  bool made() const { return !dir_.empty(); }
+  bool usable() const { return usable_; }
   std::string path() const { return path_.string(); }
 
  private:
+  bool set_immutable(bool on) {
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+      flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+      ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+  }
+
   std::filesystem::path dir_;
   std::filesystem::path path_;
+  bool usable_ = false;
+  bool immutable_ = false;
 };
 
 // A file that may not be written is refused as soon as it is opened by a
 // test that would change it, before its questions, and the run fails;
-// reading it works as ever.
+// reading it works as ever.  Run as an unprivileged user on a file of mode
+// 0444 and, where root may set it, as root on an immutable file.
 TEST(FitstoolByHand, ReadOnlyFileIsRefusedBeforeTheQuestions) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = as_string(file_bytes({observed_image()}));
-  const ReadOnlyFile file(bytes);
-  ASSERT_TRUE(file.made());
-  const std::string refusal = "The file " + file.path() + " may not be written: nothing was changed";
-  for (const int test : {5, 6, 13, 14, 15, 16}) {
-    SCOPED_TRACE(test);
-    Dialogue d;
-    d.start(test, file.path());
-    d.one_map(3, 4, "I2 ");
-    d.fatal(refusal);
-    const std::string input = std::to_string(test) + (test <= 6 ? "\n\n" : "\n") + file.path() +
-                              "\n1\n1 2\n5\n";
-    run_expecting({}, input, 1, d, true);
-    EXPECT_EQ(as_string(read_file(file.path())), bytes);
+  for (const bool immutable : {false, true}) {
+    SCOPED_TRACE(immutable ? "immutable, run as root" : "mode 0444, run unprivileged");
+    const ReadOnlyFile file(bytes, immutable);
+    if (!file.usable()) {
+      ASSERT_TRUE(immutable) << "no read-only file could be made";
+      continue;  // neither root nor a file system with the flag here
+    }
+    const bool unprivileged = !immutable;
+    const std::string refusal =
+        "The file " + file.path() + " may not be written: nothing was changed";
+    for (const int test : {5, 6, 13, 14, 15, 16}) {
+      SCOPED_TRACE(test);
+      Dialogue d;
+      d.start(test, file.path());
+      d.one_map(3, 4, "I2 ");
+      d.fatal(refusal);
+      const std::string input = std::to_string(test) + (test <= 6 ? "\n\n" : "\n") +
+                                file.path() + "\n1\n1 2\n5\n";
+      run_expecting({}, input, 1, d, unprivileged);
+      EXPECT_EQ(as_string(read_file(file.path())), bytes);
+    }
+    const auto r = run_fitstool({}, "1\n" + file.path() + "\n2\n1 2\n", unprivileged);
+    EXPECT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_NE(r.out.find("      1       40.00000    \n      2       50.00000    \n"),
+              std::string::npos)
+        << r.out;
   }
-  const auto r = run_fitstool({}, "1\n" + file.path() + "\n2\n1 2\n", true);
-  EXPECT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_NE(r.out.find("      1       40.00000    \n      2       50.00000    \n"), std::string::npos)
-      << r.out;
 }
 
 }  // namespace
