@@ -198,6 +198,15 @@ TEST_F(Prompt, AnAnswerOf50CharactersIsTheFirstEchoedAWordALine) {
     std::filesystem::remove("fort.7");
     std::filesystem::remove("fort.49");
   }
+
+  // The last word runs to the end of the answer, its blanks included.
+  const std::string trailing = std::string(20, 'a') + "  " + std::string(26, 'b') + "  ";
+  ASSERT_EQ(trailing.size(), 50u);
+  std::array<char, 80> area{};
+  type(trailing + "\n");
+  support::usrinp_char(area, 0, "NAME=", "Name");
+  EXPECT_EQ(file("fort.49"),
+            " NAME=\n " + std::string(20, 'a') + "\n " + std::string(26, 'b') + "  \n");
 }
 
 TEST_F(Prompt, PresetAnswerIsUsedWithoutReadingAndConsumed) {
