@@ -196,6 +196,12 @@ std::string printable_text(std::string_view text) {
   return out;
 }
 
+bool is_printable_text(std::string_view text) noexcept {
+  for (const char c : text)
+    if (printable(c) != c) return false;
+  return true;
+}
+
 std::optional<ValueForm> value_form(std::string_view format) {
   if (support::equal_padded(format, "L")) return ValueForm::logical;
   if (support::equal_padded(format, "I2")) return ValueForm::int16;

@@ -76,6 +76,10 @@ bool is_user_keyword(std::string_view keyword);
 // `text` with every byte outside 32-126 replaced by a blank.
 std::string printable_text(std::string_view text);
 
+// Whether every byte of `text` lies in 32-126, printable ASCII: a card then
+// holds the text as it stands.
+bool is_printable_text(std::string_view text) noexcept;
+
 // The value forms of value cards.
 enum class ValueForm { logical, int16, int32, real32, real64 };
 

@@ -494,6 +494,12 @@ std::int32_t no_of_fits_maps(int lu) {
   return fitsfacts_integer4[lu].map_count;
 }
 
+bool primary_header_apart(int lu) {
+  if (!valid_unit(lu)) return false;
+  const auto& f4 = fitsfacts_integer4[lu];
+  return f4.state == IndexState::ok && f4.form == FileForm::extensions;
+}
+
 void closefits(int lu) {
   if (!valid_unit(lu)) return;
   support::close_unit(lu, support::CloseMode::keep);

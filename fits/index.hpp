@@ -207,6 +207,12 @@ void get_fits_info(int lu);
 // "LU out of range in NO_FITS_MAPS".
 std::int32_t no_of_fits_maps(int lu);
 
+// True when the primary header of the file on unit `lu` is not one of its
+// maps (the file is in extension form: its maps are the extensions), so
+// that map 0 names a header of its own; false for a plain image, whose map
+// 1 is the primary image, and for a unit not indexed as a FITS file.
+bool primary_header_apart(int lu);
+
 // Closes the unit (keeping the file), blanks its file name and clears its
 // quiet flag.  The rest of the unit's index stays until the next
 // get_fits_info.  A unit that is not connected: only the name and flag.

@@ -131,13 +131,20 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
   nmaps = f4.map_count;
   mapn = 1;
 
+  // Whose header alone is wanted may choose the primary header (map 0)
+  // whenever it is not itself the map: also in front of a single extension,
+  // the usual layout of archive files.
+  const bool choose = nmaps > 1 || (nmaps == 1 && use == MapUse::header &&
+                                    primary_header_apart(lu));
   if (nmaps == 1) {
     if (!quiet) support::message("There is one map in the file");
   } else if (nmaps < 1) {
     support::error(-3, "Error in obtaining number of maps from file");
     ierr = 2;
-  } else {
-    if (!quiet) support::message("There are" + support::format_i(nmaps, 4) + " maps in the file");
+  } else if (!quiet) {
+    support::message("There are" + support::format_i(nmaps, 4) + " maps in the file");
+  }
+  if (choose) {
     if (mapn_in == 0 && use == MapUse::pixels) {
       mapn = ask_pixel_map(lu, nmaps);
     } else if (mapn_in == 0) {

@@ -17,7 +17,9 @@ enum class MapUse {
   pixels,  // its pixels: MAP= takes only the maps 1 .. map count whose
            // pixels the row and area routines move, and refuses the others
            // (map 0, tables, maps without an image) with a message
-  header,  // only its header: any map 0 .. map count, whatever its data
+  header,  // only its header: any map 0 .. map count, whatever its data;
+           // MAP= is asked also when a single extension follows the primary
+           // header, so that the primary header may be chosen
 };
 
 // Opens a FITS file on unit `lu` (11-20; any other unit is a fatal error).

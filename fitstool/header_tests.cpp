@@ -45,6 +45,16 @@ support::FixedText<N> ask_text(std::string_view keyword, std::string_view text) 
   return answer;
 }
 
+// A header holds printable ASCII only (codes 32 to 126): a text holding any
+// other byte (a letter with an accent, a tab) is refused rather than
+// written with blanks in its place.  `what` names the text.
+std::string ascii_refusal(const support::FixedText<80>& answer, std::string_view what) {
+  if (fits::is_printable_text(answer.view())) return {};
+  return "The " + std::string(what) +
+         " holds characters that a header cannot hold: only printable ASCII characters "
+         "(codes 32 to 126) may be written";
+}
+
 // What the keyword of test 14 or 16 is for.
 struct KeywordUse {
   bool text_value = false;     // test 14: a card with a text value
@@ -123,7 +133,9 @@ void list_header(int lu, int map, std::string_view heading, std::string_view whe
 
 bool print_headers(int lu) {
   if (!map_in_file(lu)) return false;
-  if (fits::no_of_fits_maps(lu) > 1) list_header(lu, 0, "*** Primary Header ***", "primary");
+  // The primary header is listed whenever it is not itself the map: in
+  // front of one extension as in front of several.
+  if (fits::primary_header_apart(lu)) list_header(lu, 0, "*** Primary Header ***", "primary");
   list_header(lu, fits::mapn, "*** Map Header ***", "map");
   return true;
 }
@@ -148,7 +160,9 @@ bool write_commentary_card(int lu) {
       });
   const std::int32_t duplicate = ask_duplicate(
       "Do you want to create/duplicate (T = default) or replace (F) a keycard?");
-  const auto text = ask_text<80>("STRING=", "Enter the text (up to 72 characters):");
+  const auto text = support::ask_until(
+      [] { return ask_text<80>("STRING=", "Enter the text (up to 72 characters):"); },
+      [](const support::FixedText<80>& answer) { return ascii_refusal(answer, "text"); });
   const support::FixedText<80> comment;
   const std::string_view keyword = choice == 'H' ? "HISTORY" : "COMMENT";
   return fits::wrfitsmhst(lu, fits::mapn, keyword, text.view(), "C", comment.view(),
@@ -166,6 +180,7 @@ bool write_string_card(int lu) {
   const auto value = support::ask_until(
       [] { return ask_text<80>("STRING_VALUE=", "Enter a value (up to 20 characters):"); },
       [](const support::FixedText<80>& answer) {
+        if (auto why = ascii_refusal(answer, "value"); !why.empty()) return why;
         if (fits::string_card_room(answer.view()).whole) return std::string();
         return std::string("The value is too long: a card holds at most 68 characters of it, "
                            "a quote counting twice");
@@ -174,6 +189,7 @@ bool write_string_card(int lu) {
   const auto comment = support::ask_until(
       [] { return ask_text<80>("STRING_COMMENT=", "Enter a comment (up to 47 characters):"); },
       [room](const support::FixedText<80>& answer) {
+        if (auto why = ascii_refusal(answer, "comment"); !why.empty()) return why;
         if (answer.trimmed().size() <= room) return std::string();
         if (room == 0)
           return std::string("With this value the card holds no comment: answer with a blank");

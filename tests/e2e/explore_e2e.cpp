@@ -143,24 +143,26 @@ TEST(FitstoolByHand, FileThatCannotBeOpenedForWritingEndsTheRun) {
 }
 
 // A file that may only be read, outside the run's folder (named by its full
-// path): mode 0444 and, for a superuser, whom modes do not stop, the
-// immutable flag.  Removed again with the flag cleared.
+// path), in a folder anyone may enter: mode 0444, for runs made as an
+// unprivileged user (nothing keeps root from writing it), or, made by root,
+// also the immutable flag, which denies root too (EPERM, where modes give
+// EACCES).  Removed again with the flag cleared.
 class ReadOnlyFile {
  public:
-  explicit ReadOnlyFile(const std::string& bytes) {
+  ReadOnlyFile(const std::string& bytes, bool immutable) {
     char pattern[] = "/tmp/fitstool-ro-XXXXXX";
     if (mkdtemp(pattern) == nullptr) return;
     dir_ = pattern;
     path_ = dir_ / "ro.fits";
     write_file(path_, as_bytes(bytes));
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_read |
-                                            std::filesystem::perms::group_read |
-                                            std::filesystem::perms::others_read);
-    usable_ = geteuid() != 0 || set_immutable(true);
+    std::filesystem::permissions(path_, std::filesystem::perms(0444));
+    std::filesystem::permissions(dir_, std::filesystem::perms(0755));
+    usable_ = !immutable || (geteuid() == 0 && set_immutable(true));
+    immutable_ = immutable && usable_;
   }
   ~ReadOnlyFile() {
     if (dir_.empty()) return;
-    if (geteuid() == 0) set_immutable(false);
+    if (immutable_) set_immutable(false);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
   }
@@ -187,32 +189,43 @@ class ReadOnlyFile {
   std::filesystem::path dir_;
   std::filesystem::path path_;
   bool usable_ = false;
+  bool immutable_ = false;
 };
 
 // A file that may not be written is refused as soon as it is opened by a
 // test that would change it, before its questions, and the run fails;
-// reading it works as ever.
+// reading it works as ever.  Run as an unprivileged user on a file of mode
+// 0444 and, where root may set it, as root on an immutable file.
 TEST(FitstoolByHand, ReadOnlyFileIsRefusedBeforeTheQuestions) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = as_string(file_bytes({observed_image()}));
-  const ReadOnlyFile file(bytes);
-  if (!file.usable()) GTEST_SKIP() << "no file here can be made read-only for this user";
-  const std::string refusal = "The file " + file.path() + " may not be written: nothing was changed";
-  for (const int test : {5, 6, 13, 14, 15, 16}) {
-    SCOPED_TRACE(test);
-    Dialogue d;
-    d.start(test, file.path());
-    d.one_map(3, 4, "I2 ");
-    d.fatal(refusal);
-    const std::string input = std::to_string(test) + (test <= 6 ? "\n\n" : "\n") + file.path() +
-                              "\n1\n1 2\n5\n";
-    run_expecting({}, input, 1, d);
-    EXPECT_EQ(as_string(read_file(file.path())), bytes);
+  for (const bool immutable : {false, true}) {
+    SCOPED_TRACE(immutable ? "immutable, run as root" : "mode 0444, run unprivileged");
+    const ReadOnlyFile file(bytes, immutable);
+    if (!file.usable()) {
+      ASSERT_TRUE(immutable) << "no read-only file could be made";
+      continue;  // neither root nor a file system with the flag here
+    }
+    const bool unprivileged = !immutable;
+    const std::string refusal =
+        "The file " + file.path() + " may not be written: nothing was changed";
+    for (const int test : {5, 6, 13, 14, 15, 16}) {
+      SCOPED_TRACE(test);
+      Dialogue d;
+      d.start(test, file.path());
+      d.one_map(3, 4, "I2 ");
+      d.fatal(refusal);
+      const std::string input = std::to_string(test) + (test <= 6 ? "\n\n" : "\n") +
+                                file.path() + "\n1\n1 2\n5\n";
+      run_expecting({}, input, 1, d, unprivileged);
+      EXPECT_EQ(as_string(read_file(file.path())), bytes);
+    }
+    const auto r = run_fitstool({}, "1\n" + file.path() + "\n2\n1 2\n", unprivileged);
+    EXPECT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_NE(r.out.find("      1       40.00000    \n      2       50.00000    \n"),
+              std::string::npos)
+        << r.out;
   }
-  const auto r = run_fitstool({}, "1\n" + file.path() + "\n2\n1 2\n");
-  EXPECT_TRUE(r.exited_with(0)) << r.describe();
-  EXPECT_NE(r.out.find("      1       40.00000    \n      2       50.00000    \n"), std::string::npos)
-      << r.out;
 }
 
 }  // namespace

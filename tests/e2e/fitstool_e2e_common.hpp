@@ -255,12 +255,15 @@ inline const std::string echo_true = " T";
 // The question of the keyword choices that ask for one keyword.
 inline const std::string keyword_text = "Enter the desired keyword:";
 
+// Runs fitstool on `files` with `input` typed; as an unprivileged user
+// when `unprivileged` (see e2e::RunOptions).
 inline e2e::RunResult run_fitstool(std::map<std::string, std::string> files,
-                                   const std::string& input) {
+                                   const std::string& input, bool unprivileged = false) {
   e2e::RunOptions o;
   o.program = "fitstool";
   o.files = std::move(files);
   o.input = input;
+  o.unprivileged = unprivileged;
   return e2e::run(o);
 }
 
@@ -278,8 +281,9 @@ inline void expect_dialogue(const e2e::RunResult& r, const Dialogue& d) {
 
 // Runs fitstool and checks its exit status and the three dialogue files.
 inline e2e::RunResult run_expecting(std::map<std::string, std::string> files,
-                                    const std::string& input, int status, const Dialogue& d) {
-  e2e::RunResult r = run_fitstool(std::move(files), input);
+                                    const std::string& input, int status, const Dialogue& d,
+                                    bool unprivileged = false) {
+  e2e::RunResult r = run_fitstool(std::move(files), input, unprivileged);
   EXPECT_TRUE(r.exited_with(status)) << r.describe();
   expect_dialogue(r, d);
   return r;

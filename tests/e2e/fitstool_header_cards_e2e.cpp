@@ -189,6 +189,78 @@ TEST(FitstoolHeaderCards, AValueOrCommentThatDoesNotFitIsAskedAgain) {
   expect_changed(none, "h.fits", bytes, 0, "add('NOTE', '" + full + "', '')");
 }
 
+// A header holds printable ASCII only: a text, value or comment holding any
+// other byte (a letter of UTF-8, a Latin-1 byte, a tab, DEL) is refused with
+// a message and asked again, never written with blanks in its place.
+TEST(FitstoolHeaderCards, TextOutsidePrintableAsciiIsAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  const Hdu h = image_with({string_card("BUNIT", "COUNTS")});
+  const std::string bytes = file_of({h});
+  const std::vector<std::string> outside = {"Flux in \xc3\x85ngstr\xc3\xb6m units",
+                                            "Flux in \xc5ngstr\xf6m units", "Flux\tin units",
+                                            "Flux in units\x7f", "\x1b[1mFlux"};
+  const auto refusal = [](const std::string& what) {
+    return "The " + what +
+           " holds characters that a header cannot hold: only printable ASCII characters "
+           "(codes 32 to 126) may be written";
+  };
+  struct Case {
+    int test;
+    std::string what;  // the text refused
+  };
+  for (const Case& c : {Case{13, "text"}, Case{14, "value"}, Case{14, "comment"}}) {
+    SCOPED_TRACE(c.what);
+    Dialogue d;
+    start(d, c.test);
+    std::string input = std::to_string(c.test) + "\nh.fits\n";
+    // The refused answers at the question of the text, then "Flux in A units".
+    const auto refused_then_taken = [&](const std::string& text, const std::string& keyword) {
+      for (const auto& o : outside) {
+        d.ask(text, keyword, o);
+        d.error(refusal(c.what));
+        input += o + "\n";
+      }
+      d.ask(text, keyword, "Flux in A units");
+      input += "Flux in A units\n";
+    };
+    std::string card;
+    if (c.test == 13) {
+      d.line("Enter a keyword choice:");
+      d.line("     C = COMMENT (default)");
+      d.line("     H = HISTORY");
+      d.ask(" ", "KEYWORD_CHOICE=", "H");
+      d.ask_default("Do you want to create/duplicate (T = default) or replace (F) a keycard?",
+                    "DUPLICATE=", echo_true);
+      input += "H\n\n";
+      refused_then_taken("Enter the text (up to 72 characters):", "STRING=");
+      card = "HISTORY Flux in A units";
+    } else {
+      d.ask(keyword_text, "KEYWORD=", "NOTE");
+      d.ask_default(update_text, "DUPLICATE=", echo_true);
+      input += "NOTE\n\n";
+      if (c.what == "value") {
+        refused_then_taken(value_text, "STRING_VALUE=");
+        d.ask(comment_text, "STRING_COMMENT=", "why");
+        input += "why\n";
+        card = "NOTE    = 'Flux in A units   ' / why";
+      } else {
+        d.ask(value_text, "STRING_VALUE=", "x");
+        input += "x\n";
+        refused_then_taken(comment_text, "STRING_COMMENT=");
+        card = "NOTE    = 'x       '           / Flux in A units";
+      }
+    }
+    const auto r = run_expecting({{"h.fits", bytes}}, input, 0, d);
+    EXPECT_EQ(r.file("h.fits"), with_cards(h, before_end(h, card)));
+    EXPECT_TRUE(verified_in(r, "h.fits"));
+
+    // End of input after a refusal leaves the file as it was (status 1).
+    const auto ended = run_fitstool({{"h.fits", bytes}}, input.substr(0, input.find("Flux in A")));
+    EXPECT_TRUE(ended.exited_with(1)) << ended.describe();
+    EXPECT_EQ(ended.file("h.fits"), bytes);
+  }
+}
+
 // The numbers of the coordinate and time descriptions (with an alternate
 // description letter where the standard gives one) take no text value.
 TEST(FitstoolHeaderCards, CoordinateAndTimeNumbersTakeNoText) {
@@ -239,7 +311,7 @@ TEST(FitstoolHeaderCards, TheCardsOfACompressedImageAreRefused) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = compressed_image_file();
   ASSERT_TRUE(has(bytes, "ZIMAGE  =                    T"));
-  std::string input = "14\nc.fits\n";
+  std::string input = "14\nc.fits\n\n";  // the default map, the image
   for (const std::string k : {"ZNAXIS1", "ZBITPIX", "ZTILE1", "ZCMPTYPE", "ZNAME1", "ZVAL1"})
     input += k + "\n";
   input += "OBSERVER\n\nAnn\nwho\n";
@@ -253,7 +325,7 @@ TEST(FitstoolHeaderCards, TheCardsOfACompressedImageAreRefused) {
   expect_changed(r, "c.fits", bytes, 1, "add('OBSERVER', 'Ann', 'who')");
 
   const auto blanked =
-      run_fitstool({{"c.fits", bytes}}, "16\nc.fits\nZBITPIX\nZIMAGE\nZNAXIS\nOBJECT\n");
+      run_fitstool({{"c.fits", bytes}}, "16\nc.fits\n\nZBITPIX\nZIMAGE\nZNAXIS\nOBJECT\n");
   ASSERT_TRUE(blanked.exited_with(0)) << blanked.describe();
   for (const std::string k : {"ZBITPIX", "ZIMAGE", "ZNAXIS"})
     EXPECT_TRUE(has(blanked.out, " ERROR:  The keyword " + k +

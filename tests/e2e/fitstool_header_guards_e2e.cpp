@@ -19,7 +19,8 @@ namespace {
 using namespace fitstool_e2e;
 using namespace fixture;
 
-// An empty primary header and a binary table of two rows with a name.
+// An empty primary header and a binary table of two rows with a name (map
+// 1, the default at "MAP=", where the header tests ask for the map).
 std::string table_file() {
   Hdu t = bintable(8, {"abcdefgh", "ijklmnop"});
   t.cards.push_back(string_card("EXTNAME", "ROWS"));
@@ -35,7 +36,7 @@ void expect_readable(const e2e::RunResult& r, const std::string& name) {
 TEST(FitstoolTableHeader, BscaleAndBzeroAreNotWrittenIntoATable) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = table_file();
-  const auto r = run_fitstool({{"t.fits", bytes}}, "15\nt.fits\n2.5\n7\n");
+  const auto r = run_fitstool({{"t.fits", bytes}}, "15\nt.fits\n\n2.5\n7\n");
   EXPECT_TRUE(has(r.out, " ERROR:  The chosen map is not an image: BSCALE and BZERO were not "
                          "written\n"))
       << r.describe();
@@ -50,7 +51,7 @@ TEST(FitstoolTableHeader, StructuralTableKeywordsAndContinueAreRefused) {
   // Test 14: each refused keyword is asked again; then a harmless card.
   const auto written = run_fitstool(
       {{"t.fits", bytes}},
-      "14\nt.fits\nTFORM1\nTFIELDS\ntbcol1\nTDIM1\nTHEAP\nCONTINUE\nAUTHOR\n\nAnn\nwho\n");
+      "14\nt.fits\n\nTFORM1\nTFIELDS\ntbcol1\nTDIM1\nTHEAP\nCONTINUE\nAUTHOR\n\nAnn\nwho\n");
   for (const std::string k : {"TFORM1", "TFIELDS", "TBCOL1", "TDIM1", "THEAP"})
     EXPECT_TRUE(has(written.out, " ERROR:  The keyword " + k +
                                      " gives the header its structure and cannot be changed\n"))
@@ -62,7 +63,7 @@ TEST(FitstoolTableHeader, StructuralTableKeywordsAndContinueAreRefused) {
 
   // Test 16: the same refusals; then the table's name is blanked.
   const auto blanked =
-      run_fitstool({{"t.fits", bytes}}, "16\nt.fits\nTFORM1\nTFIELDS\nCONTINUE\nEXTNAME\n");
+      run_fitstool({{"t.fits", bytes}}, "16\nt.fits\n\nTFORM1\nTFIELDS\nCONTINUE\nEXTNAME\n");
   EXPECT_TRUE(has(blanked.out, " ERROR:  The keyword TFORM1 gives the header its structure and "
                                "cannot be changed\n"))
       << blanked.describe();
@@ -148,8 +149,10 @@ TEST(FitstoolLongString, BlankingItBlanksItsContinueCards) {
 TEST(FitstoolHeaderList, ATableHasNoPixelLine) {
   E2E_REQUIRE("fitstool");
   const std::string bytes = table_file();
-  const auto r = run_fitstool({{"t.fits", bytes}}, "12\nt.fits\n");
-  EXPECT_TRUE(has(r.out, "*** Map Header ***")) << r.describe();
+  const auto r = run_fitstool({{"t.fits", bytes}}, "12\nt.fits\n\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(has(r.out, "*** Primary Header ***")) << r.out;
+  EXPECT_TRUE(has(r.out, "*** Map Header ***")) << r.out;
   EXPECT_TRUE(has(r.out, "XTENSION= 'BINTABLE'"));
   EXPECT_FALSE(has(r.out, " rows of ")) << r.out;
   EXPECT_EQ(r.file("t.fits"), bytes);

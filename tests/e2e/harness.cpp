@@ -1,5 +1,6 @@
 // Runs a built program in a fresh folder, through pipes or a pseudo-terminal.
 #include "tests/e2e/harness.hpp"
+#include "tests/unprivileged.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -319,6 +320,16 @@ void RunResult::remove_folder() noexcept {
     std::fprintf(stderr, "e2e: kept %s\n", dir.c_str());
   } else {
     std::error_code ec;
+    // Folders a test made read-only are opened again first, so that a user
+    // other than root can empty them.
+    for (auto it = std::filesystem::recursive_directory_iterator(dir, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      std::error_code ignored;
+      if (it->is_directory(ignored) && !it->is_symlink(ignored))
+        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    ec.clear();
     std::filesystem::remove_all(dir, ec);
   }
   dir.clear();
@@ -330,6 +341,14 @@ RunResult run(const RunOptions& o) {
   r.dir = make_folder();
   place_files(r.dir, o.files);
   for (const auto& [name, target] : o.links) std::filesystem::create_symlink(target, r.dir / name);
+  const unprivileged::User user = unprivileged::nobody();
+  if (o.unprivileged) {
+    if (const std::string why = unprivileged::hand_over(r.dir, true); !why.empty()) {
+      errno = EPERM;
+      fail(why);
+    }
+  }
+  for (const auto& [name, bits] : o.modes) std::filesystem::permissions(r.dir / name, bits);
 
   const std::string path = program_path(o.program);
   std::vector<std::string> args{path};
@@ -407,6 +426,7 @@ RunResult run(const RunOptions& o) {
       const rlimit limit{*o.file_size_limit, *o.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (o.unprivileged && !unprivileged::drop_to(user)) ::_exit(126);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execve(path.c_str(), argv.data(), envp.data());
     const int e = errno;

@@ -79,6 +79,9 @@ struct RunOptions {
   std::vector<std::string> args;             // command-line arguments
   std::map<std::string, std::string> files;  // files placed in the folder first (name -> bytes)
   std::map<std::string, std::string> links;  // symbolic links placed beside them (name -> target)
+  // Permission bits given to placed files or their folders (name -> bits),
+  // once everything is placed (and handed over, see `unprivileged`).
+  std::map<std::string, std::filesystem::perms> modes;
   std::string input;                         // bytes sent to standard input at the start
   std::vector<Step> script;                  // expect/send steps after `input`
   bool use_terminal = false;                 // pseudo-terminal instead of pipes
@@ -86,6 +89,11 @@ struct RunOptions {
   std::chrono::milliseconds timeout{30000};  // the whole run
   std::optional<Companion> beside;           // a program run beside it
   std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE in bytes, when given
+  // Run the program as an unprivileged user (tests/unprivileged.hpp): when
+  // the tests run as root, the folder and every file placed in it are
+  // handed to nobody and the program runs as nobody, so that a file or
+  // folder its modes keep from being written is refused as to any user.
+  bool unprivileged = false;
 };
 
 struct RunResult {

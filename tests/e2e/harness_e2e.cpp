@@ -39,6 +39,29 @@ TEST(Harness, FilesGivenAndWritten) {
   EXPECT_EQ(r.file("nothere"), "<missing nothere>");
 }
 
+// A run as an unprivileged user: never root, and denied what the modes
+// deny, while the files of its folder are its own to read and write.
+TEST(Harness, UnprivilegedRunsAreDeniedWhatTheModesDeny) {
+  E2E_REQUIRE("echo_driver");
+  e2e::RunOptions o = echo("write own.txt mine\nread in.txt\nwrite ro/x.txt no\nread ro/in.txt\n");
+  o.files = {{"in.txt", "a\n"}, {"ro/in.txt", "b\n"}};
+  o.modes = {{"ro", std::filesystem::perms(0555)}};
+  o.unprivileged = true;
+  const e2e::RunResult r = e2e::run(o);
+  EXPECT_EQ(r.file("own.txt"), "mine\n");
+  EXPECT_EQ(r.file("ro/x.txt"), "<missing ro/x.txt>") << r.describe();
+  EXPECT_NE(r.out.find("> a\n"), std::string::npos) << r.describe();
+  EXPECT_NE(r.out.find("> b\n"), std::string::npos) << r.describe();
+
+  e2e::RunOptions id;
+  id.program = "/usr/bin/id";
+  id.args = {"-u"};
+  id.unprivileged = true;
+  const e2e::RunResult who = e2e::run(id);
+  ASSERT_TRUE(who.exited_with(0)) << who.describe();
+  EXPECT_NE(who.out, "0\n");
+}
+
 TEST(Harness, ExitStatusAndStandardError) {
   E2E_REQUIRE("echo_driver");
   const e2e::RunResult r = e2e::run(echo("err boom\nexit 3\nnot read\n"));

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fits/index.hpp"
 #include "fits/open.hpp"
@@ -13,6 +14,7 @@
 #include "support/units.hpp"
 #include "tests/fits/fits_fixture.hpp"
 #include "tests/fits/fits_session.hpp"
+#include "tests/unprivileged.hpp"
 
 namespace {
 
@@ -315,18 +317,36 @@ TEST_F(OpenRead, DirectoryCannotBeOpened) {
   EXPECT_FALSE(support::is_connected(11));
 }
 
+// A file its user may only read is connected for reading (the open for
+// reading and writing refused, the read-only open follows); one the user
+// may write, for both.  Checked as an unprivileged user: root may write
+// anything.
 TEST_F(OpenRead, ReadOnlyFileIsReadable) {
   plain("ro.fits");
-  std::filesystem::permissions(dir_ / "ro.fits", std::filesystem::perms::owner_read,
-                               std::filesystem::perm_options::replace);
-  Call c;
-  c.filename = "ro.fits";
-  c.run();
-  if (::geteuid() != 0) {  // root may write anyway
-    EXPECT_EQ(c.ierr, 0);
-  }
-  EXPECT_EQ(c.nrows, 50);
-  EXPECT_TRUE(support::is_connected(11));
+  plain("rw.fits");
+  namespace fs = std::filesystem;
+  fs::permissions(dir_ / "ro.fits", fs::perms(0444));
+  fs::permissions(dir_ / "rw.fits", fs::perms(0644));
+  ASSERT_EQ(unprivileged::hand_over(dir_, true), "");
+  EXPECT_TRUE(unprivileged::run([&]() -> std::string {
+    std::string wrong;
+    for (const bool writable : {false, true}) {
+      Call c;
+      c.filename = writable ? "rw.fits" : "ro.fits";
+      c.run();
+      const std::string said = screen();
+      const std::string name(c.filename.trimmed());
+      if (c.ierr != 0) wrong += name + ": IERR " + std::to_string(c.ierr) + ": " + said;
+      if (c.nrows != 50 || c.ncols != 100) wrong += name + ": not indexed; ";
+      if (!support::is_connected(11)) {
+        wrong += name + ": not connected; ";
+      } else if (support::is_read_only(11) == writable) {
+        wrong += name + (writable ? ": connected for reading only; " : ": connected for writing; ");
+      }
+      support::close_all_units();
+    }
+    return wrong;
+  }));
 }
 
 TEST_F(OpenRead, TablesAndTruncatedMapsAreFailures) {
@@ -431,6 +451,62 @@ TEST_F(OpenRead, WhatEachUseTakesAtTheMapQuestion) {
       EXPECT_EQ(s.find("ERROR:  Map"), std::string::npos) << s;
       support::close_all_units();
     }
+  }
+}
+
+// One image extension after a primary header: one map, the extension.  For
+// its header alone "MAP=" is asked as in a file of more maps, so that map 0,
+// the primary header, can be chosen; with a preset map nothing is asked.
+// The pixel uses take the extension without a question, and a plain image
+// (whose primary header is the map) asks nothing for any use.
+TEST_F(OpenRead, OneExtensionAsksForTheMapOnlyForItsHeader) {
+  put("x.fits", file_bytes({empty_primary(), image(-32, {3, 2}, false)}));
+  plain("p.fits");
+  const std::string question = " Enter the map number:  (default = 1)\n MAP=";
+  struct Case {
+    std::string file;
+    fits::MapUse use;
+    std::int32_t preset;
+    std::string typed;
+    bool asked;
+    std::int32_t mapn;
+  };
+  const std::vector<Case> cases = {
+      {"x.fits", fits::MapUse::header, 0, "0\n", true, 0},
+      {"x.fits", fits::MapUse::header, 0, "\n", true, 1},
+      {"x.fits", fits::MapUse::header, 0, "2\n-1\n1\n", true, 1},
+      {"x.fits", fits::MapUse::header, 1, "", false, 1},
+      {"x.fits", fits::MapUse::pixels, 0, "0\n", false, 1},
+      {"x.fits", fits::MapUse::any, 0, "0\n", false, 1},
+      {"p.fits", fits::MapUse::header, 0, "0\n", false, 1},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file + " " + std::to_string(static_cast<int>(k.use)) + " " + k.typed);
+    Call c;
+    c.filename = k.file;
+    c.use = k.use;
+    c.mapn = k.preset;
+    type(k.typed);
+    c.run();
+    const std::string s = screen();
+    EXPECT_EQ(s.rfind(" There is one map in the file\n", 0), 0u) << s;
+    const bool asked = s.find(question) != std::string::npos;
+    EXPECT_EQ(asked, k.asked) << s;
+    EXPECT_EQ(fits::mapn, k.mapn);
+    EXPECT_EQ(c.nmaps, 1);
+    EXPECT_EQ(c.ierr, 0) << s;
+    if (k.typed == "2\n-1\n1\n") {
+      EXPECT_EQ(s.find(question + " ERROR:  Requested map does not exist\n" + question +
+                       " ERROR:  Requested map does not exist\n" + question),
+                std::string(" There is one map in the file\n").size())
+          << s;
+    }
+    if (k.mapn == 0) {
+      EXPECT_EQ(c.ncols, 0);  // the primary header has no axes
+    } else {
+      EXPECT_EQ(c.ncols, k.file == "x.fits" ? 3 : 100);
+    }
+    support::close_all_units();
   }
 }
 

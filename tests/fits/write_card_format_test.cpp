@@ -157,6 +157,19 @@ TEST(CommentaryCards, TextFromColumn9) {
   EXPECT_FALSE(is_commentary_keyword("COMMENTS"));
 }
 
+// A card holds the bytes 32 to 126 as they stand: every other byte would
+// become a blank, so a text holding one is not printable as it stands.
+TEST(CommentaryCards, PrintableTextIsAsciiFrom32To126) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string text = "ab" + std::string(1, static_cast<char>(b)) + "c";
+    const bool printable = b >= 32 && b <= 126;
+    EXPECT_EQ(fits::is_printable_text(text), printable) << b;
+    EXPECT_EQ(fits::printable_text(text) == text, printable) << b;
+  }
+  EXPECT_TRUE(fits::is_printable_text(""));
+  EXPECT_FALSE(fits::is_printable_text("Flux in \xc3\x85ngstr\xc3\xb6m units"));
+}
+
 TEST(Keywords, UpperCaseAndFitsCharactersOnly) {
   EXPECT_EQ(fits_keyword("object"), "OBJECT");
   EXPECT_EQ(fits_keyword("DATE-OBS  "), "DATE-OBS");

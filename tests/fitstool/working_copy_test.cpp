@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cmath>
@@ -29,6 +27,7 @@
 #include "support/units.hpp"
 #include "tests/fits/fits_fixture.hpp"
 #include "tests/fits/fits_session.hpp"
+#include "tests/unprivileged.hpp"
 
 namespace {
 
@@ -333,8 +332,8 @@ TEST_F(WorkingCopies, SaveKeepsEveryPermissionBitOfTheInput) {
 }
 
 // A user who may write the file but not its folder cannot have the file
-// replaced: Save refuses before anything is done.  Run as root, the test
-// tries it as another user in a child process (nothing stops root).
+// replaced: Save refuses before anything is done.  Checked as an
+// unprivileged user (nothing stops root).
 TEST_F(WorkingCopies, SaveRefusesWhenTheFolderMayNotBeWrittenEvenIfTheFileMay) {
   const std::string in = open_input("m.fits");
   support::close_all_units();
@@ -342,32 +341,15 @@ TEST_F(WorkingCopies, SaveRefusesWhenTheFolderMayNotBeWrittenEvenIfTheFileMay) {
   open_input("m.fits");
   fitstool::WorkingCopy copy;
   ASSERT_EQ(copy.open_temp_fits(11, fitstool::copy_unit, {}), 0) << screen();
-  if (::geteuid() != 0) {
-    // Not root: the folder made read-only for its owner serves.
-    fs::permissions(dir_, fs::perms(0555));
-    const bool saved = save(copy);
-    fs::permissions(dir_, fs::perms(0700));
-    EXPECT_FALSE(saved);
-    EXPECT_NE(screen().find(" ERROR:  You may not replace "), std::string::npos) << screen();
-    EXPECT_EQ(file("m.fits"), in);
-    return;
-  }
-  fs::permissions(dir_, fs::perms(0755));
-  const pid_t child = ::fork();
-  ASSERT_NE(child, -1);
-  if (child == 0) {
-    // Another user: the folder (root's, 0755) may not be written, the file
-    // (0666) may.
-    const bool other = ::setgid(65534) == 0 && ::setuid(65534) == 0;
-    const bool refused = other && !save(copy) &&
-                         screen().find(" ERROR:  You may not replace ") != std::string::npos;
-    std::_Exit(refused ? 0 : other ? 3 : 4);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  fs::permissions(dir_, fs::perms(0555));
+  EXPECT_TRUE(unprivileged::run([&]() -> std::string {
+    if (save(copy)) return "saved";
+    const std::string said = screen();
+    if (said.find(" ERROR:  You may not replace ") == std::string::npos)
+      return "not refused as it should: " + said;
+    return "";
+  }));
   fs::permissions(dir_, fs::perms(0700));
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: not refused as it should; 4: no other user";
   EXPECT_EQ(file("m.fits"), in);
 }
 

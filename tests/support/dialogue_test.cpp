@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -136,6 +137,76 @@ TEST_F(Prompt, LongAnswerIsLoggedOneWordALine) {
                             "\n " + std::string(8, 'c') + "\n " + std::string(9, 'd') + "\n";
   EXPECT_EQ(file("fort.7"), " Name\n" + lines);
   EXPECT_EQ(file("fort.49"), lines);
+}
+
+// The boundary between the two echoes: an answer of 49 characters is echoed
+// on the keyword line, one of 50 (or more) on the keyword line alone and
+// then a word a line; typed (log and save file) and preset (the terminal
+// too) alike, for a text and a numeric answer.
+TEST_F(Prompt, AnAnswerOf50CharactersIsTheFirstEchoedAWordALine) {
+  struct Case {
+    std::size_t length;
+    bool by_words;
+  };
+  for (const Case c : {Case{49, false}, Case{50, true}, Case{51, true}}) {
+    SCOPED_TRACE(c.length);
+    // Two words of text, and a list of numbers "1 2 ... 7" with its last
+    // number widened to reach the length.
+    const std::string first(20, 'a');
+    const std::string text = first + " " + std::string(c.length - 21, 'b');
+    const std::string head = repeated("1 ", 6);
+    const std::string numbers = head + std::string(c.length - head.size() - 1, '0') + "7";
+    ASSERT_EQ(text.size(), c.length);
+    ASSERT_EQ(numbers.size(), c.length);
+    const auto echo = [&](const std::string& keyword, const std::string& answer) {
+      if (!c.by_words) return " " + keyword + answer + "\n";
+      std::string lines = " " + keyword + "\n";
+      std::size_t at = 0;
+      while (at < answer.size()) {
+        const std::size_t end = std::min(answer.find(' ', at), answer.size());
+        lines += " " + answer.substr(at, end - at) + "\n";
+        at = end + 1;
+      }
+      return lines;
+    };
+    std::array<char, 80> area{};
+    std::array<std::int32_t, 8> values{};
+    type(text + "\n" + numbers + "\n");
+    support::usrinp_char(area, 0, "NAME=", "Name");
+    support::usrinp(values, 0, "N=", "n");
+    EXPECT_EQ(screen(), " Name\n NAME= n\n N=");
+    EXPECT_EQ(file("fort.7"), " Name\n" + echo("NAME=", text) + " n\n" + echo("N=", numbers));
+    EXPECT_EQ(file("fort.49"), echo("NAME=", text) + echo("N=", numbers));
+    EXPECT_EQ(std::string(area.data(), c.length), text);
+    EXPECT_EQ(values[6], 7);
+    EXPECT_EQ(values[7], int_end_marker);
+
+    // The same answers preset: shown on the terminal in the same layout.
+    support::close_all_units();
+    std::filesystem::remove("fort.7");
+    std::filesystem::remove("fort.49");
+    support::strkey("(NAME=" + text + " N=" + numbers + ")");
+    const std::size_t seen = screen().size();
+    values = {};
+    support::usrinp_char(area, 0, "NAME=", "Name");
+    support::usrinp(values, 0, "N=", "n");
+    EXPECT_EQ(screen().substr(seen),
+              " Name\n" + echo("NAME=", text) + " n\n" + echo("N=", numbers));
+    EXPECT_EQ(file("fort.49"), echo("NAME=", text) + echo("N=", numbers));
+    EXPECT_EQ(values[6], 7);
+    support::close_all_units();
+    std::filesystem::remove("fort.7");
+    std::filesystem::remove("fort.49");
+  }
+
+  // The last word runs to the end of the answer, its blanks included.
+  const std::string trailing = std::string(20, 'a') + "  " + std::string(26, 'b') + "  ";
+  ASSERT_EQ(trailing.size(), 50u);
+  std::array<char, 80> area{};
+  type(trailing + "\n");
+  support::usrinp_char(area, 0, "NAME=", "Name");
+  EXPECT_EQ(file("fort.49"),
+            " NAME=\n " + std::string(20, 'a') + "\n " + std::string(26, 'b') + "  \n");
 }
 
 TEST_F(Prompt, PresetAnswerIsUsedWithoutReadingAndConsumed) {

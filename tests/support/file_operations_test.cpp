@@ -14,6 +14,7 @@
 
 #include "support/units.hpp"
 #include "tests/support/test_session.hpp"
+#include "tests/unprivileged.hpp"
 
 namespace {
 
@@ -131,13 +132,28 @@ TEST_F(FileOperations, RenameOverRemoveSyncAndPermissions) {
   EXPECT_EQ(support::folder_of("/c.fits"), "/");
 }
 
+// A file may be replaced when its user may write both the file and its
+// folder.  Checked as an unprivileged user: root may write anything.
 TEST_F(FileOperations, MayReplaceNeedsTheFileAndItsFolderWritable) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root may write anything";
   make("mine", "x");
-  EXPECT_TRUE(support::may_replace("mine"));
-  fs::permissions("mine", fs::perms(0444));
-  EXPECT_FALSE(support::may_replace("mine"));
-  EXPECT_FALSE(support::may_replace("missing"));
+  fs::create_directory("locked");
+  make("locked/open", "y");
+  fs::permissions("mine", fs::perms(0644));
+  fs::permissions("locked/open", fs::perms(0666));
+  ASSERT_EQ(unprivileged::hand_over(dir_, true), "");
+  fs::permissions("locked", fs::perms(0555));
+  EXPECT_TRUE(unprivileged::run([]() -> std::string {
+    std::string wrong;
+    if (!support::may_replace("mine")) wrong += "a file of one's own in one's folder refused; ";
+    if (!support::may_replace("./mine")) wrong += "the same named with its folder refused; ";
+    if (support::may_replace("locked/open"))
+      wrong += "a file that may be written, in a folder that may not, allowed; ";
+    fs::permissions("mine", fs::perms(0444));
+    if (support::may_replace("mine")) wrong += "a file that may only be read allowed; ";
+    if (support::may_replace("missing")) wrong += "a missing file allowed; ";
+    return wrong;
+  }));
+  fs::permissions("locked", fs::perms(0755));
 }
 
 // Every kind of operation fails at its Nth call with the errno chosen, and
