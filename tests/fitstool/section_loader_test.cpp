@@ -64,6 +64,17 @@ class SectionLoader : public fits_testing::FitsSession {
     FitsSession::TearDown();
   }
 
+  // The map of `h` on unit 11 as the file "sect.fits", map 1, plane 1.
+  void open_map(const fixture::Hdu& h) {
+    put("sect.fits", fixture::file_bytes({h}));
+    connect(11, "sect.fits");
+    fits::get_fits_info(11);
+    fits::mapn = 1;
+    fits::planen = 1;
+    fits::dfile.name = "sect.fits";
+    screen();
+  }
+
   // A 32-bit real map whose pixel (c, r) is c + 1000 r, on unit 11 as the
   // file "sect.fits", map 1, plane 1.
   void open_ramp(int columns, int rows) {
@@ -72,13 +83,7 @@ class SectionLoader : public fits_testing::FitsSession {
     for (int r = 1; r <= rows; ++r)
       for (int c = 1; c <= columns; ++c) v.push_back(c + 1000.0 * r);
     h.data = fixture::encode(-32, v);
-    put("sect.fits", fixture::file_bytes({h}));
-    connect(11, "sect.fits");
-    fits::get_fits_info(11);
-    fits::mapn = 1;
-    fits::planen = 1;
-    fits::dfile.name = "sect.fits";
-    screen();
+    open_map(h);
   }
 
   // An I2 map of 4 x 3 pixels, BSCALE 0.5, BZERO 100 and BLANK -32768:
@@ -89,13 +94,7 @@ class SectionLoader : public fits_testing::FitsSession {
     h.bzero = 100.0;
     h.cards = {fixture::int_card("BLANK", -32768)};
     h.data = fixture::encode(16, std::vector<double>{-32768, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 12});
-    put("sect.fits", fixture::file_bytes({h}));
-    connect(11, "sect.fits");
-    fits::get_fits_info(11);
-    fits::mapn = 1;
-    fits::planen = 1;
-    fits::dfile.name = "sect.fits";
-    screen();
+    open_map(h);
   }
 
   std::vector<Packet> packets() { return display_->packets(); }
