@@ -225,6 +225,11 @@ TEST(FitstoolByHand, ReadOnlyFileIsRefusedBeforeTheQuestions) {
     EXPECT_NE(r.out.find("      1       40.00000    \n      2       50.00000    \n"),
               std::string::npos)
         << r.out;
+    // Printing the header changes nothing: the file is not refused.
+    const auto h = run_fitstool({}, "12\n" + file.path() + "\n", unprivileged);
+    EXPECT_TRUE(h.exited_with(0)) << h.describe();
+    EXPECT_EQ(h.out.find("may not be written"), std::string::npos) << h.out;
+    EXPECT_NE(h.out.find("*** Map Header ***"), std::string::npos) << h.out;
   }
 }
 

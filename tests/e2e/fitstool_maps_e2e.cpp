@@ -101,6 +101,30 @@ TEST(FitstoolRotations, TheThreeByTwoExampleForEachCommand) {
   }
 }
 
+// A command outside 1-3 turns nothing: the menu is shown and asked again.
+TEST(FitstoolRotations, CommandsOutsideTheMenuAreAskedAgain) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = example_3x2();
+  const auto r = run_fitstool({{"in.fits", in}}, "7\n0\n4\n-1\n2\nin.fits\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  Dialogue d;
+  start(d, 7);
+  for (const char* answer : {"0", "4", "-1", "2"}) rotation_menu(d, answer);
+  input_file(d, "in.fits");
+  d.one_map(2, 3, "I2 ");
+  output_file(d, "out.fits");
+  d.line(" ");
+  d.line("Creating new file");
+  d.line(" ");
+  d.line("     Rotating 180 Degrees");
+  d.line("Input Map No.       Output Map No.");
+  d.raw(table_line(1, 1));
+  fitstool_e2e::expect_dialogue(r, d);
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                "a = data('in.fits', 0); b = data('out.fits', 0)\n"
+                "same(b.reshape(b.shape[-2:]), np.rot90(a, 2), 'turned')\n");
+}
+
 TEST(FitstoolRotations, ComplexThreePlaneAndWideIntegerMapsKeepEveryBit) {
   E2E_REQUIRE("fitstool");
   Hdu complex = image(-32, {4, 3, 2}, false);

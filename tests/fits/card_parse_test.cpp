@@ -19,6 +19,8 @@ TEST(CardParse, CleanBlanksControlBytesAndPads) {
   ASSERT_EQ(c.size(), 80u);
   EXPECT_EQ(c.substr(0, 7), std::string("AB C \x7f\xe9"));
   EXPECT_EQ(c.substr(7), std::string(73, ' '));
+  // Every byte below 32 is a control byte; 32 upwards stay as they are.
+  EXPECT_EQ(cleaned("\x1f!\x1f\x1e").substr(0, 4), " !  ");
 }
 
 TEST(CardParse, EndIsEndFollowedByBlanksOnly) {

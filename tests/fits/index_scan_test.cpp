@@ -304,6 +304,37 @@ TEST_F(IndexScan, AxesBeyondThreeCountInTheDataSize) {
   EXPECT_EQ(f4().header_records[2].first, 4);
 }
 
+// NAXIS may be as large as 999, and NAXIS999 then sizes the data like any
+// other axis: a wrong length there must shift the next header.
+TEST_F(IndexScan, TheLastAllowedAxisCountsInTheDataSize) {
+  std::vector<std::int64_t> axes(999, 1);
+  axes.back() = 2900;
+  Hdu a = image(8, axes, false);  // 2900 bytes: 2 records
+  a.data = Bytes(2900);
+  index(file_bytes({empty_primary(), a, image(16, {5}, false)}), false);
+  EXPECT_EQ(f4().map_count, 2);
+  EXPECT_EQ(f4().naxis[1], 999);
+  EXPECT_EQ(f4().data_bytes[1], 2900);
+  EXPECT_EQ(f4().data_records[1].count(), 2);
+  EXPECT_EQ(f4().naxis1[2], 5);
+}
+
+// An axis of 0 declares no data, whatever BITPIX says: a BITPIX without a
+// data format leaves the size told (0), where an axis product above 0
+// would leave it untold.
+TEST_F(IndexScan, NoDataNeedsNoDataFormat) {
+  for (const std::int64_t columns : {0, 3}) {
+    SCOPED_TRACE(columns);
+    Hdu a = image(12, {columns, 2}, false);
+    a.data = Bytes(columns == 0 ? 0 : 2880);
+    index(file_bytes({empty_primary(), a, image(16, {5}, false)}), false);
+    EXPECT_EQ(f4().map_count, 2);
+    EXPECT_EQ(fl().size_untold[1], columns != 0);
+    EXPECT_EQ(f4().data_bytes[1], 0);
+    EXPECT_EQ(f4().naxis1[2], 5);
+  }
+}
+
 TEST_F(IndexScan, ExtendFalseAndSimpleFlag) {
   Hdu h = image(16, {2});
   h.cards = {logical_card("EXTEND", false)};

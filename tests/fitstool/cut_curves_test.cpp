@@ -63,6 +63,13 @@ TEST(SampleCut, SampleCountsOfTheLength) {
   const auto out = samples(area, 40, 40, 35.5F, 2.5F, 0.0F, 20.0F, n);
   EXPECT_EQ(n, 6);
   EXPECT_EQ(out[5], 2040.0F);
+  // ... and so at the first row and the first column.
+  const auto low = samples(area, 40, 40, 5.5F, 2.5F, 270.0F, 20.0F, n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ((std::array<float, 3>{low[0], low[1], low[2]}), (std::array<float, 3>{2005.0F, 1005.0F, 0.0F}));
+  const auto left = samples(area, 40, 40, 2.5F, 5.5F, 180.0F, 20.0F, n);
+  EXPECT_EQ(n, 2);
+  EXPECT_EQ((std::array<float, 3>{left[0], left[1], left[2]}), (std::array<float, 3>{5002.0F, 5001.0F, 0.0F}));
   // Angle 90 runs up the column, 180 back along the row.
   const auto up = samples(area, 40, 40, 3.5F, 3.5F, 90.0F, 2.0F, n);
   EXPECT_EQ(n, 3);

@@ -97,6 +97,16 @@ TEST_F(KeyBuffer, SavepLinesByAnswerLength) {
                                  std::string(9, 'd') + "\n");
 }
 
+// 49 characters stay on the keyword's line; from 50 on the answer is split.
+TEST_F(KeyBuffer, SavepSplitsFromFiftyCharacters) {
+  const std::string answer = std::string(24, 'a') + " " + std::string(25, 'b');
+  support::bkey.replace(0, answer.size(), answer);
+  support::savep("D=", 49);
+  support::savep("E=", 50);
+  EXPECT_EQ(file("fort.49"), " D=" + answer.substr(0, 49) + "\n E=\n " + std::string(24, 'a') +
+                                 "\n " + std::string(25, 'b') + "\n");
+}
+
 TEST_F(KeyBuffer, SavecDeletesOnlyOnDelete) {
   support::savep("A=", 0);
   support::savec("KEEP");
