@@ -1,6 +1,8 @@
 // Reading 80-column cards: END, keywords, values, strings and comments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "fits/card_parse.hpp"
@@ -122,6 +124,20 @@ INSTANTIATE_TEST_SUITE_P(
                   ct::ValueKind::other, "T", "There are FITS extensions"},
         ValueCase{"comment_without_blank", "DATE    = 5 /no blank", ct::ValueKind::other, "5", "no blank"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A string whose closing quote is the card's last byte: nothing past the
+// 80 columns is read (the card is alone in a buffer of exactly 80 bytes, so
+// a look past its end is a fault the address checker reports).
+TEST(CardParse, AStringClosedInColumnEightyIsReadWithinTheCard) {
+  std::string text = "OBJECT  = '";
+  text += std::string(80 - text.size() - 1, 'x') + "'";
+  ASSERT_EQ(text.size(), 80u);
+  const std::unique_ptr<char[]> card(new char[80]);
+  std::copy(text.begin(), text.end(), card.get());
+  const auto v = ct::parse_value(std::string_view(card.get(), 80));
+  EXPECT_EQ(v.kind, ct::ValueKind::string);
+  EXPECT_EQ(v.text, std::string(68, 'x'));
+}
 
 TEST(CardParse, CommentOfAnyCard) {
   EXPECT_EQ(ct::comment_of(raw_card("OBJECT  = 'a/b'  / the comment")).value_or("?"),
