@@ -59,6 +59,20 @@ std::string table_line(int in, int out) {
   return std::string(7, ' ') + Dialogue::i4(in) + std::string(17, ' ') + Dialogue::i4(out);
 }
 
+// What follows the menu when the 3 x 2 example "in.fits" is turned into
+// "out.fits": its map, the new file and the turn's title and table.
+void the_example_turned(Dialogue& d, const std::string& title) {
+  input_file(d, "in.fits");
+  d.one_map(2, 3, "I2 ");
+  output_file(d, "out.fits");
+  d.line(" ");
+  d.line("Creating new file");
+  d.line(" ");
+  d.line(title);
+  d.line("Input Map No.       Output Map No.");
+  d.raw(table_line(1, 1));
+}
+
 // ---------------------------------------------------------------------------
 // Rotations.
 
@@ -80,15 +94,7 @@ TEST(FitstoolRotations, TheThreeByTwoExampleForEachCommand) {
     Dialogue d;
     start(d, 7);
     rotation_menu(d, std::to_string(c.command));
-    input_file(d, "in.fits");
-    d.one_map(2, 3, "I2 ");
-    output_file(d, "out.fits");
-    d.line(" ");
-    d.line("Creating new file");
-    d.line(" ");
-    d.line(c.title);
-    d.line("Input Map No.       Output Map No.");
-    d.raw(table_line(1, 1));
+    the_example_turned(d, c.title);
     fitstool_e2e::expect_dialogue(r, d);
     EXPECT_EQ(r.file("in.fits"), in);
     EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits", "out.fits"}));
@@ -110,15 +116,7 @@ TEST(FitstoolRotations, CommandsOutsideTheMenuAreAskedAgain) {
   Dialogue d;
   start(d, 7);
   for (const char* answer : {"0", "4", "-1", "2"}) rotation_menu(d, answer);
-  input_file(d, "in.fits");
-  d.one_map(2, 3, "I2 ");
-  output_file(d, "out.fits");
-  d.line(" ");
-  d.line("Creating new file");
-  d.line(" ");
-  d.line("     Rotating 180 Degrees");
-  d.line("Input Map No.       Output Map No.");
-  d.raw(table_line(1, 1));
+  the_example_turned(d, "     Rotating 180 Degrees");
   fitstool_e2e::expect_dialogue(r, d);
   expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
                 "a = data('in.fits', 0); b = data('out.fits', 0)\n"
