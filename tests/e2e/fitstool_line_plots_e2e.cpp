@@ -334,6 +334,37 @@ TEST(FitstoolLinePlots, CutAtAnAngleThroughATypedCentre) {
   EXPECT_TRUE(holds(r.file("plot.plt"), "Pixel"));
 }
 
+// A plot of one point is taken as any other: a row over one column, a
+// column over one row, and a cut of length 0, which samples the centre
+// pixel alone.  (The y axis steps by 2000 around 3002, by 1000 around
+// 2003.)
+TEST(FitstoolLinePlots, OnePointPlotsAreTaken) {
+  E2E_REQUIRE("fitstool");
+  const struct {
+    std::string command;
+    std::string y_axis;
+  } cases[] = {{"R", "   0   2000.00    "}, {"C", "   0   1000.00    "},
+               {"A", "   0   1000.00    "}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    Session s;
+    s.begin_one_map(c.command, 4, 5);
+    if (c.command == "R") {
+      s.rows("3");
+      s.column_range("2,2", 5);  // pixel (2, 3): 3002
+    } else if (c.command == "C") {
+      s.columns("3");
+      s.row_range("2,2", 4);  // pixel (3, 2): 2003
+    } else {
+      s.centre("3.5 2.5");
+      s.parameters("0 0");
+    }
+    s.plot("F", axes("   0   2.00000    ", c.y_axis));
+    s.more("");
+    s.run({{"a.fits", file_of({ramp_image(5, 4, {})})}});
+  }
+}
+
 // Three maps: all chosen by default, the smallest plane count shown, two
 // rows of each as six curves; then, with "MORE=", the average of three
 // columns of one map of three planes (the file is asked once).

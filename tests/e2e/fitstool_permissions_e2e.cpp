@@ -101,4 +101,36 @@ INSTANTIATE_TEST_SUITE_P(
               " FATAL ERROR:  END OF INPUT"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every file a run creates has the permission bits the user's umask leaves
+// of read and write for all: under umask 002 the log, the save file and
+// the new FITS file of each way of making one are -rw-rw-r--.
+TEST(FitstoolNewFiles, FollowTheUmask) {
+  E2E_REQUIRE("fitstool");
+  const struct {
+    const char* what;
+    std::string input;
+  } cases[] = {
+      {"test 5 creates the file", "5\nn\nnew.fits\n1\n3\n2\nR4\n1\n2\n2:3\n1.5\n"},
+      {"test 7 writes its output", "7\n1\nin.fits\nnew.fits\n"},
+      {"test 10 copies the map", "10\nin.fits\n\nnew.fits\n"},
+      {"test 8 saves as", "8\nin.fits\n0\n2\nSA\nnew.fits\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::RunOptions o;
+    o.program = "fitstool";
+    o.files = {{"in.fits", small_image()}};
+    o.input = c.input;
+    o.umask = 002;
+    const auto r = e2e::run(o);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    for (const char* name : {"fort.7", "fort.49", "new.fits"}) {
+      std::error_code ec;
+      const auto perms = fs::status(r.dir / name, ec).permissions();
+      EXPECT_FALSE(ec) << name;
+      EXPECT_EQ(perms, fs::perms(0664)) << name;
+    }
+  }
+}
+
 }  // namespace

@@ -194,6 +194,16 @@ TEST(FitstoolPixelRead, PrintsTheValuesAskedFor) {
        {" ROW =    3", " COLUMN =    5    VALUE =    107.5000    ",
         " COLUMN =    6    VALUE =    108.0000    ", " ROW =    4",
         " COLUMN =    5    VALUE =    112.5000    ", " COLUMN =    6    VALUE =    113.0000    "}},
+      // Two columns of three rows of a 4 x 3 map of 0 .. 11: each row's
+      // own pixels, in an area of more rows than columns.
+      {"an area of two columns and three rows",
+       3, Image{16, {4, 3}, {}, {}, {}}, ramp(12), "I2 ", 0,
+       {{"COLUMNS=", "1,2", ""}, {"ROWS=", "1,3", ""}},
+       {" ROW =    1", " COLUMN =    1    VALUE =   0.0000000    ",
+        " COLUMN =    2    VALUE =    1.000000    ", " ROW =    2",
+        " COLUMN =    1    VALUE =    4.000000    ", " COLUMN =    2    VALUE =    5.000000    ",
+        " ROW =    3", " COLUMN =    1    VALUE =    8.000000    ",
+        " COLUMN =    2    VALUE =    9.000000    "}},
       {"an empty row range prints nothing; rows outside are refused",
        3, scaled_i2, scaled_i2_values(), "I2 ", 0,
        {{"COLUMNS=", "1,2", ""}, {"ROWS=", "2,5", "Rows must lie between 1 and 4"},

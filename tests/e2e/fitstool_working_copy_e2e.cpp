@@ -241,6 +241,20 @@ TEST(FitstoolArithmetic, FloatingResultsBeyondTheRangeBecomeInfinitiesAndAreCoun
   }
 }
 
+// A complex map of 64-bit parts is worked in 64 bits: with bias 0 and
+// factor 1 its imaginary parts, 0.1 and 123456.789012345, come back with
+// every digit, and the file as it was.
+TEST(FitstoolArithmetic, ComplexMapsOf64BitPartsKeepTheirPrecision) {
+  E2E_REQUIRE("fitstool");
+  Hdu h = image(-64, {2, 1, 2});
+  h.cards = {string_card("CTYPE3", "COMPLEX")};
+  const std::string in = file_of({with_data(h, {-7.5, 2.0, 0.1, 123456.789012345})});
+  const auto r = run_fitstool({{"c.fits", in}}, "8\nc.fits\n2\n0\n1\nS\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::has(r.out, "pixels in C16 format")) << r.out;
+  EXPECT_EQ(r.file("c.fits"), in);
+}
+
 // A three-plane R4 map: only the chosen plane changes, in 32-bit floating
 // point; Save As leaves the input as it was.
 TEST(FitstoolArithmetic, OnePlaneOfThreeSavedAsANewFile) {

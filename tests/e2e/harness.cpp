@@ -18,6 +18,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -426,6 +427,7 @@ RunResult run(const RunOptions& o) {
       const rlimit limit{*o.file_size_limit, *o.file_size_limit};
       if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
+    if (o.umask) ::umask(static_cast<mode_t>(*o.umask));
     if (o.unprivileged && !unprivileged::drop_to(user)) ::_exit(126);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
     ::execve(path.c_str(), argv.data(), envp.data());

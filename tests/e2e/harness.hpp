@@ -89,6 +89,7 @@ struct RunOptions {
   std::chrono::milliseconds timeout{30000};  // the whole run
   std::optional<Companion> beside;           // a program run beside it
   std::optional<std::uint64_t> file_size_limit;  // RLIMIT_FSIZE in bytes, when given
+  std::optional<unsigned> umask;             // the program's file mode mask, when given
   // Run the program as an unprivileged user (tests/unprivileged.hpp): when
   // the tests run as root, the folder and every file placed in it are
   // handed to nobody and the program runs as nobody, so that a file or

@@ -118,6 +118,25 @@ TEST_P(PixelKernels, DecodeSinglePrecisionRoundsTheDoubleResultOnce) {
   const auto three = bytes({0x00, 0x03});
   fits::decode_pixels(16, {0.1, 0.0}, three, std::span<float>(&f, 1));
   EXPECT_EQ(f, static_cast<float>(0.1 * 3.0));
+  // A fractional BZERO of bytes and 16-bit integers: -99.9 rounded once,
+  // not the sum of the stored value and BZERO each rounded to float first
+  // (-99.90002 and -99.89999).
+  const struct {
+    std::int32_t bitpix;
+    std::vector<std::byte> stored;
+    double bzero;
+  } fractional[] = {{16, bytes({0xFB, 0xB4}), 1000.1}, {8, bytes({200}), -299.9}};
+  for (const auto& c : fractional) {
+    f = 0;
+    fits::decode_pixels(c.bitpix, {1.0, c.bzero}, c.stored, std::span<float>(&f, 1));
+    EXPECT_EQ(f, -99.9f) << c.bitpix;
+    std::vector<float> in_place(1);
+    std::memcpy(reinterpret_cast<std::byte*>(in_place.data()) +
+                    fits::in_place_stored_offset(c.bitpix, sizeof(float), 1),
+                c.stored.data(), c.stored.size());
+    ASSERT_TRUE(fits::decode_pixels_in_place(c.bitpix, {1.0, c.bzero}, std::span<float>(in_place)));
+    EXPECT_EQ(in_place[0], -99.9f) << c.bitpix << " in place";
+  }
 }
 
 TEST_P(PixelKernels, DecodeUnknownBitpixLeavesValuesUnchanged) {
@@ -186,7 +205,7 @@ TEST_P(PixelKernels, DecodeShortcutsGiveTheFormulaBitForBit) {
   const std::vector<Scaling> scalings = {
       {1.0, 0.0},      {1.0, -0.0},  {1.0, 32768.0}, {1.0, -128.0},  {2.0, 100.0},   {-3.0, 7.0},
       {256.0, 1e6},    {512.0, 0.0}, {0.1, 0.0},     {2.5, -1.25},   {1e-30, 1e30},  {0.0, 5.0},
-      {-1.0, 0.0},     {1.0, 0.5},   {1.0, 16777216.0}, {1.0, -16744448.0},
+      {-1.0, 0.0},     {1.0, 0.5},   {1.0, 16777216.0}, {1.0, -16744448.0}, {1.0, 1000.1},
   };
   for (const Scaling& s : scalings) {
     check_decode_matches_formula<std::uint8_t, float>(8, s, gen);

@@ -297,6 +297,21 @@ TEST_F(Prompt, SixteenBitIntegersAndTheirMarker) {
   EXPECT_EQ(v, (std::array<std::int16_t, 4>{1, 2, 3, support::int16_end_marker}));
 }
 
+// The most negative value of an integer element is its end marker: every
+// value above it is taken, down to the one next to it, at either width;
+// the marker itself is refused.
+TEST_F(Prompt, IntegersAreTakenDownToOneAboveTheEndMarker) {
+  std::array<std::int32_t, 3> v{};
+  std::array<std::int16_t, 3> s{};
+  type("-2147483648\n-2147483647 2147483647\n-32768\n-32767 32767\n");
+  support::usrinp(v, 0, "N=", "n");
+  support::usrinp(s, 0, "S=", "s");
+  EXPECT_EQ(v, (std::array<std::int32_t, 3>{-2147483647, 2147483647, int_end_marker}));
+  EXPECT_EQ(s, (std::array<std::int16_t, 3>{-32767, 32767, support::int16_end_marker}));
+  const std::string refused = " ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE\n";
+  EXPECT_EQ(screen(), " n\n N=" + refused + " n\n N= s\n S=" + refused + " s\n S=");
+}
+
 TEST_F(Prompt, SixtyFourBitMarkerKeepsTheOtherHalf) {
   std::array<double, 3> v{};
   std::array<unsigned char, 8> filler{};

@@ -107,13 +107,21 @@ TEST_F(KeyBuffer, SavepSplitsFromFiftyCharacters) {
                                  "\n " + std::string(25, 'b') + "\n");
 }
 
+// The status is read as the run-time library reads one: in either case,
+// blanks around it ignored.
 TEST_F(KeyBuffer, SavecDeletesOnlyOnDelete) {
-  support::savep("A=", 0);
-  support::savec("KEEP");
-  EXPECT_TRUE(exists("fort.49"));
-  support::savep("A=", 0);
-  support::savec("DELETE");
-  EXPECT_FALSE(exists("fort.49"));
+  const struct {
+    const char* status;
+    bool kept;
+  } cases[] = {{"KEEP", true},    {"DELETE", false},  {"delete", false},
+               {" Delete  ", false}, {"DELETED", true}, {"", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.status);
+    support::savep("A=", 0);
+    support::savec(c.status);
+    EXPECT_FALSE(support::is_connected(support::lu::save_file));
+    EXPECT_EQ(exists("fort.49"), c.kept);
+  }
 }
 
 TEST_F(KeyBuffer, SavedDialogueReplaysThroughRestr) {
