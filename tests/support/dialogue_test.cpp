@@ -280,7 +280,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ListCase{"0:0.3:0.1", {0.0F, 0.1F, 0.2F, 0.3F, M}},
                       ListCase{"1:3 7", {1, 2, 3, 7, M}}, ListCase{"2 5:7", {2, 5, 6, 7, M}},
                       ListCase{"5:5:0", {5, M, 99}}, ListCase{",, 4,,-.5 ", {4, -0.5F, M}},
-                      ListCase{"1.5E3 +2 12.", {1500, 2, 12, M}}, ListCase{"1 2 3", {1, 2, 3}}),
+                      ListCase{"1.5E3 +2 12.", {1500, 2, 12, M}}, ListCase{"1 2 3", {1, 2, 3}},
+                      // Ten ranges, the most one answer holds.
+                      ListCase{"1:2 3:4 5:6 7:8 9:10 11:12 13:14 15:16 17:18 19:20",
+                               {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                19, 20, M}}),
     answer_name);
 
 TEST_F(Prompt, IntegersRoundHalvesAwayFromZero) {
@@ -617,6 +621,7 @@ TEST_P(LogicalAnswers, FirstLetterDecides) {
 INSTANTIATE_TEST_SUITE_P(Answers, LogicalAnswers,
                          ::testing::Values(LogicalCase{"yes", 1}, LogicalCase{"Y", 1},
                                            LogicalCase{"j", 1}, LogicalCase{"True", 1},
+                                           LogicalCase{"J", 1}, LogicalCase{"t", 1},
                                            LogicalCase{" yes", 0}, LogicalCase{"N", 0},
                                            LogicalCase{"no", 0}, LogicalCase{"1", 0}),
                          [](const ::testing::TestParamInfo<LogicalCase>& info) {
@@ -630,6 +635,13 @@ TEST_F(Prompt, OneByteLogicalReceivesOneOrZero) {
   EXPECT_EQ(flag[0], std::byte{1});
   support::usrinp(flag, 1, "L", 1, 0, "B=", "b");
   EXPECT_EQ(flag[0], std::byte{0});
+  // Two bytes: the whole element.
+  std::array<std::int16_t, 1> wide{-1};
+  type("y\nn\n");
+  support::usrinp(std::as_writable_bytes(std::span(wide)), 1, "L", 2, 0, "W=", "w");
+  EXPECT_EQ(wide[0], 1);
+  support::usrinp(std::as_writable_bytes(std::span(wide)), 1, "L", 2, 0, "W=", "w");
+  EXPECT_EQ(wide[0], 0);
 }
 
 TEST_F(Prompt, TextAnswerIsNulFilled) {
@@ -783,13 +795,17 @@ TEST_F(Prompt, FileNameDefaultIsKeptForTheQuestionAgain) {
 }
 
 TEST_F(Prompt, PresetFileNameLongerThanTheAreaIsRefused) {
-  support::strkey("(FILE=longer.fits)");
-  type("short\n");
-  std::array<char, 8> name{};
-  support::usrinp_file_name(name, 0, "FILE=", "Name");
-  EXPECT_EQ(std::string(name.data(), 5), "short");
-  EXPECT_NE(screen().find(" ERROR:  The file name is longer than 8 characters\n"),
-            std::string::npos);
+  // Longer by several characters, and by one.
+  for (const std::string preset : {"longer.fits", "long.fits"}) {
+    support::strkey("(FILE=" + preset + ")");
+    type("short\n");
+    std::array<char, 8> name{};
+    support::usrinp_file_name(name, 0, "FILE=", "Name");
+    EXPECT_EQ(std::string(name.data(), 5), "short") << preset;
+    EXPECT_NE(screen().find(" ERROR:  The file name is longer than 8 characters\n"),
+              std::string::npos)
+        << preset;
+  }
 }
 
 TEST_F(Prompt, LastAnswerCutOnlyWhenTheLineWasLonger) {

@@ -13,6 +13,8 @@ class FakeTty final : public support::terminal::TtyControl {
  public:
   FakeTty() {
     attributes.c_lflag = ICANON | ECHO | ISIG;
+    attributes.c_cc[VMIN] = 0;
+    attributes.c_cc[VTIME] = 5;
     support::terminal::use_tty_control(this);
   }
   ~FakeTty() { support::terminal::use_tty_control(nullptr); }
@@ -33,10 +35,17 @@ class FakeTty final : public support::terminal::TtyControl {
     return true;
   }
 
-  // Line editing and echo off: what raw mode sets.
-  bool raw() const { return (attributes.c_lflag & (ICANON | ECHO)) == 0; }
+  // Line editing and echo off, and each read waiting for one byte however
+  // long it takes: what raw mode sets.
+  bool raw() const {
+    return (attributes.c_lflag & (ICANON | ECHO)) == 0 && attributes.c_cc[VMIN] == 1 &&
+           attributes.c_cc[VTIME] == 0;
+  }
   // The attributes as they were before any raw mode.
-  bool as_found() const { return attributes.c_lflag == (ICANON | ECHO | ISIG); }
+  bool as_found() const {
+    return attributes.c_lflag == (ICANON | ECHO | ISIG) && attributes.c_cc[VMIN] == 0 &&
+           attributes.c_cc[VTIME] == 5;
+  }
 
   termios attributes{};
   bool tty = true;

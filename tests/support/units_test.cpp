@@ -76,6 +76,9 @@ TEST_F(Units, FileStatusRules) {
   EXPECT_TRUE(fs::exists("brand"));
   ASSERT_FALSE(open(43, "there", FileStatus::replace));
   EXPECT_EQ(contents("there"), "");
+  make("one byte", "x");
+  ASSERT_FALSE(open(43, "one byte", FileStatus::replace));
+  EXPECT_EQ(contents("one byte"), "");
 
   fs::create_directory("folder");
   EXPECT_EQ(open(44, "folder", FileStatus::old, AccessMode::read_only), std::errc::is_a_directory);
@@ -133,6 +136,10 @@ TEST_F(Units, NamesLoseTrailingBlanks) {
   ASSERT_FALSE(open(12, "name.fits      ", FileStatus::fresh));
   EXPECT_EQ(support::unit_name(12), "name.fits");
   EXPECT_TRUE(fs::exists("name.fits"));
+  // A name from a text area filled with NULs after the answer.
+  ASSERT_FALSE(open(13, std::string("nul.fits\0 \0\0", 12), FileStatus::fresh));
+  EXPECT_EQ(support::unit_name(13), "nul.fits");
+  EXPECT_TRUE(fs::exists("nul.fits"));
 }
 
 TEST_F(Units, ReopeningAConnectedUnitClosesTheOldFile) {
@@ -148,6 +155,10 @@ TEST_F(Units, CloseKeepsOrRemoves) {
   ASSERT_FALSE(support::write_line(21, "x"));
   ASSERT_FALSE(support::close_unit(21, CloseMode::remove));
   EXPECT_FALSE(fs::exists("gone"));
+  // A file someone else removed first: what was asked is done, no error.
+  ASSERT_FALSE(open(21, "taken", FileStatus::replace));
+  fs::remove("taken");
+  EXPECT_FALSE(support::close_unit(21, CloseMode::remove));
 
   ASSERT_FALSE(open(22, "marked", FileStatus::replace));
   ASSERT_FALSE(open(23, "plain", FileStatus::replace));
@@ -195,6 +206,13 @@ TEST_F(Units, SequentialWriteEndsTheFile) {
   ASSERT_FALSE(support::write_line(26, "X"));
   ASSERT_FALSE(support::close_unit(26));
   EXPECT_EQ(contents("f"), "line1\nX\n");
+  // Down to the last byte: one byte more after the write goes too.
+  make("g", "line1\nXY\n");
+  ASSERT_FALSE(open(26, "g", FileStatus::unknown));
+  EXPECT_EQ(support::read_line(26), "line1");
+  ASSERT_FALSE(support::write_line(26, "X"));
+  ASSERT_FALSE(support::close_unit(26));
+  EXPECT_EQ(contents("g"), "line1\nX\n");
 }
 
 TEST_F(Units, FramedRecords) {
