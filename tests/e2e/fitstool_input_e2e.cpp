@@ -1,7 +1,7 @@
 // What a user types and what files hold reach fitstool's terminal only as
 // text: a file name longer than the 80 characters of an answer is refused
 // rather than cut, and control bytes typed or read from a header are shown
-// in a visible form.
+// in a visible form.  On a terminal each line is shown as it is written.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,3 +112,25 @@ TEST(FitstoolFifo, AFifoAsTheFitsFileIsRefusedInEveryTest) {
 
 }  // namespace
 
+
+namespace {
+
+// On a terminal every line is shown as soon as it is written, not only
+// when the program next waits for an answer: the line said before a long
+// step (the new file's sync, slowed down here to 20 s) is seen while the
+// step runs.  The run is ended once it has been seen.
+TEST(FitstoolOnATerminal, ALineIsShownBeforeALongStep) {
+  E2E_REQUIRE("fitstool_seam");
+  e2e::RunOptions o;
+  o.program = "fitstool_seam";
+  o.args = {"delay:sync:20000000"};
+  o.use_terminal = true;
+  o.files = {{"in.fits", small_image()}};
+  o.input = "10\nin.fits\nout.fits\n";
+  o.script = {{" Creating new file\n", "", std::chrono::seconds(8), {}, SIGKILL}};
+  const auto r = e2e::run(o);
+  EXPECT_EQ(r.script_error, "") << r.describe();
+  EXPECT_EQ(r.signal, SIGKILL) << r.describe();
+}
+
+}  // namespace
