@@ -137,6 +137,16 @@ TEST_F(KeyBuffer, SavedDialogueReplaysThroughRestr) {
   EXPECT_EQ(value(n), "a.fits");
   support::getkey("X=", n);
   EXPECT_EQ(value(n), "  1.00000      ");  // the default line, less its first column
+  // A line takes 132 characters after its first column, the last one too;
+  // what lies beyond is left out.
+  const std::string word(129, 'w');
+  make("long.sav", " L=" + word + "x\n M=" + word + "yz\n");
+  support::strkey("()");
+  support::restr("long.sav");
+  support::getkey("L=", n);
+  EXPECT_EQ(value(n), word + "x");
+  support::getkey("M=", n);
+  EXPECT_EQ(value(n), word + "y");
 }
 
 TEST_F(KeyBuffer, MissingSaveFileWaitsForTheUser) {
