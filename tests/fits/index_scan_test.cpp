@@ -190,15 +190,20 @@ TEST_F(IndexScan, ComplexFlagAndItsConsistencyCheck) {
   EXPECT_EQ(screen(), "");
   support::close_unit(lu);
 
-  Hdu bad = image(-64, {4, 4, 1});
-  bad.cards = {string_card("CTYPE3", "COMPLEX")};
-  type("C\n");
-  index(file_bytes({bad}));
-  EXPECT_EQ(screen(),
-            " POSSIBLE ERROR:  Inconsistent keyword values for COMPLEX data\n"
-            " Enter \"C\" if you wish to proceed\n");
-  EXPECT_TRUE(fl().complex[1]);
-  EXPECT_EQ(fits::map_format(lu, 1), fits::DataFormat::C16);
+  // Fewer planes than two, and more.
+  for (const std::int64_t planes : {1, 3}) {
+    Hdu bad = image(-64, {4, 4, planes});
+    bad.cards = {string_card("CTYPE3", "COMPLEX")};
+    type("C\n");
+    index(file_bytes({bad}));
+    EXPECT_EQ(screen(),
+              " POSSIBLE ERROR:  Inconsistent keyword values for COMPLEX data\n"
+              " Enter \"C\" if you wish to proceed\n")
+        << planes;
+    EXPECT_TRUE(fl().complex[1]);
+    EXPECT_EQ(fits::map_format(lu, 1), fits::DataFormat::C16);
+    support::close_unit(lu);
+  }
 }
 
 TEST_F(IndexScan, ScalingValuesAreReadWhole) {
