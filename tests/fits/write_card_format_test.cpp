@@ -203,7 +203,8 @@ TEST(Keywords, StandardNumbersAreKnown) {
   for (const char* k : {"BSCALE", "BZERO", "BLANK", "DATAMIN", "DATAMAX", "EQUINOX", "EPOCH",
                         "MJD-OBS", "CRPIX1", "CRVAL2", "CDELT3", "CROTA2", "CRPIX1A", "CD1_1",
                         "CD2_1B", "PC1_2", "PV2_1", "TSCAL4", "TZERO1", "TNULL2", "crval1",
-                        "CRVAL2Z", "CDELT3Z"}) {
+                        "CRVAL2Z", "CDELT3Z", "CRDER1", "CSYER2A", "TLMIN1", "TLMAX2", "TDMIN3",
+                        "TDMAX4"}) {
     EXPECT_TRUE(is_numeric_keyword(k)) << k;
   }
   for (const char* k : {"OBJECT", "CTYPE1", "CUNIT1", "CRPIX", "CRPIXA", "CD1", "CD_1", "CDX_1",
