@@ -116,6 +116,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Already quoted: columns 11-30 as given.
         StringCase{"already_quoted", "'IMAGE   '", "Image extension",
                    "OBJECT  = 'IMAGE   '           / Image extension"},
+        StringCase{"already_quoted_to_column_30", "'abcdefghijklmnopqr'", "",
+                   "OBJECT  = 'abcdefghijklmnopqr' / "},
         // Quotes inside are doubled (and count towards the length).
         StringCase{"inner_quote_doubled", "O'Brien", "", "OBJECT  = 'O''Brien'           / "},
         StringCase{"leading_quote_doubled", "'half", "", "OBJECT  = '''half  '           / "},
@@ -141,7 +143,10 @@ TEST(StringCards, LongTextsEndAtColumn80) {
 }
 
 TEST(StringCards, ReadBackThroughTheParser) {
-  for (const std::string& text : std::vector<std::string>{"M31", "O'Brien", "it''s", "'", std::string(40, 'q') + "'x"}) {
+  // (A quoted text whose closing quote would fall beyond column 30 is a
+  // text like any other.)
+  for (const std::string& text : std::vector<std::string>{"M31", "O'Brien", "it''s", "'", std::string(40, 'q') + "'x",
+                                                          "'abcdefghijklmnopqrs'"}) {
     const auto v = card_text::parse_value(string_card("OBJECT", text, "c"));
     ASSERT_EQ(v.kind, card_text::ValueKind::string) << text;
     EXPECT_EQ(v.text, text);
