@@ -88,7 +88,8 @@ TEST_F(CardReaders, FormatCodeFromTheIndex) {
 TEST_F(CardReaders, AxesComeFromTheIndex) {
   open_image({int_card("EXPTIME", 300), raw_card("GAIN    = 2 / e-/ADU"),
               raw_card("BADINT  = 'abc'"), raw_card("BIG     = 3000000000"),
-              raw_card("NOVALUE =")},
+              raw_card("NOVALUE ="), raw_card("LOWEST  = -2147483648"),
+              raw_card("HIGHEST = 2147483647")},
              false);
   fits::fitsfacts_integer4[lu].naxis2[1] = 77;
   EXPECT_EQ(fits::i4fitsmhv(lu, 1, "NAXIS2", -1), 77);
@@ -99,6 +100,8 @@ TEST_F(CardReaders, AxesComeFromTheIndex) {
   EXPECT_EQ(fits::i4fitsmhv(lu, 1, "GAIN", -1), 2);
   EXPECT_EQ(fits::i4fitsmhv(lu, 1, "ABSENT", -1), -1);
   EXPECT_EQ(fits::i4fitsmhv(lu, 1, "NOVALUE", -1), -1);
+  EXPECT_EQ(fits::i4fitsmhv(lu, 1, "LOWEST", -1), -2147483647 - 1);  // the limits are values
+  EXPECT_EQ(fits::i4fitsmhv(lu, 1, "HIGHEST", -1), 2147483647);
   EXPECT_EQ(screen(), "");
   EXPECT_EQ(fits::i4fitsmhv(lu, 1, "BADINT", -1), -1);
   EXPECT_EQ(fits::i4fitsmhv(lu, 1, "BIG", -1), -1);
