@@ -110,6 +110,30 @@ TEST_F(AddMaps, EverythingGivenAsksNothing) {
                       " Creating   1 new map\n");
   support::close_unit(11);
   expect_verified("m.fits");
+  // Two new maps at once.
+  ASSERT_EQ(write_open(11, "m.fits", 6, 1, 0, 0, 5, 6, "R4 ").ierr, 0);
+  EXPECT_EQ(screen(), " Writing to an existing file\n There are   4 maps in the file\n"
+                      " Creating   2 new maps\n");
+  support::close_unit(11);
+  expect_verified("m.fits");
+}
+
+// A file of 256 maps, the most the index holds: the map question offers
+// the last one, which is there.
+TEST_F(AddMaps, TheDefaultMapOfAFullFileIsItsLast) {
+  std::vector<Hdu> hdus{fixture::empty_primary()};
+  for (int m = 1; m <= 256; ++m) hdus.push_back(fixture::image(8, {4, 2}, false));
+  put("full.fits", fixture::file_bytes(hdus));
+  const std::string before = file("full.fits");
+  type("\n");
+  const auto r = write_open(11, "full.fits", 0, 1, 0, 0, 0, 0, "   ");
+  EXPECT_EQ(r.ierr, 0);
+  EXPECT_EQ(fits::mapn, 256);
+  const std::string out = screen();
+  EXPECT_NE(out.find(" MAP=        256\n Writing to an existing map\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("ERROR"), std::string::npos) << out;
+  support::close_unit(11);
+  EXPECT_EQ(file("full.fits"), before);
 }
 
 TEST_F(AddMaps, ComplexAfterRealAndBack) {
@@ -128,6 +152,15 @@ TEST_F(AddMaps, ComplexAfterRealAndBack) {
   EXPECT_EQ(ix.data_records[4].count(), 1);  // 8 x 8 x 2 x 4 bytes
   support::close_unit(11);
   expect_verified("m.fits");
+  // The complex map chosen again: its plane is asked.
+  type("2\n");
+  r = write_open(11, "m.fits", 4, 0, 0, 0, 0, 0, "   ");
+  ASSERT_EQ(r.ierr, 0);
+  EXPECT_EQ(fits::planen, 2);
+  EXPECT_NE(screen().find(" Writing to an existing map\n There are   2 planes in the map\n"
+                          " Enter the plane number:  (default = 1)\n"),
+            std::string::npos);
+  support::close_unit(11);
 }
 
 TEST_F(AddMaps, APlainImageIsConvertedFirst) {
