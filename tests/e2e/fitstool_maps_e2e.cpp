@@ -410,6 +410,30 @@ TEST(FitstoolMapCopy, RefusalsLeaveEveryFileAlone) {
   EXPECT_EQ(r.file("in.fits"), in);
 }
 
+// A file holds at most 256 maps: one of 255 takes one more (test 10, and
+// test 7 asking for its map), then no other; a refused file is left alone.
+TEST(FitstoolMapCopy, AnOutputTakesMapsUpTo256) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({with_data(image(8, {3, 2}), ramp(6))});
+  std::vector<Hdu> hdus{empty_primary()};
+  for (int m = 1; m <= 255; ++m) hdus.push_back(image(8, {3, 2}, false));
+  const std::string full_less_one = file_of(hdus);
+  for (const std::string input : {"10\nin.fits\nout.fits\n", "7\n1\nin.fits\nout.fits\n\n"}) {
+    SCOPED_TRACE(input);
+    auto r = run_fitstool({{"in.fits", in}, {"out.fits", full_less_one}}, input);
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    const std::string full = r.file("out.fits");
+    EXPECT_EQ(full.size(), full_less_one.size() + 2 * 2880);
+    EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+    r = run_fitstool({{"in.fits", in}, {"out.fits", full}}, "10\nin.fits\nout.fits\n");
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find(" ERROR:  The file would hold more than 256 maps; the file was not changed\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.file("out.fits"), full);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Maps to planes.
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fits/create.hpp"
 #include "fits/index.hpp"
 #include "tests/fits/write_test_support.hpp"
 
@@ -117,6 +118,8 @@ TEST_F(CreateFile, DataRecordsRoundUpToWholeRecords) {
   support::close_unit(11);
   expect_verified("a.fits");
   expect_verified("b.fits");
+  // A map of no bytes still has its one data record.
+  EXPECT_EQ(fits::data_records_per_map(fits::DataFormat::R4, 0, 5, 1), 1);
 }
 
 TEST_F(CreateFile, DialogueAsksWhatTheCallerLeftOpen) {

@@ -35,10 +35,10 @@ TEST_F(ExtensionForm, TheWorkedExample) {
   const std::vector<std::string> extra{
       fixture::string_card("OBJECT", "M31"), fixture::real_card("CRPIX1", 50.5),
       fixture::real_card("CRVAL1", 10.0), fixture::real_card("CDELT1", 0.5),
-      fixture::string_card("CTYPE1", "RA---TAN")};
+      fixture::string_card("CTYPE1", "RA---TAN"), fixture::string_card("CUNIT1", "deg")};
   const Hdu img = image_with(extra);
-  const auto old_cards = fixture::header_cards(img);  // SIMPLE .. CTYPE1, END: 11 cards
-  ASSERT_EQ(old_cards.size(), 11u);
+  const auto old_cards = fixture::header_cards(img);  // SIMPLE .. CUNIT1, END: 12 cards
+  ASSERT_EQ(old_cards.size(), 12u);
   put("x.fits", fixture::file_bytes({img}));
   const std::string before = file("x.fits");
   ASSERT_EQ(before.size(), 8u * 2880);
@@ -60,7 +60,7 @@ TEST_F(ExtensionForm, TheWorkedExample) {
                         old_cards[2], old_cards[3], old_cards[4],
                         "PCOUNT  =                    0 / ", "GCOUNT  =                    1 / ",
                         old_cards[5], old_cards[6], old_cards[7], old_cards[8], old_cards[9],
-                        "END"}));
+                        old_cards[10], "END"}));
   // The pixels, byte for byte, from record 3 on.
   EXPECT_EQ(after.substr(2 * 2880, 7 * 2880), before.substr(2880));
   EXPECT_EQ(record_text(after, 10).substr(0, 20), "XTENSION= 'IMAGE   '");
@@ -233,6 +233,7 @@ TEST_F(ExtensionForm, HeadersThatWouldReadDifferentlyAreNotRewritten) {
       {"keyword becomes BZERO", {"BZERO\xcd  =                  100"}, not_text.c_str()},
       {"card becomes END", {"END\x80"}, not_text.c_str()},
       {"BLANK with a high byte", {"BLANK   =                \xe9  -1"}, not_text.c_str()},
+      {"CTYPE3 becomes COMPLEX", {"CTYPE3  = 'COMPLEX\x80'"}, not_text.c_str()},
       {"control bytes are blanks already", {"BSCALE  =                  2\x01" "5"}, nullptr},
       {"text with high bytes", {"OBJECT  = 'Caf\xc3\xa9'"}, nullptr},
   };
@@ -267,6 +268,37 @@ TEST_F(ExtensionForm, HeadersThatWouldReadDifferentlyAreNotRewritten) {
     }
     support::close_all_units();
   }
+}
+
+// An EXTEND card whose value stands anywhere but in column 30 becomes a
+// fresh EXTEND = T card with the old comment.
+TEST_F(ExtensionForm, AFreeFormatExtendKeepsItsComment) {
+  put("x.fits", fixture::file_bytes({image_with({raw_card("EXTEND  = F / my own comment")})}));
+  open_indexed(11, "x.fits");
+  ASSERT_EQ(fits::convert_to_extension_form(11, 0), 0);
+  support::close_unit(11);
+  EXPECT_NE(record_text(file("x.fits"), 1).find(raw_card("EXTEND  =                    T / my own comment")),
+            std::string::npos);
+  expect_verified("x.fits");
+}
+
+// Old headers of three records whose cards the new ones leave out (stale
+// checksums): the new headers take one record less, the pixels move
+// towards the front, and no record of them stays behind.
+TEST_F(ExtensionForm, AShorterHeaderLeavesNoStaleRecord) {
+  Hdu img = fixture::image(16, {10, 10});
+  img.data = fixture::encode(16, fixture::ramp(100, -50));
+  for (int i = 0; i < 75; ++i) img.cards.push_back(fixture::string_card("DATASUM", "0"));
+  put("s.fits", fixture::file_bytes({img}));
+  const std::string before = file("s.fits");
+  ASSERT_EQ(before.size(), 4u * 2880);
+  open_indexed(11, "s.fits");
+  ASSERT_EQ(fits::convert_to_extension_form(11, 0), 0);
+  support::close_unit(11);
+  const std::string after = file("s.fits");
+  ASSERT_EQ(after.size(), 3u * 2880);
+  EXPECT_EQ(after.substr(2 * 2880), before.substr(3 * 2880));
+  expect_verified("s.fits");
 }
 
 TEST_F(ExtensionForm, StaleChecksumsAreLeftOut) {
