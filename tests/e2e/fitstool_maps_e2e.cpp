@@ -244,6 +244,7 @@ TEST(FitstoolMapCopy, MapsThreeAndOneToANewFile) {
 TEST(FitstoolMapCopy, OneMapBecomesASingleImage) {
   E2E_REQUIRE("fitstool");
   auto hdus = three_maps();
+  hdus[2].cards.push_back(int_card("EXTVER", 2));
   hdus[2].cards.push_back(value_card("CHECKSUM", "'0000000000000000'"));
   const std::string in = file_of(hdus);
   const auto r = run_fitstool({{"in.fits", in}}, "10\nin.fits\n2\nout.fits\n");
@@ -256,7 +257,8 @@ TEST(FitstoolMapCopy, OneMapBecomesASingleImage) {
   const std::string head = record_text(out, 1);
   for (std::size_t i = 1; i < cards.size(); ++i) {
     const std::string k = cards[i].substr(0, 8);
-    const bool blanked = k == "PCOUNT  " || k == "GCOUNT  " || k == "EXTNAME " || k == "CHECKSUM";
+    const bool blanked = k == "PCOUNT  " || k == "GCOUNT  " || k == "EXTNAME " || k == "EXTVER  " ||
+                         k == "CHECKSUM";
     EXPECT_EQ(head.substr(i * 80, 80), blanked ? std::string(80, ' ') : cards[i]) << i;
   }
   EXPECT_EQ(out.substr(2880), as_string(hdu_bytes(hdus[2])).substr(2880));
@@ -410,15 +412,16 @@ TEST(FitstoolMapCopy, RefusalsLeaveEveryFileAlone) {
   EXPECT_EQ(r.file("in.fits"), in);
 }
 
-// A file holds at most 256 maps: one of 255 takes one more (test 10, and
-// test 7 asking for its map), then no other; a refused file is left alone.
+// A file holds at most 256 maps: one of 255 takes one more (tests 10 and
+// 7), then no other, a refused file left alone; test 11 may write into its
+// last map and offers none beyond.
 TEST(FitstoolMapCopy, AnOutputTakesMapsUpTo256) {
   E2E_REQUIRE("fitstool");
   const std::string in = file_of({with_data(image(8, {3, 2}), ramp(6))});
   std::vector<Hdu> hdus{empty_primary()};
   for (int m = 1; m <= 255; ++m) hdus.push_back(image(8, {3, 2}, false));
   const std::string full_less_one = file_of(hdus);
-  for (const std::string input : {"10\nin.fits\nout.fits\n", "7\n1\nin.fits\nout.fits\n\n"}) {
+  for (const std::string input : {"10\nin.fits\nout.fits\n", "7\n2\nin.fits\nout.fits\n"}) {
     SCOPED_TRACE(input);
     auto r = run_fitstool({{"in.fits", in}, {"out.fits", full_less_one}}, input);
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
@@ -431,7 +434,42 @@ TEST(FitstoolMapCopy, AnOutputTakesMapsUpTo256) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(r.file("out.fits"), full);
+    // Test 11 may write into the last map, and offers no map beyond it.
+    r = run_fitstool({{"in.fits", in}, {"out.fits", full}}, "11\nin.fits\nout.fits\n257\n256\n");
+    ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    EXPECT_NE(r.out.find(" MAP= ERROR:  The map number must be from 1 to 256\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.file("out.fits").size(), full.size());
   }
+}
+
+// Turned maps go to a new file of a primary header and one extension
+// each; the planes of test 11 go into an existing map of the same size,
+// plane count and data format, a map that differs in any of them refused
+// and the map asked again.
+TEST(FitstoolMapOutputs, SeveralMapsAndExistingMapsThatDiffer) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({empty_primary(), with_data(image(8, {3, 2}, false), ramp(6)),
+                                  with_data(image(8, {3, 2}, false), ramp(6, 10))});
+  auto r = run_fitstool({{"in.fits", in}}, "7\n2\nin.fits\n1,2\nout.fits\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                "with fits.open('out.fits') as f:\n"
+                "    assert len(f) == 3 and f[0].header['NAXIS'] == 0, f.info()\n"
+                "for m in (1, 2):\n"
+                "    same(data('out.fits', m).reshape(2, 3), np.rot90(data('in.fits', m), 2), 'map')\n");
+
+  const std::string old = file_of({empty_primary(), image(-32, {3, 2}, false),
+                                   image(8, {3, 2, 2}, false), image(8, {3, 2}, false)});
+  r = run_fitstool({{"in.fits", in}, {"out.fits", old}}, "11\nin.fits\n1\nout.fits\n1\n2\n3\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  for (const char* refused : {" ERROR:  Map 1 has another size, plane count or data format than the output\n",
+                              " ERROR:  Map 2 has another size, plane count or data format than the output\n"})
+    EXPECT_NE(r.out.find(refused), std::string::npos) << r.out;
+  EXPECT_EQ(r.file("out.fits").size(), old.size());
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}},
+                "same(data('out.fits', 3).reshape(2, 3), data('in.fits', 1), 'map 3')\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -623,6 +661,29 @@ TEST(FitstoolMapsToPlanes, UndefinedPixelsBecomeBlankAndClippedValuesAreCounted)
        "same(o.data, np.array([[[16777217, 16777219, -16777217, -2**31, 2**31 - 1]]], "
        "dtype=np.int32), 'plane')\n",
        ""},
+      // 64-bit inputs into a 32-bit floating-point output with BZERO 0.5:
+      // each value offset in 64 bits and rounded once (1.00000004 - 0.5
+      // gives 0.50000006, not the 0.5 of a value first rounded to 32
+      // bits), for the real and the complex format.
+      {"R8 beside scaled R4 into R4 with BZERO 0.5",
+       "a = fits.ImageHDU(np.array([[1.00000004, 123456.789012345]]))\n"
+       "b = fits.ImageHDU(np.array([[1.0, 2.0]], dtype=np.float32)); b.header['BSCALE'] = 2.0\n"
+       "n = 3\n",
+       "\n-32\n1 0.5\n\n",
+       "assert o.header['BZERO'] == 0.5 and o.header['BITPIX'] == -32\n"
+       "same(o.data, np.float32(np.array([[[1.00000004, 123456.789012345]], [[2.0, 4.0]]]) - 0.5), "
+       "'planes')\n",
+       ""},
+      {"the real plane of C16 beside scaled R4 into R4 with BZERO 0.5",
+       "a = fits.ImageHDU(np.array([[[1.00000004, 123456.789012345]], [[5.0, 6.0]]]))\n"
+       "a.header['CTYPE3'] = 'COMPLEX'\n"
+       "b = fits.ImageHDU(np.array([[1.0, 2.0]], dtype=np.float32)); b.header['BSCALE'] = 2.0\n"
+       "n = 3\n",
+       "\n-32\n1\n1 0.5\n\n",
+       "assert o.header['BZERO'] == 0.5 and o.header['BITPIX'] == -32\n"
+       "same(o.data, np.float32(np.array([[[1.00000004, 123456.789012345]], [[2.0, 4.0]]]) - 0.5), "
+       "'planes')\n",
+       ""},
       // One value at BSCALE_BZERO=: BZERO keeps its default 0 (no card).
       {"one value typed for BSCALE and BZERO",
        "a = fits.ImageHDU(np.array([[2, 4, 6, 8]], dtype=np.int16))\n"
@@ -706,6 +767,22 @@ TEST(FitstoolMapsToPlanes, BlankPixelsBecomeNaNInAFloatingPointOutput) {
 
 // A map whose BSCALE is 0 (its stored integers have no values) is refused
 // at MAPS_IN= and the question asked again; the map chosen then is copied.
+// Maps stacked as planes must all have the size of the first: one with
+// other rows, or other columns, ends the test before an output is asked.
+TEST(FitstoolMapsToPlanes, MapsOfAnotherSizeAreRefused) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({empty_primary(), image(8, {3, 2}, false),
+                                  image(8, {3, 4}, false), image(8, {5, 2}, false)});
+  for (const std::string maps : {"1,2", "1,3"}) {
+    SCOPED_TRACE(maps);
+    const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n" + maps + "\nout.fits\n");
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_NE(r.out.find(" ERROR:  THE INPUT MAPS DIFFER IN SIZE\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("FILE_OUT="), std::string::npos) << r.out;
+    EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits"}));
+  }
+}
+
 TEST(FitstoolMapsToPlanes, AMapWithBscaleZeroIsRefusedAndAskedAgain) {
   E2E_REQUIRE("fitstool");
   Hdu zero = image(16, {4, 3}, false);
