@@ -631,6 +631,21 @@ TEST(FitstoolLinePlots, MoreThanAThousandCurvesOnlyAsTheirAverage) {
   expect_affine(curves[0], sequence(4, 1.5, 1), y);
 }
 
+// A thousand curves, the most a plot holds, are plotted each on its own:
+// seven colours in turn, the first, yellow, for rows 1, 8, 15, ...
+TEST(FitstoolLinePlots, AThousandCurvesArePlotted) {
+  E2E_REQUIRE("fitstool");
+  Session s;
+  s.begin_one_map("R", 1000, 4);
+  s.rows("1:1000");
+  s.column_range("", 4);
+  s.average("", "rows");
+  s.plot("F", axes("   0  0.500000    ", "   6   400000.    "));
+  s.more("");
+  const auto r = s.run({{"a.fits", file_of({ramp_image(4, 1000, {})})}});
+  EXPECT_EQ(curves_in(r).size(), 143U);
+}
+
 // An axis step of 0 would put every point on one x: a warning, and the
 // pixel centres.  Blank (NaN) pixels break the curve, in averages too.
 TEST(FitstoolLinePlots, ZeroStepFallsBackToPixelCentresAndBlankPixelsAreNotDrawn) {

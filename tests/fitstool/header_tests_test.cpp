@@ -51,6 +51,22 @@ TEST_F(HeaderTests, ListingRunsOverTwoHeaderRecords) {
       << out;
 }
 
+// A header without its END card runs into the next header: its listing
+// shows every card of its records, the last one too, and then ends.
+TEST_F(HeaderTests, ADamagedHeaderIsListedToItsLastCard) {
+  Hdu h = image(16, {0}, false);  // no data: the next header follows at once
+  for (int i = 1; i <= 30; ++i) h.cards.push_back(raw_card("HISTORY step " + std::to_string(i)));
+  h.end = false;  // 36 cards: the record is full
+  open("d.fits", file_bytes({empty_primary(), h, image(16, {2, 2}, false)}));
+  fitstool::print_headers(11);
+  const std::string out = screen();
+  EXPECT_NE(out.find(" HISTORY step 30" + std::string(65, ' ') + "\n That's all"), std::string::npos)
+      << out;
+  EXPECT_NE(out.find(" There are   37 keycards, including the END keycard, in the map header\n"),
+            std::string::npos)
+      << out;
+}
+
 TEST_F(HeaderTests, ScaleOfZeroIsAskedAgain) {
   open("s.fits", file_bytes({image(16, {2, 2})}));
   type("0\n0.0\n3\n\n");
