@@ -1,5 +1,5 @@
 // The header tests in process: a listing that runs over two header
-// records, and refused answers asked again.
+// records, one of a header without END, and refused answers asked again.
 #include <gtest/gtest.h>
 
 #include <cerrno>
