@@ -452,6 +452,12 @@ TEST(FitstoolLinePlots, LabelsFromTheHeader) {
       {{string_card("RUN", "run 7"), raw_card("COMMENT a comment card")},
        {"run 7", "ADU"},
        {"UNDEF"}},
+      // Every name of a wavelength axis in Angstroms, and its logarithm.
+      {{string_card("CTYPE1", "WAVELENGTH(A)")}, {"WAVELENGTH (Angstroms)"}, {"(A)"}},
+      {{string_card("CTYPE1", "WAVEL(A)")}, {"WAVELENGTH (Angstroms)"}, {"WAVEL(A)"}},
+      {{string_card("CTYPE1", "LOG(WAVEL(A))")}, {"log(Wavelength (Angstroms))"}, {"(A)"}},
+      // A blank OBJECT gives no title: RUN's is taken.
+      {{string_card("OBJECT", ""), string_card("RUN", "run 8")}, {"run 8"}, {"UNDEF"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.present.front());

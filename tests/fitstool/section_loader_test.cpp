@@ -232,6 +232,17 @@ TEST_F(SectionLoader, EqualLimitsAreAskedAgainAndRowsGoOneAPacket) {
   EXPECT_EQ(p[1].body, std::string(30, '\xC8'));  // all far above 199
 }
 
+// Rows that end at the frame's right edge go whole.
+TEST_F(SectionLoader, RowsAtTheRightEdgeOfTheFrameGoWhole) {
+  open_ramp(30, 2);
+  type("\n482 39\n0 199\n");
+  fitstool::saodels(11, 1, 1);
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 3u);
+  EXPECT_EQ(p[1].header, display::pixel_row_header(30, 482, 39));
+  EXPECT_EQ(p[1].body.size(), 30u);
+}
+
 TEST_F(SectionLoader, FortyRowsGoInThreeBlocks) {
   open_ramp(10, 40);
   type("\n\n0 199\n");
