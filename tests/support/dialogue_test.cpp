@@ -406,6 +406,11 @@ TEST_F(Prompt, SixteenBitRangeAndFloatRangeAreChecked) {
   const std::string out = screen();
   EXPECT_NE(out.find("S= ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"), std::string::npos) << out;
   EXPECT_NE(out.find("F= ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"), std::string::npos) << out;
+  // The most negative 32-bit value is the list's end marker: no answer.
+  type("-3.4028235E38\n\n");
+  support::usrinp(f, 1, "F=", "f");
+  EXPECT_EQ(f[0], 5.0F);
+  EXPECT_NE(screen().find("F= ERROR:  VALUE OUT OF RANGE FOR THIS DATA TYPE"), std::string::npos);
 }
 
 TEST_F(Prompt, BlanksAndCommasAloneAreAnEmptyAnswer) {

@@ -418,6 +418,9 @@ TEST_F(Units, SameFileUnderAnotherName) {
   EXPECT_EQ(support::unit_connected_to(dir_.string() + "/a.fits"), 17);
   ASSERT_FALSE(support::close_unit(17));
   EXPECT_FALSE(support::unit_connected_to("a.fits"));
+  // The last unit too.
+  ASSERT_FALSE(open(99, "a.fits", FileStatus::old, AccessMode::read_only));
+  EXPECT_EQ(support::unit_connected_to("link.fits"), 99);
 }
 
 // Blocks of lines formatted by the caller land as they stand, in order with
