@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <utility>
 #include <string>
@@ -172,13 +173,15 @@ TEST(DisplayTest, LargeMapsAreSampledToFitTheFrame) {
 
 TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
   E2E_REQUIRE("fitstool");
-  // Two maps, the second of 3 planes with a NaN pixel.
+  // Two maps, the second of 3 planes with a NaN pixel and infinities.
   fixture::Hdu first = fixture::image(16, {4, 4}, false);
   fixture::Hdu second = fixture::image(-32, {4, 2, 3}, false);
   std::vector<double> v(24, 5.0);
   v[8] = std::nan("");
   v[9] = 7.0;
   v[10] = -1.0;
+  v[12] = std::numeric_limits<double>::infinity();
+  v[13] = -std::numeric_limits<double>::infinity();
   second.data = fixture::encode(-32, v);
   const std::string file = fixture::as_string(fixture::file_bytes({fixture::empty_primary(), first, second}));
   e2e::RunResult r = run_test4({{"two.fits", file}},
@@ -206,7 +209,7 @@ TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
   d.ask(range_text, "MINIMUM_MAXIMUM=", "7 7");
   d.error("The minimum and the maximum must differ and be finite");
   // The default range: the plane's finite values, -1 to 7 (the NaN pixel
-  // left out).
+  // and the infinities left out).
   d.ask_default(range_text, "MINIMUM_MAXIMUM=", "  -1.00000      \n   7.00000      ");
   command(d, "Q");
   fitstool_e2e::expect_dialogue(r, d);

@@ -389,6 +389,8 @@ TEST_F(IndexScan, DataTooLargeForAnyFileAreReportedNotOverflowed) {
       {"PCOUNT overflows the sum", 8, {10}, {int_card("PCOUNT", max)}, true, 0},
       {"GCOUNT overflows the product", 8, {10}, {int_card("GCOUNT", max / 5)}, true, 0},
       {"GCOUNT 0", 8, {10}, {int_card("GCOUNT", 0)}, false, 0},
+      {"GCOUNT 0 after an overflow", -64, {3037000500, 3037000500}, {int_card("GCOUNT", 0)},
+       false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
