@@ -501,8 +501,9 @@ TEST(FitstoolLinePlots, CentreAndLengthCheckedAndRightAngleCutsStayInTheirColumn
   expect_one_curve(r, sequence(80, 1.5, 1), sequence(80, 1100, 1000));
 }
 
-// A cut longer than a curve holds is cut short to 5795 samples, and so is
-// the range of a row longer than that; only the plotted part is read.
+// A cut longer than a curve holds is cut short to 5795 samples (one of
+// 5795 is not), and so is the range of a row longer than that; only the
+// plotted part is read.
 TEST(FitstoolLinePlots, LongCutsAndRowsAreCutShort) {
   E2E_REQUIRE("fitstool");
   const std::string a = file_of({ramp_image(7000, 3, {})});
@@ -523,6 +524,17 @@ TEST(FitstoolLinePlots, LongCutsAndRowsAreCutShort) {
     Polyline flipped = curves[0];
     for (auto& p : flipped) p.second = -p.second;
     expect_affine(flipped, sequence(5795, 1.5, 1), y);
+  }
+  {
+    // 5795 samples exactly: nothing is cut.
+    Session s;
+    s.begin_one_map("A", 3, 7000);
+    s.centre("3500.5 2.5");
+    s.parameters("0 5794");
+    s.plot("F", axes("   0   1000.00    ", "   0   2000.00    "));
+    s.more("");
+    const auto r = s.run({{"a.fits", a}});
+    expect_one_curve(r, sequence(5795, 1.5, 1), sequence(5795, 2000 + 603, 1));
   }
   {
     Session s;
