@@ -207,16 +207,19 @@ TEST_F(Cursor, AnEofReplyEndsTheCursorInputAsQ) {
   EXPECT_FALSE(c.ended);
 }
 
+// A control character or a blank in the key column is no typed key.
 TEST_F(Cursor, ABadKeyIsReportedAndGivesKey0) {
   place(1, 0, 511, 512, 512);
   saofacts_integer2.current_map = 1;
-  reply(cursor_reply(0, 0, "\x07", 0, 0, 5.0f, 5.0f));
-  display::CursorRead c;
-  c.key = 'q';
-  display::sao_curn(c, 0);
-  EXPECT_EQ(c.key, 0);
-  EXPECT_EQ(c.map, 1);
-  EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
+  for (const char* key : {"\x07", " "}) {
+    reply(cursor_reply(0, 0, key, 0, 0, 5.0f, 5.0f));
+    display::CursorRead c;
+    c.key = 'q';
+    display::sao_curn(c, 0);
+    EXPECT_EQ(c.key, 0) << int(key[0]);
+    EXPECT_EQ(c.map, 1);
+    EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
+  }
 }
 
 TEST_F(Cursor, ADisplayThatHasGoneGivesTheEndKeyAndNoStaleBytes) {

@@ -14,6 +14,7 @@
 #include "graph/log_axis.hpp"
 #include "graph/state.hpp"
 #include "plot/record.hpp"
+#include "plot/tek_driver.hpp"
 #include "support/edit_forms.hpp"
 #include "tests/graph/graph_fixture.hpp"
 
@@ -254,6 +255,68 @@ TEST_F(CursorLoop, CoordinatesOnAOneWindowTerminalWrapAtTheBottom) {
   EXPECT_EQ(graph::xyplot_facts.coordinate_line, 4);
   EXPECT_EQ(graph::plot_block.x[35], graph::plot_block.x[0]);
 }
+
+// How each terminal of the two classes comes to its text: a two-window
+// terminal leaves its graphics window (US CAN on Versaterm, CAN ESC ETX on an
+// Xterm, CAN on an Xgterm); a one-window terminal writes the first
+// coordinate line of a page at 5.44 inches (5.34 on a Micro-term, code
+// 301): GS, the address of (0, 765) or (0, 751), US, a line feed.
+struct TerminalCase {
+  const char* devs;
+  std::string to_text;
+  bool two_window;
+  bool reads_a_line;  // after a crosshair report (every class but "NOI")
+};
+
+std::string one_window(int iy) {
+  const auto a = plot::tek_address(0, iy);
+  return "\x1d" + std::string(a.begin(), a.end()) + "\x1f\n";
+}
+
+class EachTerminal : public CursorLoop, public ::testing::WithParamInterface<TerminalCase> {
+ protected:
+  CallArgs call() {
+    CallArgs a = xterm_call();
+    a.devs = GetParam().devs;
+    return a;
+  }
+  std::string report(char key, float x, float y) {
+    return at(key, x, y) + (GetParam().reads_a_line ? "\n" : "");
+  }
+};
+
+TEST_P(EachTerminal, FirstCoordinateLine) {
+  CallArgs a = call();
+  type("C" + report(' ', 2.0f, 1.6f) + report('q', 6.0f, 4.0f) + "q");
+  run(a);
+  const std::string line = " X=" + support::format_g(graph::plot_block.x[0], 15, 7) + "Y=" +
+                           support::format_g(graph::plot_block.y[0], 15, 7);
+  EXPECT_NE(terminal().find(GetParam().to_text + line + "\n"), std::string::npos);
+}
+
+TEST_P(EachTerminal, InteractionIsAnnouncedInTheTextWindow) {
+  CallArgs a = call();
+  keys(a, "I" + std::string(40, '\n') + "q");
+  const std::string t = terminal();
+  if (GetParam().two_window) {
+    EXPECT_NE(t.find(GetParam().to_text + " Interaction requested\n"), std::string::npos);
+  } else {
+    EXPECT_EQ(t.find("Interaction requested"), std::string::npos);  // no announcement
+  }
+  EXPECT_NE(t.find("DEVICES="), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminal,
+                         ::testing::Values(TerminalCase{"G", one_window(765), false, true},
+                                           TerminalCase{"G1", one_window(765), false, true},
+                                           TerminalCase{"G2", one_window(765), false, true},
+                                           TerminalCase{"G3", one_window(751), false, true},
+                                           TerminalCase{"G4", "\x1f\x18", true, true},
+                                           TerminalCase{"X", "\x18\x1b\x03", true, false},
+                                           TerminalCase{"XG", "\x18", true, false}),
+                         [](const ::testing::TestParamInfo<TerminalCase>& i) {
+                           return std::string(i.param.devs);
+                         });
 
 TEST_F(CursorLoop, EndOfInputEndsTheLoopWithoutRescaling) {
   CallArgs reference = xterm_call();
@@ -645,6 +708,29 @@ TEST_F(CursorLoop, AverageTakesThePointsAtBothEnds) {
   const std::string line = support::format_g(lo, 13, 6) + support::format_g(hi, 13, 6) +
                            support::format_g(6.0f, 13, 6) + "\n";
   EXPECT_NE(terminal().find(line), std::string::npos) << line;
+}
+
+// Points lying exactly on either X limit of R count for the Y range; points
+// one step of the floats outside do not.
+TEST_F(CursorLoop, RangeTakesThePointsOnBothLimits) {
+  const auto sc = first_page_scale(xterm_call())[0];
+  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
+  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  ASSERT_GT(lo, 1.0f);
+  ASSERT_LT(hi, 4.0f);
+  CallArgs a(10);
+  a.curve({{1, 10}, {2, 20}, {3, 30}, {4, 40}});
+  a.curve({{lo, -50}, {hi, 500}, {std::nextafter(lo, 0.0f), -1000}, {std::nextafter(hi, 9.0f), 1000}});
+  a.inter = 1;
+  a.devs = "X";
+  type("R" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");
+  run(a);
+  const std::string lg = log();
+  EXPECT_NE(lg.find(" X=" + support::format_g(lo, 15, 7) + "Y=" + support::format_g(-50.0f, 15, 7) +
+                    "\n X=" + support::format_g(hi, 15, 7) + "Y=" +
+                    support::format_g(500.0f, 15, 7) + "\n"),
+            std::string::npos)
+      << lg;
 }
 
 TEST_F(CursorLoop, ThousandsOfRedrawsInOneFlatLoop) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -190,15 +191,59 @@ TEST_F(InterpreterTest, TextStrokesOfALetterOnTheTerminal) {
                                           {246, 227, 3}}));
 }
 
-TEST_F(InterpreterTest, TurnedTextRunsUpTheY) {
+// Texts and markers turned by a quarter, a half and three quarters: at 90
+// degrees a text runs up the page, at 180 leftwards, at 270 (and -90)
+// downwards, and a marker turns with it.  'L' (20 80 87) and marker 6, the
+// arrow pointing up (18 9E 83 B3 9E), at (1000, 1000), height 100 (a grid
+// unit of 14, a cell of 84), on the page.
+struct Turn {
+  std::int16_t angle;
+  std::vector<Call> letter;  // start, three strokes, the next cell
+  std::vector<Call> arrow;   // the centre, five strokes, back to the centre
+};
+
+class TurnedTexts : public InterpreterTest, public ::testing::WithParamInterface<Turn> {};
+
+TEST_P(TurnedTexts, RunAndPointTheirWay) {
+  const Turn& t = GetParam();
   Interpreter ps(postscript_config, dev);
-  run(ps, rec(opcode::text, 100, 1), TextHeader{90, 1000, 1000}, "L");
-  EXPECT_EQ(dev.calls, (std::vector<Call>{{1000, 1000, 3},
-                                          {1000, 1056, 3},
-                                          {1000, 1000, 2},
-                                          {902, 1000, 2},
-                                          {1000, 1084, 3}}));
+  run(ps, rec(opcode::text, 100, 1), TextHeader{t.angle, 1000, 1000}, "L");
+  EXPECT_EQ(dev.calls, t.letter);
+  dev.calls.clear();
+  run(ps, rec(opcode::marker, 100, 6), TextHeader{t.angle, 1000, 1000});
+  EXPECT_EQ(dev.calls, t.arrow);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, TurnedTexts,
+    ::testing::Values(
+        Turn{0,
+             {{1000, 1000, 3}, {1056, 1000, 3}, {1000, 1000, 2}, {1000, 1098, 2}, {1084, 1000, 3}},
+             {{1000, 1000, 3}, {1000, 958, 3}, {1000, 1042, 2}, {958, 1000, 2}, {1042, 1000, 2},
+              {1000, 1042, 2}, {1000, 1000, 3}}},
+        Turn{90,
+             {{1000, 1000, 3}, {1000, 1056, 3}, {1000, 1000, 2}, {902, 1000, 2}, {1000, 1084, 3}},
+             {{1000, 1000, 3}, {1042, 1000, 3}, {958, 1000, 2}, {1000, 958, 2}, {1000, 1042, 2},
+              {958, 1000, 2}, {1000, 1000, 3}}},
+        Turn{180,
+             {{1000, 1000, 3}, {944, 1000, 3}, {1000, 1000, 2}, {1000, 902, 2}, {916, 1000, 3}},
+             {{1000, 1000, 3}, {1000, 1042, 3}, {1000, 958, 2}, {1042, 1000, 2}, {958, 1000, 2},
+              {1000, 958, 2}, {1000, 1000, 3}}},
+        Turn{270,
+             {{1000, 1000, 3}, {1000, 944, 3}, {1000, 1000, 2}, {1098, 1000, 2}, {1000, 916, 3}},
+             {{1000, 1000, 3}, {958, 1000, 3}, {1042, 1000, 2}, {1000, 1042, 2}, {1000, 958, 2},
+              {1042, 1000, 2}, {1000, 1000, 3}}},
+        Turn{-90,
+             {{1000, 1000, 3}, {1000, 944, 3}, {1000, 1000, 2}, {1098, 1000, 2}, {1000, 916, 3}},
+             {{1000, 1000, 3}, {958, 1000, 3}, {1042, 1000, 2}, {1000, 1042, 2}, {1000, 958, 2},
+              {1042, 1000, 2}, {1000, 1000, 3}}},
+        Turn{-180,
+             {{1000, 1000, 3}, {944, 1000, 3}, {1000, 1000, 2}, {1000, 902, 2}, {916, 1000, 3}},
+             {{1000, 1000, 3}, {1000, 1042, 3}, {1000, 958, 2}, {1042, 1000, 2}, {958, 1000, 2},
+              {1000, 958, 2}, {1000, 1000, 3}}}),
+    [](const ::testing::TestParamInfo<Turn>& i) {
+      return (i.param.angle < 0 ? "minus" : "") + std::to_string(std::abs(i.param.angle));
+    });
 
 TEST_F(InterpreterTest, CountZeroOnlyMovesAndControlCodesAreNotDrawn) {
   Interpreter ps(postscript_config, dev);

@@ -2,6 +2,8 @@
 // opening and the end of a plot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -212,6 +214,42 @@ TEST_F(Devices, ClassQueriesOnLettersAndCodes) {
   for (const auto& c : cases) {
     plot::plot_chan.code = c.code;
     EXPECT_EQ(plot::plotdevques(c.query, 2), c.want) << c.query << " " << c.code;
+  }
+}
+
+// Every letter and every code against every class: the members answer
+// true, every other letter and code false, whichever way the class is asked
+// (the first device, any device, the device served).
+TEST_F(Devices, EveryLetterAndCodeOfEachClass) {
+  const std::pair<const char*, std::int32_t> devices[] = {
+      {"G", 1},       {"G1", 101},  {"G2", 201}, {"G3", 301}, {"G4", 401},   {"X", 10001},
+      {"XG", 20001},  {"F", 2},     {"A", 11},   {"A2", 211}, {"A3", 311},   {"A4", 411},
+      {"A5", 511},    {"A6", 611},  {"LPS", 9011}, {"S", 13}, {"-S", -13},   {"R", 3},
+      {"I", 5},       {"P", 6},     {"T", 7},    {"GR", 8},   {"-GR", -8},   {"H", 9},
+      {"L", 10},      {"TR", 12},   {"-TR", -12}};
+  const std::pair<const char*, std::vector<std::string>> classes[] = {
+      {"G*", {"G", "G1", "G2", "G3", "G4", "GR", "-GR", "TR", "-TR", "X", "XG", "S", "-S"}},
+      {"GD*", {"GR", "-GR", "TR", "-TR", "S", "-S"}},
+      {"GT", {"G", "G1", "G2", "G3", "G4", "X", "XG"}},
+      {"1WT", {"G", "G1", "G2", "G3"}},
+      {"2WT", {"G4", "X", "XG"}},
+      {"D*", {"S", "-S"}},
+      {"S*", {"S", "-S"}},
+      {"GR*", {"GR", "-GR"}},
+      {"XG", {"XG"}},
+      {"NOI", {"GR", "-GR", "TR", "-TR", "X", "XG", "S", "-S"}}};
+  for (const auto& [name, members] : classes) {
+    for (const auto& [letter, code] : devices) {
+      const bool member =
+          std::find(members.begin(), members.end(), std::string(letter)) != members.end();
+      plot::plot_char_devices = letters({letter, "F"});
+      plot::plot_devices.count = 2;
+      EXPECT_EQ(plot::plotdevques(name, 1), member) << name << " first " << letter;
+      plot::plot_char_devices = letters({"F", letter});
+      EXPECT_EQ(plot::plotdevques(name, 0), member) << name << " any " << letter;
+      plot::plot_chan.code = code;
+      EXPECT_EQ(plot::plotdevques(name, 2), member) << name << " served " << code;
+    }
   }
 }
 

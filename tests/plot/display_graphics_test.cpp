@@ -123,6 +123,8 @@ TEST_F(DisplayGraphicsTest, ColourRequests) {
   EXPECT_EQ(request(0xFF0000), 58);
   EXPECT_EQ(request(0x1E90FF), 73);  // found, no load
   EXPECT_EQ(request(0x000000), 0);
+  EXPECT_EQ(request(0xFFFFFF), 35);   // white is the table's white, not the background
+  EXPECT_EQ(request(0xFFFFF0), 72);   // the last fixed colour
   EXPECT_EQ(request(0x100000B), 12);  // an entry named directly
   EXPECT_EQ(request(0x1000000), 1);
   const std::vector<Packet> p = packets();
