@@ -177,6 +177,17 @@ TEST_F(InterpreterTest, TextTwoCharactersCellAdvance) {
   run(ps, cont, TextHeader{0, 0, 0}, "-");
   EXPECT_EQ(dev.calls.front(), (Call{740, 600, 3}));
   EXPECT_EQ(dev.calls[1], (Call{740, 647, 3}));
+  // A continued text that starts lowered starts 2 units (23) below that.
+  dev.calls.clear();
+  PlotRecord lowered = rec(opcode::text | opcode::continue_flag, 84, 2);
+  run(ps, lowered, TextHeader{0, 0, 0}, "\x0a-");
+  EXPECT_EQ(dev.calls.front(), (Call{810, 577, 3}));
+  // Turned by 90 degrees, lowered is to the right: 23 along x.
+  dev.calls.clear();
+  Interpreter turned(postscript_config, dev);
+  run(turned, rec(opcode::move, 1000, 1000));
+  run(turned, lowered, TextHeader{90, 0, 0}, "\x0a-");
+  EXPECT_EQ(dev.calls[1], (Call{1023, 1000, 3}));
 }
 
 TEST_F(InterpreterTest, TextStrokesOfALetterOnTheTerminal) {

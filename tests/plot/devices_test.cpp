@@ -135,6 +135,43 @@ TEST_F(Devices, MenuFromTheAvailabilityFile) {
   EXPECT_EQ(plot::plot_devices.count, 0);
 }
 
+// Ten letters, the most an answer holds, are ten devices.
+TEST_F(Devices, TenLettersAreTenDevices) {
+  plot::plotting_availability.found = 0;
+  type("R I P T H L TR -TR GR -GR\n");
+  DeviceLetters d = letters({});
+  plot::plotdevices(d);
+  EXPECT_EQ(plot::plot_devices.count, 10);
+  EXPECT_EQ(letter_text(plot::plot_char_devices[9]), "-GR");
+  EXPECT_TRUE(plot::plotdevques("GR*", 0));
+}
+
+// Every name the menu knows gives its own line, in the file's order; the
+// names of devices without a line give none.
+TEST_F(Devices, EveryListedNameGivesItsLine) {
+  write_file("display-plotting_availability.dat",
+             "Xgterm\nMicro-term\nImagen\nCodonics\nTektronix 4662\nXterm\nGraphon\n"
+             "Digital LPS40\nVT100/Retrographics, Visual 550\nVersaterm\nFile\nSAOimage\n");
+  plot::get_dp_availability();
+  terminal();
+  type("\n");
+  DeviceLetters d = letters({});
+  plot::plotdevices(d);
+  EXPECT_EQ(terminal().rfind(" Enter the plot devices:\n"
+                             "      XG  = Xgterm\n"
+                             "      G3  = Graphics terminal (Micro-term)\n"
+                             "      G2  = Graphics terminal (Codonics)\n"
+                             "      X   = Xterm (default)\n"
+                             "      G1  = Graphics terminal (GraphOn)\n"
+                             "      G   = Graphics terminal (VT100/Retrographics and Visual 550)\n"
+                             "      G4  = Graphics terminal emulator (Versaterm)\n"
+                             "      F   = File\n"
+                             "      S   = SAOimage (Enhanced version)\n"
+                             "     -S   = SAOimage, no erasure of screen\n  \n",
+                             0),
+            0u);
+}
+
 TEST_F(Devices, XtermListedIsTheDefaultItsLinePromises) {
   write_file("display-plotting_availability.dat", "Xterm\n");
   plot::get_dp_availability();
@@ -394,6 +431,17 @@ TEST_F(Opening, FactorsOfTheSetUpAndDevicesWithoutReceivers) {
   EXPECT_EQ(plot::plot_devices.count, 1);
   EXPECT_EQ(plot::plot_devices.code(1), 3);
   EXPECT_TRUE(terminal().empty());
+  // Every code without a receiver: its factor record comes first.
+  const std::pair<std::int32_t, float> factors[] = {{3, 1.0f},  {5, 1.0f},   {6, 1.0f},
+                                                    {7, 1.0f},  {8, 1.45f},  {-8, 1.0f},
+                                                    {9, 1.0f},  {10, 1.4f},  {12, 1.45f},
+                                                    {-12, 1.0f}};
+  for (const auto& [code, f] : factors) {
+    tap.records.clear();
+    plot::pltdev(code);
+    ASSERT_EQ(tap.records.size(), 3u) << code;
+    EXPECT_EQ(tap.records[0].record.float_value(), f) << code;
+  }
 }
 
 TEST_F(Opening, InteractiveOpeningSendsSetUpOnlyWhenAsked) {
