@@ -180,6 +180,8 @@ TEST_F(CursorLoop, HelpOnAOneWindowTerminalErasesAndAsksForO) {
   const auto help = t.find(" A = Turns on the crosshairs");
   ASSERT_NE(help, std::string::npos);
   EXPECT_EQ(t.find(" Help requested"), std::string::npos);
+  // The screen is erased (and the page with it), then the text follows.
+  EXPECT_EQ(t.rfind("\x1d\x1b\x0c\x18", help), help - 4);
   EXPECT_NE(t.find(" y = Allows plotting an additional Y axis in different antilog units\n"
                    " Press \"O\" or \"o\" to continue\n"),
             std::string::npos);
@@ -266,6 +268,7 @@ struct TerminalCase {
   std::string to_text;
   bool two_window;
   bool reads_a_line;  // after a crosshair report (every class but "NOI")
+  std::string back;   // back to graphics after a question
 };
 
 std::string one_window(int iy) {
@@ -294,6 +297,20 @@ TEST_P(EachTerminal, FirstCoordinateLine) {
   EXPECT_NE(terminal().find(GetParam().to_text + line + "\n"), std::string::npos);
 }
 
+// A question: a two-window terminal announces it in its text window and
+// comes back to the graphics window (on an Xterm, switching to its Tektronix
+// window first); a one-window terminal goes to alpha mode without an
+// announcement and back to graphics at the last position after a blank line.
+TEST_P(EachTerminal, QuestionsInTextAndBackToGraphics) {
+  CallArgs a = call();
+  keys(a, "F2\nq");
+  const std::string before = GetParam().two_window
+                                 ? GetParam().to_text + " Scaling factor requested\n"
+                                 : std::string("\x1f");
+  EXPECT_NE(terminal().find(before + " Enter the factor:\n FACTOR=" + GetParam().back),
+            std::string::npos);
+}
+
 TEST_P(EachTerminal, InteractionIsAnnouncedInTheTextWindow) {
   CallArgs a = call();
   keys(a, "I" + std::string(40, '\n') + "q");
@@ -307,13 +324,14 @@ TEST_P(EachTerminal, InteractionIsAnnouncedInTheTextWindow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminal,
-                         ::testing::Values(TerminalCase{"G", one_window(765), false, true},
-                                           TerminalCase{"G1", one_window(765), false, true},
-                                           TerminalCase{"G2", one_window(765), false, true},
-                                           TerminalCase{"G3", one_window(751), false, true},
-                                           TerminalCase{"G4", "\x1f\x18", true, true},
-                                           TerminalCase{"X", "\x18\x1b\x03", true, false},
-                                           TerminalCase{"XG", "\x18", true, false}),
+                         ::testing::Values(
+                             TerminalCase{"G", one_window(765), false, true, " \n\x1d"},
+                             TerminalCase{"G1", one_window(765), false, true, " \n\x1d"},
+                             TerminalCase{"G2", one_window(765), false, true, " \n\x1d"},
+                             TerminalCase{"G3", one_window(751), false, true, " \n\x1d"},
+                             TerminalCase{"G4", "\x1f\x18", true, true, "\x1d"},
+                             TerminalCase{"X", "\x18\x1b\x03", true, false, "\x1b[?38h\x1d"},
+                             TerminalCase{"XG", "\x18", true, false, "\x1d"}),
                          [](const ::testing::TestParamInfo<TerminalCase>& i) {
                            return std::string(i.param.devs);
                          });
@@ -576,7 +594,7 @@ TEST_F(CursorLoop, RefusedAnswersAreAskedAgain) {
   CallArgs a = xterm_call();
   keys(a,
        "X2\n0\n0.5\nMicrons\n"               // DELTA_X= 0
-       "s1 2\n3 1 1 1\n1 1 -1 1\n2 1 1 5\n"  // short, curve 3 of 2, count < 0
+       "s1 2\n3 1 1 1\n1 1 -1 1\n2 1 0 5\n"  // short, curve 3 of 2, count < 0
        "v1 2 3\n1 10 4 40\n"                 // PARAMETERS= short
        "p7\n"                                // one colour of two
        "F0\n-2\n\n"                          // factor refused, then default
@@ -592,6 +610,7 @@ TEST_F(CursorLoop, RefusedAnswersAreAskedAgain) {
   EXPECT_EQ(s.override_count, 1);
   EXPECT_EQ(s.overrides[0].curve, 2);
   EXPECT_EQ(s.overrides[0].code, 5);
+  EXPECT_EQ(s.overrides[0].count, 0);  // no point is no error
   EXPECT_EQ(a.icolor[0], 7);
   EXPECT_EQ(a.icolor[1], 0xFF0000);  // kept
   EXPECT_EQ(s.factor, 1.0f);
@@ -745,6 +764,70 @@ TEST_F(CursorLoop, InteractionAsksTheDialogueAgain) {
   const std::string t = terminal();
   EXPECT_NE(t.find(" Interaction requested\n"), std::string::npos);
   EXPECT_NE(t.find("DEVICES="), std::string::npos);
+}
+
+// Each question of the commands that leave the page as it is: its
+// announcement in the Xterm's text window, and the label question of the
+// additional axes naming its own axis.
+TEST_F(CursorLoop, EachCommandAnnouncesItself) {
+  struct Case {
+    const char* typed;
+    const char* announced;
+    const char* question;
+  };
+  const Case cases[] = {
+      {"X2\n0.5\nB\n", "Additional X axis requested", "Enter the X label:"},
+      {"x0.1\n1.1\nA\n", "Additional antilog labeled axis requested", "Enter the X label:"},
+      {"Y2\n0.5\nD\n", "Additional Y axis requested", "Enter the Y label:"},
+      {"y0.1\n1.1\nC\n", "Additional Y antilog axis requested", "Enter the Y label:"},
+      {"\x01\n", "Annotation height requested",
+       "Enter the annotation height in inches:  (default = 0.14)"},
+      {"F2\n", "Scaling factor requested", "Enter the factor:"},
+      {"s1 1 1 1\n", "Symbols of set of points requested",
+       "Enter the plot, starting point, number of points, and symbol:"},
+      {"v1 10 4 40\n", "Vectors from physical values requested",
+       "Enter start x, y and end x, y in physical units:"},
+  };
+  for (const Case& c : cases) {
+    CallArgs a = xterm_call();
+    keys(a, std::string(c.typed) + "q");
+    const std::string t = terminal();
+    EXPECT_NE(t.find(std::string("\x18\x1b\x03 ") + c.announced + "\n"), std::string::npos)
+        << c.announced;
+    EXPECT_NE(t.find(std::string(" ") + c.question + "\n"), std::string::npos) << c.question;
+  }
+}
+
+// v: the start and end of the line at the data values, each axis by its
+// own scale.
+TEST_F(CursorLoop, VectorFromValuesAtItsDataValues) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "v1.5 12 3.5 33\nq");
+  const auto& sc = graph::xyplot_facts.scale;
+  const auto units = [](float inches) { return static_cast<int>(std::lround(600.0f * inches)); };
+  const int x1 = units(graph::data_to_page(1.5f, sc[0], false));
+  const int y1 = units(graph::data_to_page(12.0f, sc[1], false));
+  const int x2 = units(graph::data_to_page(3.5f, sc[0], false));
+  const int y2 = units(graph::data_to_page(33.0f, sc[1], false));
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < r.size() && !found; ++i) {
+    const auto& m = r[i].record;
+    const auto& d = r[i + 1].record;
+    found = m.opcode() == op::move && m.word1() == x1 && m.word2() == y1 &&
+            d.opcode() == op::draw && d.word1() == x2 && d.word2() == y2;
+  }
+  EXPECT_TRUE(found);
+}
+
+// The image display among the devices, not first: its vectors are still
+// of kind 3 during the loop.
+TEST_F(CursorLoop, DisplayAmongTheDevicesGetsItsVectorKind) {
+  CallArgs a = xterm_call();
+  a.devs = "X S";
+  ::testing::internal::CaptureStderr();
+  const auto r = keys(a, "q");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pens(r, op::pen13), 1);
 }
 
 TEST_F(CursorLoop, ColoursStylesAndFillStyles) {
