@@ -232,6 +232,13 @@ TEST_F(DialogueAgain, TwoWindowTerminalLeavesGraphicsFirst) {
   EXPECT_EQ(terminal().rfind("\n Do you wish to invert the X axis?", 0), 0u);
 }
 
+TEST_F(DialogueAgain, ImageDisplayFirstGivesAnEmptyLine) {
+  plot::plot_char_devices[0] = plot::make_letter("S");
+  type("\n\n\n\n\n\n\n");
+  graph::axis_dialogue(call());
+  EXPECT_EQ(terminal().rfind("\n Do you wish to invert the X axis?", 0), 0u);
+}
+
 TEST_F(DialogueAgain, NoDeviceYetNothingBeforeTheQuestions) {
   restart();
   type("\n\n\n\n\n\n\n");

@@ -89,6 +89,14 @@ TEST_F(Histograms, OneStackedCurveFilledThenOutlinedAsASkyline) {
   EXPECT_EQ(graph::plot_scratch_block.list[1], support::int_end_marker);
 }
 
+// Bars below the value 0 (the Y axis from -2) are filled downwards from it.
+TEST_F(Histograms, NegativeBarsAreFilledToo) {
+  Page p(2);
+  p.curve({1, 2}, {-1, -2});
+  p.y[static_cast<std::size_t>(p.nn) - 2] = -2.0f;
+  EXPECT_EQ(fills(draw(p)), (Lines{"300 1200 - 900 600", "900 1200 - 1500 0"}));
+}
+
 TEST_F(Histograms, StackedCurvesStandOnTheCurvesBefore) {
   Page p(2);
   p.curve({1, 2}, {1, 1}).curve({1, 2}, {2, 2});
