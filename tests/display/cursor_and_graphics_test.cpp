@@ -220,6 +220,14 @@ TEST_F(Cursor, ABadKeyIsReportedAndGivesKey0) {
     EXPECT_EQ(c.map, 1);
     EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
   }
+  // An escape whose digits are not all octal is no key either.
+  for (const char* key : {"\\018", "\\091"}) {
+    reply(cursor_reply(0, 0, key, 0, 0, 5.0f, 5.0f));
+    display::CursorRead c;
+    display::sao_curn(c, 0);
+    EXPECT_EQ(c.key, 0) << key;
+    EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
+  }
 }
 
 TEST_F(Cursor, ADisplayThatHasGoneGivesTheEndKeyAndNoStaleBytes) {

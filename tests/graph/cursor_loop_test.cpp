@@ -464,6 +464,19 @@ TEST_F(CursorLoop, RangeOnAnAntilogAxisCoversTheChosenRange) {
   EXPECT_LT(s.scale[1].first + s.scale[1].step * s.scale[1].intervals, 40.0f);
 }
 
+// Wherever the range ends, the new antilog axis reaches past its upper end:
+// the top digit is rounded up, never cut.
+TEST_F(CursorLoop, RangeOnAnAntilogAxisReachesEveryUpperEnd) {
+  const auto drawn = first_page_scale(antilog_call(xterm_call()));
+  for (const float end : {3.0f, 3.5f, 4.0f, 4.5f, 5.0f, 5.5f, 6.0f, 6.5f}) {
+    CallArgs a = antilog_call(xterm_call());
+    keys(a, "R" + at(' ', 1.5f, 2.0f) + at(' ', end, 2.0f) + "q");
+    const float upper = graph::cursor_to_data(snapped(end), graph::origin_x, drawn[0], false);
+    const auto& s = graph::xyplot_facts.scale[0];
+    EXPECT_GE(graph::alogdecode(s.decades_code) + std::trunc(s.lowest_code), upper - 1e-5f) << end;
+  }
+}
+
 TEST_F(CursorLoop, RangeWhenCurveOneHoldsOnlyEndMarkers) {
   CallArgs a(10);
   a.curve({{support::end_marker, support::end_marker}, {2, support::end_marker}});
@@ -564,12 +577,14 @@ TEST_F(CursorLoop, OriginalRestoresWhatTheCallSetUp) {
   CallArgs a = xterm_call();
   a.invert = {true, false};
   a.xlabel = "Wavelength";
+  a.ylabel = "Flux";
   keys(a,
        "X2\n0.5\nMicrons\ns1 1 2 3\nL\n\nO"
        "s2 1 1 4\no"
        "q");
   EXPECT_EQ(a.invert[0], true);
   EXPECT_EQ(graph::xyplot_facts.xlabel, "Wavelength");
+  EXPECT_EQ(graph::xyplot_facts.ylabel, "Flux");
   EXPECT_FALSE(graph::xyplot_facts.extra[0].linear);
   EXPECT_EQ(graph::xyplot_facts.extra[0].factor, 0.0f);
   EXPECT_EQ(graph::xyplot_facts.override_count, 0);
@@ -787,6 +802,12 @@ TEST_F(CursorLoop, EachCommandAnnouncesItself) {
        "Enter the plot, starting point, number of points, and symbol:"},
       {"v1 10 4 40\n", "Vectors from physical values requested",
        "Enter start x, y and end x, y in physical units:"},
+      {"L\n\n", "Logs requested", "Do you want to take log(y)?  (default = Y)"},
+      {"l\n\n", "Natural logs requested", "Do you want to take ln(x)?  (default = Y)"},
+      {"P\n2\n\n2\n", "Powers requested", "Do you want to take a power of y)?  (default = Y)"},
+      {"M0 0\n1 1\n", "Modification of values requested",
+       "Enter the factors for the X and Y values:"},
+      {"m2\n0 0\n1 1\n", "Modification of values requested", "Enter the plot number:"},
   };
   for (const Case& c : cases) {
     CallArgs a = xterm_call();
@@ -796,6 +817,98 @@ TEST_F(CursorLoop, EachCommandAnnouncesItself) {
         << c.announced;
     EXPECT_NE(t.find(std::string(" ") + c.question + "\n"), std::string::npos) << c.question;
   }
+}
+
+// m on the last curve: it is taken, and it alone changes.
+TEST_F(CursorLoop, ModifyTheLastCurve) {
+  CallArgs a = xterm_call();
+  keys(a, "m2\n1 0\n1 1\nq");
+  EXPECT_EQ(terminal().find("The plot number must lie"), std::string::npos);
+  EXPECT_EQ(a.xat(1, 2), 2.0f);
+  EXPECT_EQ(a.xat(1, 1), 1.0f);
+}
+
+// A transformation on an antilog axis leaves it antilog, automatic again.
+TEST_F(CursorLoop, TransformedAntilogAxisStaysAntilog) {
+  CallArgs a = antilog_call(xterm_call());
+  keys(a, "M0 0\n1 1\nq");
+  EXPECT_EQ(graph::xyplot_facts.scale_mode[0], ScaleMode::antilog_automatic);
+  EXPECT_EQ(graph::xyplot_facts.scale_mode[1], ScaleMode::linear_automatic);
+}
+
+// o takes the antilog axis asked for with x away: the mirror side is the
+// call's again.
+TEST_F(CursorLoop, OriginalWithoutExtrasGivesTheMirrorBack) {
+  CallArgs a = xterm_call();
+  keys(a, "x0.1\n1.1\nA\noq");
+  EXPECT_EQ(graph::xyplot_facts.mirror_mode[0], ScaleMode::linear_automatic);
+  EXPECT_FALSE(graph::xyplot_facts.extra[0].antilog);
+}
+
+// O on an antilog manual axis gives it its decades code again.
+TEST_F(CursorLoop, OriginalGivesAnAntilogManualAxisItsCodes) {
+  CallArgs a = antilog_call(xterm_call());
+  a.xcontrol(0) = 6.0f;
+  a.xcontrol(1) = 1.5f;   // decades
+  a.xcontrol(2) = -0.9f;  // lowest: 0.9
+  a.xcontrol(3) = 0.0f;   // antilog manual
+  keys(a, "B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "Oq");
+  const auto& s = graph::xyplot_facts;
+  EXPECT_EQ(s.scale_mode[0], ScaleMode::antilog_manual);
+  EXPECT_EQ(s.scale[0].decades_code, 1.5f);
+  EXPECT_EQ(s.scale[0].lowest_code, -0.9f);
+  EXPECT_EQ(a.xcontrol(1), 1.5f);
+}
+
+// B on a manual axis whose length and interval count differ: the new step
+// spreads the box over the length.
+TEST_F(CursorLoop, BoxOnAManualAxisSpreadsOverItsLength) {
+  const auto manual = [this] {
+    CallArgs a = xterm_call();
+    a.xcontrol(0) = 6.0f;
+    a.xcontrol(1) = 3.0f;
+    a.xcontrol(2) = 0.0f;
+    a.xcontrol(3) = 2.0f;
+    return a;
+  };
+  const auto drawn = first_page_scale(manual());
+  CallArgs a = manual();
+  keys(a, "B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "q");
+  const float x1 = graph::cursor_to_data(snapped(2.0f), graph::origin_x, drawn[0], false);
+  const float x2 = graph::cursor_to_data(snapped(5.0f), graph::origin_x, drawn[0], false);
+  EXPECT_EQ(a.xat(9, 1), x1);
+  EXPECT_EQ(a.xat(10, 1), (x2 - x1) / 6.0f);
+}
+
+// The additional X axis on top writes its values along it, as the X axis
+// below does; the Y axes write theirs across.
+TEST_F(CursorLoop, AdditionalXAxisWritesItsValuesAlongIt) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "X2\n0.5\nMicrons\nOq");
+  int along = 0;
+  for (const plot_test::Captured& c : r) {
+    if (c.record.base_opcode() != op::text) continue;
+    EXPECT_TRUE(c.header.angle == 0 || c.header.angle == 90) << c.text << " " << c.header.angle;
+    if (c.text == "Microns") along += c.header.angle == 0;
+  }
+  EXPECT_EQ(along, 1);
+}
+
+// A Y axis inverted alone: the curves run down from its top, X as ever.
+TEST_F(CursorLoop, CurvesFollowAnInvertedYAxis) {
+  CallArgs a = xterm_call();
+  a.invert = {false, true};
+  const auto r = keys(a, "q");
+  const auto& sc = graph::xyplot_facts.scale;
+  const auto units = [](float inches) { return static_cast<int>(std::lround(600.0f * inches)); };
+  const int x = units(graph::data_to_page(1.0f, sc[0], false));
+  const int y = units(graph::data_to_page(10.0f, sc[1], true));
+  EXPECT_NE(std::find_if(r.begin(), r.end(),
+                         [&](const plot_test::Captured& c) {
+                           return c.record.opcode() == op::move && c.record.word1() == x &&
+                                  c.record.word2() == y;
+                         }),
+            r.end());
 }
 
 // v: the start and end of the line at the data values, each axis by its
@@ -828,6 +941,8 @@ TEST_F(CursorLoop, DisplayAmongTheDevicesGetsItsVectorKind) {
   const auto r = keys(a, "q");
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(pens(r, op::pen13), 1);
+  EXPECT_EQ(pens(r, op::pen14), 1);  // at the start of the page
+  EXPECT_EQ(pens(r, op::pen15), 2);  // after the axes, after the curves
 }
 
 TEST_F(CursorLoop, ColoursStylesAndFillStyles) {
