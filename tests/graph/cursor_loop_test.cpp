@@ -767,6 +767,61 @@ TEST_F(CursorLoop, RangeTakesThePointsOnBothLimits) {
       << lg;
 }
 
+// A point whose Y is the end marker does not count for the average.
+TEST_F(CursorLoop, AverageLeavesOutEndMarkers) {
+  const auto sc = first_page_scale(xterm_call())[0];
+  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
+  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  CallArgs a = xterm_call();
+  a.x[2] = 2.5f;  // curve 1: x = 2 and 2.5 in the range, the latter marked
+  a.y[2] = support::end_marker;
+  type("A" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");
+  run(a);
+  float sum = 0.0f;
+  int n = 0;
+  for (int i = 1; i <= 4; ++i) {
+    if (a.xat(i, 1) >= lo && a.xat(i, 1) <= hi && a.yat(i, 1) != support::end_marker) {
+      sum += a.yat(i, 1);
+      ++n;
+    }
+  }
+  ASSERT_GT(n, 0);
+  const std::string line = support::format_g(lo, 13, 6) + support::format_g(hi, 13, 6) +
+                           support::format_g(sum / static_cast<float>(n), 13, 6) + "\n";
+  EXPECT_NE(terminal().find(line), std::string::npos) << line;
+}
+
+// a: the text where the crosshair was, horizontal, from the plot origin.
+TEST_F(CursorLoop, AnnotationStandsAtTheCrosshair) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "a" + at(' ', 3.0f, 2.5f) + "Hello\nq");
+  const auto units = [](float inches) { return static_cast<int>(std::lround(600.0f * inches)); };
+  const auto text = std::find_if(r.begin(), r.end(), [](const plot_test::Captured& c) {
+    return c.record.base_opcode() == op::text && c.text == "Hello";
+  });
+  ASSERT_NE(text, r.end());
+  EXPECT_EQ(text->header.x, units(snapped(3.0f) - graph::origin_x));
+  EXPECT_EQ(text->header.y, units(snapped(2.5f) - graph::origin_y));
+  EXPECT_EQ(text->header.angle, 0);
+}
+
+// V on a terminal: the line, then graphics again at the last position
+// (a blank line more than an unbound key gives).
+TEST_F(CursorLoop, VectorFromTheCursorThenGraphicsAgain) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "V" + at(' ', 2.0f, 2.0f) + at(' ', 4.0f, 3.0f) + "q");
+  EXPECT_EQ(pens(r, op::pen18), 2 + 1 + 1);
+}
+
+// A first device of the image display's class that delivers no key (TR):
+// the loop asks it, not the keyboard, and ends at once.
+TEST_F(CursorLoop, DisplayClassDeviceIsAskedForItsKey) {
+  CallArgs a = xterm_call();
+  a.devs = "TR";
+  keys(a, "Hq");
+  EXPECT_EQ(terminal().find("A = Turns on the crosshairs"), std::string::npos);
+}
+
 TEST_F(CursorLoop, ThousandsOfRedrawsInOneFlatLoop) {
   CallArgs a = xterm_call();
   const auto r = keys(a, std::string(3000, 'O') + "q");

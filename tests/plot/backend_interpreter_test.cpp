@@ -82,6 +82,7 @@ TEST_F(InterpreterTest, SaoimageAndPostScriptPoints) {
   run(sao, rec(opcode::move, 600, 600));
   run(sao, rec(opcode::move, 5046, 5047));  // 798.95 and 799.11 -> 798, 799
   run(sao, rec(opcode::draw, 5060, 0));     // 801: dropped
+  run(sao, rec(opcode::draw, 600, 5053));   // y 800: dropped
   EXPECT_EQ(dev.calls, (std::vector<Call>{{94, 94, 3}, {798, 799, 3}}));
 
   dev.calls.clear();
@@ -269,6 +270,14 @@ TEST_F(InterpreterTest, CountZeroOnlyMovesAndControlCodesAreNotDrawn) {
   // a draw from the cell origin (1000) to (1056, 1000).
   EXPECT_NE(std::find(dev.calls.begin(), dev.calls.end(), Call{1056, 1000, 2}), dev.calls.end());
   EXPECT_EQ(ps.state().pen_x, 1000 + 2 * 84);
+}
+
+// A count beyond the characters the record carries draws those there are.
+TEST_F(InterpreterTest, CountBeyondTheCharactersDrawsThoseThere) {
+  Interpreter ps(postscript_config, dev);
+  run(ps, rec(opcode::text, 100, 5), TextHeader{0, 0, 0}, "--");
+  EXPECT_EQ(ps.state().pen_x, 2 * 84);
+  EXPECT_EQ(dev.calls.size(), 1u + 2u * 3u);
 }
 
 TEST_F(InterpreterTest, OutOfRangeCharactersStillAdvance) {

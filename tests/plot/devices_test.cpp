@@ -488,6 +488,17 @@ TEST_F(Opening, ResettekReturnsTerminalsAndRemovesThem) {
   plot::resettek();
   EXPECT_EQ(terminal(), "\x1F\x1F\x18");  // alpha mode, then US CAN
   EXPECT_EQ(plot::plot_devices.count, 0);
+
+  // A terminal started and since replaced in the registry by a device
+  // opened alone: still in graphics, it is initialised and then left.
+  plot::plot_devices.count = 1;
+  plot::plot_devices.code(1) = 2;
+  plot::plot_chan.code = 1;
+  plot::plot_tekused = 1;
+  plot::resettek();
+  EXPECT_EQ(terminal(), "\x1D\x1B\x0C\x18");
+  EXPECT_EQ(plot::plot_tekused, 0);
+  EXPECT_EQ(plot::plot_devices.count, 1);
 }
 
 TEST_F(Opening, CloseAnsweredYesEndsTheFile) {

@@ -102,6 +102,17 @@ TEST_F(DisplayGraphicsTest, OpeningSResetsTheFrameAndLoadsTheColourTable) {
   EXPECT_EQ(display::saofacts_integer4.xorg[0][0], 1);
 }
 
+// S opened again in the same run: the pipes stay as they are and the frame
+// is reset once, by the back-end's own start.
+TEST_F(DisplayGraphicsTest, OpeningSAgainResetsTheFrameOnce) {
+  open(13);
+  backend().open(13);
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 10u + 6u);  // the first opening's, then the reset alone
+  EXPECT_EQ(p[10].header, display::frame_select_header());
+  EXPECT_EQ(p[15].header, display::lookup_table_header());
+}
+
 TEST_F(DisplayGraphicsTest, OpeningMinusSSendsOnlyTheCaption) {
   open(-13);
   const std::vector<Packet> p = packets();

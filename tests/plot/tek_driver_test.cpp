@@ -183,6 +183,9 @@ TEST_F(TekDriver, DataLevels) {
   }
   plot::plot_datalevel = 3;
   EXPECT_EQ(run(G2, 0, 0, 8), B({0x1B, '1', 'L', 'T', '3', ' ', 0x1D}));
+  plot::plot_datalevel = 9;  // Codonics takes one digit, up to 9
+  EXPECT_EQ(run(G2, 0, 0, 8), B({0x1B, '1', 'L', 'T', '9', ' ', 0x1D}));
+  plot::plot_datalevel = 3;
   EXPECT_EQ(run(X, 0, 0, 8), "");
   for (const int code : {G, G3, G4, XG}) EXPECT_EQ(run(code, 0, 0, 8), "\x1B/3d") << code;
   plot::plot_datalevel = 7;  // no GraphOn byte defined
