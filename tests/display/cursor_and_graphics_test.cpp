@@ -127,6 +127,9 @@ TEST_F(Cursor, OutsideEveryMapIsReportedOnlyWhenAsked) {
   reply(cursor_reply(1.5f, 2.5f, "x", 0, 0, 10.0f, 10.0f));
   display::sao_curn(c, 0);
   EXPECT_EQ(screen(), "");
+  reply(cursor_reply(1.5f, 2.5f, "x", 0, 0, 10.0f, 10.0f));
+  display::sao_curn(c, 2);  // any report but 0
+  EXPECT_EQ(screen(), " Cursor not in a map\n");
 }
 
 // DS9's reply: the position in the frame as an image (x = column + 1,
@@ -262,8 +265,10 @@ TEST_F(Graphics, CommandTextsAndThe1280Code) {
   display::sao_draw(1, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 3.0f, 0.0f, extra, 0);
   display::sao_draw(1, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, -1);
   display::sao_draw(2, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, 3);
+  display::sao_draw(2, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, 1);
   const std::vector<Packet> p = packets();
-  ASSERT_EQ(p.size(), 3u);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[3].header, display::graphics_header(77));  // one value
   EXPECT_EQ(p[0].header, display::graphics_header(67));
   EXPECT_EQ(p[0].body, " 1 1024        5    10.000    20.000     3.000     3.000     0.000 ");
   EXPECT_EQ(p[1].body, " 1 1280        5    10.000    20.000     3.000     4.000     0.000 ");

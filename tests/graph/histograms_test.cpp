@@ -97,6 +97,16 @@ TEST_F(Histograms, NegativeBarsAreFilledToo) {
   EXPECT_EQ(fills(draw(p)), (Lines{"300 1200 - 900 600", "900 1200 - 1500 0"}));
 }
 
+// The fill style is the whole word ISH: one with more than the low byte is
+// refused by fillmode, and the bars keep the style in force.
+TEST_F(Histograms, FillStyleIsTheWholeWord) {
+  Page p(2);
+  p.curve({1, 2}, {2, 4}, 998, 0xFF0000, 0x10005);
+  const Lines lines = draw(p);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "F 5"), 0);
+  EXPECT_NE(terminal().find("Illegal value in call to FILLMODE"), std::string::npos);
+}
+
 TEST_F(Histograms, StackedCurvesStandOnTheCurvesBefore) {
   Page p(2);
   p.curve({1, 2}, {1, 1}).curve({1, 2}, {2, 2});
