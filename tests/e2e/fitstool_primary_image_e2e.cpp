@@ -178,23 +178,29 @@ TEST(FitstoolPrimaryImage, InPlaceWritesOfMapZeroKeepEveryOtherByte) {
 
 // Test 8 on map 0: Save puts the changed image in place of the input's,
 // the extension byte for byte behind it; Save As makes a new file of that
-// image alone, or adds it to an existing file as an IMAGE extension.
+// image alone, or adds it to an existing file as an IMAGE extension.  The
+// table, the default map, is no image: the map is asked again.
 TEST(FitstoolPrimaryImage, ArithmeticOnMapZeroSavedAndSavedAs) {
   E2E_REQUIRE("fitstool");
   const Layouts l = made_layouts();
   const std::string plain =
       file_of({with_data(fixture::image(-32, {3, 2}), {1, 2, 3, 4, 5, 6})});
 
-  auto saved = run_fitstool({{"image.fits", l.image}}, "8\nimage.fits\n0\n1\n2\nS\n");
+  auto saved = run_fitstool({{"table.fits", l.table}}, "8\ntable.fits\n\n0\n1\n2\nS\n");
   ASSERT_TRUE(saved.exited_with(0)) << saved.describe();
-  EXPECT_TRUE(has(saved.out, " There is one map in the file\n " + map_zero + "\n " + map_text +
-                                 "\n MAP= Reading from the file\n"))
+  const std::string asked = " There is one map in the file\n " + map_zero + "\n " + map_text +
+                            "\n MAP=";
+  EXPECT_TRUE(has(saved.out, asked + "          1\n ERROR:  The chosen map is not an image: its "
+                                     "pixels cannot be read or written\n"))
       << saved.out;
-  const std::string now = saved.file("image.fits");
-  const std::size_t front = primary_hdu(l.image).size();
-  ASSERT_EQ(now.size(), l.image.size());
-  EXPECT_EQ(now.substr(front), l.image.substr(front));
-  EXPECT_TRUE(verified_in(saved, "image.fits"));
+  EXPECT_TRUE(has(saved.out, asked + " Reading from the file\n"
+                                     "   40 rows of   30 pixels in I2  format for map number    0\n"))
+      << saved.out;
+  const std::string now = saved.file("table.fits");
+  const std::size_t front = primary_hdu(l.table).size();
+  ASSERT_EQ(now.size(), l.table.size());
+  EXPECT_EQ(now.substr(front), l.table.substr(front));
+  EXPECT_TRUE(verified_in(saved, "table.fits"));
 
   const auto fresh = run_fitstool({{"image.fits", l.image}}, "8\nimage.fits\n0\n\n-1\nSA\nnew.fits\n");
   ASSERT_TRUE(fresh.exited_with(0)) << fresh.describe();
@@ -210,7 +216,6 @@ TEST(FitstoolPrimaryImage, ArithmeticOnMapZeroSavedAndSavedAs) {
   expect_astropy({{"saved.fits", now}, {"new.fits", fresh.file("new.fits")},
                   {"plain.fits", added.file("plain.fits")}},
                  "same(data('saved.fits', 0), (img + 1) * 2, 'saved')\n"
-                 "same(data('saved.fits', 1), var, 'variance')\n"
                  "assert sums('saved.fits', 0) == (False, False)\n"
                  "assert sums('saved.fits', 1) == (True, True)\n"
                  "with fits.open('new.fits') as f: assert len(f) == 1, len(f)\n"

@@ -545,6 +545,10 @@ TEST_F(OpenRead, MapZeroIsThePrimaryImageWhereExtensionsFollow) {
        " ERROR:  Requested map does not exist\n" + question,
        0, 0},
       {"t.fits", fits::MapUse::any, 0, "0\n", one + line + question, 0, 0},
+      {"t.fits", fits::MapUse::any, 0, "1\n",
+       one + line + question +
+           " ERROR:  The chosen map is not an image: its pixels cannot be read or written\n",
+       1, 2},
       {"t.fits", fits::MapUse::any, 1, "", one, 1, 0},
       {"t.fits", fits::MapUse::header, 0, "0\n", one + question, 0, 0},
       {"i.fits", fits::MapUse::pixels, 0, "\n", one + line + question + "          1\n", 1, 0},

@@ -341,6 +341,10 @@ TEST_F(PixelFiles, MapZeroIsThePrimaryImageWhereExtensionsFollow) {
   EXPECT_EQ(output(), "");
   EXPECT_EQ(fits::rdfitsrow(11, 1, 1, last, 1), 1);
   EXPECT_EQ(output(), " ERROR:  Map 1 is a table, not an image in RDFITSROW\n");
+  EXPECT_EQ(fits::rdfitsrow(11, 3, 1, last, 1), 1);
+  EXPECT_EQ(fits::rdfitsrow(11, -1, 1, last, 1), 1);
+  EXPECT_EQ(output(), " ERROR:  Map 3 out of range (0 to 2) in RDFITSROW\n"
+                      " ERROR:  Map -1 out of range (0 to 2) in RDFITSROW\n");
 
   // Writes: a row of plane 2 and an area of plane 1, stored through the
   // scaling; only those pixels change.
