@@ -722,11 +722,12 @@ TEST(FitstoolLinePlots, MapZeroIsThePrimaryImageWhereExtensionsFollow) {
                               " There is one plane in this map\n"
                               " Map 0 is the primary header's image\n";
   const std::string maps_text = " Enter the map numbers:  (default = all)\n MAPS=";
-  const auto rows = run_test2({{"m.fits", m}}, "R\nm.fits\n\n0\n\n5\n\nF\n\n\n");
+  const auto rows = run_test2({{"m.fits", m}}, "R\nm.fits\n\n2\n0\n\n5\n\nF\n\n\n");
   ASSERT_TRUE(rows.exited_with(0)) << rows.describe();
   EXPECT_TRUE(fitstool_e2e::has(rows.out, opening + maps_text + "          0\n          1\n"
                                           " ERROR:  Map 1 holds no image pixels\n" + maps_text +
-                                          " There are    1 planes in this map\n"))
+                                          " ERROR:  Map numbers must lie between 0 and 1\n" +
+                                          maps_text + " There are    1 planes in this map\n"))
       << rows.out;
   EXPECT_TRUE(fitstool_e2e::has(
       rows.out, " Map number    0 contains   30 rows of   40 pixels in R4  format\n"));

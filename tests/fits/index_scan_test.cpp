@@ -197,7 +197,7 @@ TEST_F(IndexScan, PrimaryImageApartFromTheExtensions) {
       {"two axes, then an image", {with_extend(image(16, {4, 3})), ext}, true},
       {"three axes, then a table", {with_extend(image(8, {4, 3, 2})), bintable(4, {"ab"})}, true},
       {"one axis", {with_extend(image(-64, {7})), ext, ext}, true},
-      {"four axes", {with_extend(image(16, {2, 2, 2, 2})), ext}, false},
+      {"four axes, the last of one pixel", {with_extend(image(16, {2, 2, 2, 1})), ext}, false},
       {"an axis of no pixels", {with_extend(image(16, {4, 0})), ext}, false},
       {"BITPIX 64", {with_extend(image(64, {4, 3})), ext}, false},
       {"random groups", {groups, ext}, false},
