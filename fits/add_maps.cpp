@@ -87,11 +87,14 @@ void add_fits_maps(int lu, std::int32_t& old, const std::string& name, std::int3
   else
     support::message(maps_line(nmaps));
 
-  // The map: an existing one, or new ones after the last.
+  // The map: an existing one (map 0 too where the primary header holds an
+  // image apart from the extensions), or new ones after the last.
   if (map_preset <= 0 || map_preset > max_maps) {
     if (map_preset != 0) support::error(-1, "The map number must be from 1 to 256");
+    const std::int32_t first = first_pixel_map(lu);
+    if (first == 0) support::message("Map 0 is the primary header's image");
     mapn = ask_number("MAP=", "Enter the map number:  (default = one after the last map)",
-                      std::min(nmaps + 1, max_maps), false, 1, max_maps, "map number");
+                      std::min(nmaps + 1, max_maps), false, first, max_maps, "map number");
   } else {
     mapn = map_preset;
   }

@@ -500,6 +500,18 @@ bool primary_header_apart(int lu) {
   return f4.state == IndexState::ok && f4.form == FileForm::extensions;
 }
 
+bool primary_image_apart(int lu) {
+  if (!primary_header_apart(lu) || !map_holds_pixels(lu, 0)) return false;
+  const auto& f4 = fitsfacts_integer4[lu];
+  if (f4.naxis[0] > 3 || f4.naxis1[0] < 1 || f4.naxis2[0] < 1 || f4.naxis3[0] < 1) return false;
+  std::int64_t bytes = bitpix_bytes(f4.bitpix[0]);
+  for (const std::int64_t axis : {f4.naxis1[0], f4.naxis2[0], f4.naxis3[0]})
+    if (__builtin_mul_overflow(bytes, axis, &bytes)) return false;
+  return f4.data_bytes[0] == bytes;
+}
+
+std::int32_t first_pixel_map(int lu) { return primary_image_apart(lu) ? 0 : 1; }
+
 void closefits(int lu) {
   if (!valid_unit(lu)) return;
   support::close_unit(lu, support::CloseMode::keep);

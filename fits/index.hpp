@@ -213,6 +213,18 @@ std::int32_t no_of_fits_maps(int lu);
 // 1 is the primary image, and for a unit not indexed as a FITS file.
 bool primary_header_apart(int lu);
 
+// True when the file on `lu` is in extension form and its primary header
+// holds an image of its own: NAXIS 1 to 3, every axis at least one pixel, a
+// data format, a sound header, and declared data that are exactly those
+// pixels.  Map 0 is then that image: the tests that move pixels offer it
+// beside the extensions.  False for a plain image (whose image is map 1),
+// for an empty primary header and for a unit not indexed as a FITS file.
+bool primary_image_apart(int lu);
+
+// The lowest map whose pixels may be chosen on `lu`: 0 when the primary
+// header holds an image apart from the extensions, 1 otherwise.
+std::int32_t first_pixel_map(int lu);
+
 // Closes the unit (keeping the file), blanks its file name and clears its
 // quiet flag.  The rest of the unit's index stays until the next
 // get_fits_info.  A unit that is not connected: only the name and flag.

@@ -72,7 +72,7 @@ std::error_code connect_existing(int lu, const std::string& name) {
 // empty when they can.
 std::string pixel_map_refusal(int lu, std::int32_t map, std::int32_t nmaps) {
   if (map < 0 || map > nmaps) return "Requested map does not exist";
-  if (map == 0)
+  if (map == 0 && !primary_image_apart(lu))
     return "Map 0 is the primary header: choose a map from 1 to " + std::to_string(nmaps);
   const auto info = map_info(lu, map);
   if (info && !info->is_image())
@@ -86,7 +86,8 @@ std::string pixel_map_refusal(int lu, std::int32_t map, std::int32_t nmaps) {
 // has any, nothing is asked and map 1 is taken (the caller then reports it).
 std::int32_t ask_pixel_map(int lu, std::int32_t nmaps) {
   bool any = false;
-  for (std::int32_t m = 1; m <= nmaps && !any; ++m) any = pixel_map_refusal(lu, m, nmaps).empty();
+  for (std::int32_t m = first_pixel_map(lu); m <= nmaps && !any; ++m)
+    any = pixel_map_refusal(lu, m, nmaps).empty();
   if (!any) return 1;
   return support::ask_until(
       [] {
@@ -133,9 +134,13 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
 
   // Whose header alone is wanted may choose the primary header (map 0)
   // whenever it is not itself the map: also in front of a single extension,
-  // the usual layout of archive files.
-  const bool choose = nmaps > 1 || (nmaps == 1 && use == MapUse::header &&
-                                    primary_header_apart(lu));
+  // the usual layout of archive files.  Whose pixels are wanted may choose
+  // map 0 where the primary header holds an image of its own, the common
+  // layout of pipeline files (an image, then a table or a variance map).
+  const bool image_apart = use != MapUse::header && primary_image_apart(lu);
+  const bool choose =
+      nmaps > 1 || (nmaps == 1 && ((use == MapUse::header && primary_header_apart(lu)) ||
+                                   image_apart));
   if (nmaps == 1) {
     if (!quiet) support::message("There is one map in the file");
   } else if (nmaps < 1) {
@@ -145,6 +150,7 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
     support::message("There are" + support::format_i(nmaps, 4) + " maps in the file");
   }
   if (choose) {
+    if (mapn_in == 0 && image_apart) support::message("Map 0 is the primary header's image");
     if (mapn_in == 0 && use == MapUse::pixels) {
       mapn = ask_pixel_map(lu, nmaps);
     } else if (mapn_in == 0) {
@@ -174,7 +180,12 @@ void read_path(int lu, const std::string& name, bool exists, bool connected, std
     ierr = 2;
   }
   const auto type = f4.hdu_type[mapn];
-  if (type != HduType::primary && type != HduType::image && use != MapUse::header) {
+  // A preset map that is no image is not reported where map 0 is an image:
+  // such a caller only opens the file and lets the user choose among its
+  // maps afterwards.
+  const bool preset_aside = mapn_in != 0 && image_apart;
+  if (type != HduType::primary && type != HduType::image && use != MapUse::header &&
+      !preset_aside) {
     support::error(-3, "The chosen map is not an image: its pixels cannot be read or written");
     ierr = 2;
   }

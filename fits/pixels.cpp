@@ -99,8 +99,12 @@ std::optional<MapGeometry> check_map(std::string_view routine, int lu, int map, 
     report(routine, "The file on unit " + num(lu) + " is not an indexed FITS file");
     return std::nullopt;
   }
-  if (map < 1 || map > facts.map_count || map > max_maps) {
-    report(routine, "Map " + num(map) + " out of range (1 to " + num(facts.map_count) + ")");
+  // Map 0 is a map of pixels only where the primary header holds an image
+  // apart from the extensions.
+  const std::int32_t first = first_pixel_map(lu);
+  if (map < first || map > facts.map_count || map > max_maps) {
+    report(routine, "Map " + num(map) + " out of range (" + num(first) + " to " +
+                        num(facts.map_count) + ")");
     return std::nullopt;
   }
   const auto info = map_info(lu, map);

@@ -117,7 +117,9 @@ bool open_input(support::FixedText<80>& name) {
     if (ierr == 0 && map_pixels_readable(input_unit, fits::mapn)) return true;
     // openfits has said why when it failed.
     if (ierr == 0) support::error(-3, "The chosen map holds no image pixels that can be read");
-    if (!support::is_connected(input_unit) || fits::no_of_fits_maps(input_unit) <= 1) {
+    // Only a file that offered a choice of maps is opened again.
+    if (!support::is_connected(input_unit) ||
+        (fits::no_of_fits_maps(input_unit) <= 1 && !fits::primary_image_apart(input_unit))) {
       return false;
     }
     fits::closefits(input_unit);

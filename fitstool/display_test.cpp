@@ -55,15 +55,15 @@ support::FixedText<80> open_display_file() {
   }
 }
 
-// Asks `keyword` for a number from 1 to `count` (default 1).
-std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t count,
-                        std::string_view what) {
+// Asks `keyword` for a number from `first` to `count` (default 1).
+std::int32_t ask_number(std::string_view keyword, std::string_view text, std::int32_t first,
+                        std::int32_t count, std::string_view what) {
   for (;;) {
     std::int32_t n = 1;
     support::usrinp(std::span(&n, 1), 1, keyword, text);
-    if (n >= 1 && n <= count) return n;
-    support::error(-1, "The " + std::string(what) + " number must be from 1 to " +
-                           std::to_string(count));
+    if (n >= first && n <= count) return n;
+    support::error(-1, "The " + std::string(what) + " number must be from " +
+                           std::to_string(first) + " to " + std::to_string(count));
   }
 }
 
@@ -131,11 +131,16 @@ void fits_to_sao() {
   }
 
   std::int32_t map = 1;
+  // Where the primary header holds an image apart, map 0 is that image.
+  const std::int32_t first = fits::first_pixel_map(display_unit);
   if (nmaps == 1) {
     support::message("There is one map in the file");
   } else {
     support::message("There are" + support::format_i(nmaps, 4) + " maps in the file");
-    map = ask_number("MAP=", "Enter the map number:  (default = 1)",
+  }
+  if (nmaps > 1 || first == 0) {
+    if (first == 0) support::message("Map 0 is the primary header's image");
+    map = ask_number("MAP=", "Enter the map number:  (default = 1)", first,
                      std::min(nmaps, fits::max_maps), "map");
   }
   // Before anything is allocated for it: a map with pixels, all of them in
@@ -173,7 +178,7 @@ void fits_to_sao() {
     plane = ask_number("PLANE=",
                        nplanes == 2 ? "Enter the plane number (real = 1, imaginary =2):  (default = 1)"
                                     : "Enter the plane number:  (default = 1)",
-                       nplanes, "plane");
+                       1, nplanes, "plane");
   }
   const auto& reals = fits::fitsfacts_real8[display_unit];
   support::message("A value of BZERO = " + support::format_g(reals.bzero[m], 25, 16) + " will be used");

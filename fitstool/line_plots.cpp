@@ -122,12 +122,13 @@ std::int32_t ask_number(std::string_view keyword, std::string_view text, std::in
       std::string(what) + " must lie " + between(low, high));
 }
 
-// The maps that can be plotted: numbers within the file, maps holding
-// pixels.  Reports the first that is not.
-bool plottable(std::span<const std::int32_t> maps, std::int32_t nmaps) {
+// The maps that can be plotted: numbers within the file (from `first`, 0
+// where the primary header holds an image), maps holding pixels.  Reports
+// the first that is not.
+bool plottable(std::span<const std::int32_t> maps, std::int32_t first, std::int32_t nmaps) {
   for (const std::int32_t m : maps) {
-    if (m < 1 || m > nmaps) {
-      support::error(-1, "Map numbers must lie " + between(1, nmaps));
+    if (m < first || m > nmaps) {
+      support::error(-1, "Map numbers must lie " + between(first, nmaps));
       return false;
     }
     if (!holds_pixels(m)) {
@@ -143,29 +144,30 @@ bool plottable(std::span<const std::int32_t> maps, std::int32_t nmaps) {
 }
 
 void ask_maps(LinePlotScratch& s) {
-  const auto n = static_cast<std::size_t>(s.nmaps);
+  const std::int32_t count = s.nmaps - s.first_map + 1;
+  const auto n = static_cast<std::size_t>(count);
   s.maps = support::ask_until(
       [&] {
         std::vector<std::int32_t> list(n);
-        for (std::size_t i = 0; i < n; ++i) list[i] = static_cast<std::int32_t>(i + 1);
+        for (std::size_t i = 0; i < n; ++i) list[i] = s.first_map + static_cast<std::int32_t>(i);
         support::usrinp(std::span<std::int32_t>(list), 1,
                         "MAPS=", "Enter the map numbers:  (default = all)");
-        list.resize(static_cast<std::size_t>(support::inel(list, s.nmaps)));
+        list.resize(static_cast<std::size_t>(support::inel(list, count)));
         return list;
       },
       [&](const std::vector<std::int32_t>& list) {
-        return !list.empty() && plottable(list, s.nmaps);
+        return !list.empty() && plottable(list, s.first_map, s.nmaps);
       });
 }
 
 void ask_map(LinePlotScratch& s) {
   const std::int32_t map = support::ask_until(
       [&] {
-        return ask_number("MAP=", "Enter the map number:  (default = 1)", 1, 1, s.nmaps,
-                          "The map number");
+        return ask_number("MAP=", "Enter the map number:  (default = 1)", 1, s.first_map,
+                          s.nmaps, "The map number");
       },
       [&](const std::int32_t& m) {
-        return plottable(std::span<const std::int32_t>(&m, 1), s.nmaps);
+        return plottable(std::span<const std::int32_t>(&m, 1), s.first_map, s.nmaps);
       });
   s.maps = {map};
 }
@@ -179,10 +181,11 @@ void choose_maps_and_planes(LinePlotScratch& s) {
   constexpr std::string_view several_text = "Enter the plane number:  (default =1)";
   s.maps = {1};
   s.planes = {1};
-  if (s.nmaps == 1) {
+  if (s.nmaps == 1 && s.first_map == 1) {
     if (planes_of(1) > 1) s.planes[0] = ask_plane(one_map_text, planes_of(1));
     return;
   }
+  if (s.first_map == 0) support::message("Map 0 is the primary header's image");
   if (angled(s)) {
     ask_map(s);
     if (planes_of(s.maps[0]) > 1) s.planes[0] = ask_plane(several_text, planes_of(s.maps[0]));
@@ -406,11 +409,13 @@ bool axes_usable(const LinePlotScratch& s) {
       return false;
     }
   }
-  if (s.nmaps == 1 && !holds_pixels(1)) {
+  // Where map 0 is an image too, the maps are chosen: none is the map.
+  const bool only_map = s.nmaps == 1 && s.first_map == 1;
+  if (only_map && !holds_pixels(1)) {
     support::error(-3, "The map of the file holds no image pixels");
     return false;
   }
-  if (s.nmaps == 1) {
+  if (only_map) {
     if (const std::string refusal = unscaled_map_refusal(info_of(1)); !refusal.empty()) {
       support::error(-3, refusal);
       return false;
@@ -440,6 +445,7 @@ std::int32_t linepl_fits() {
       fits::openfits(lu, old, "FILE=", s.file_name, 1, 1, s.nmaps, s.opened_planes, ncols, nrows,
                      s.open_format, ierr);
       if (ierr != 0) return ierr;
+      s.first_map = fits::first_pixel_map(lu);
       s.first_pass = false;
     }
     if (!axes_usable(s)) return 2;

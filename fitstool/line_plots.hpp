@@ -29,6 +29,7 @@ struct LinePlotScratch {
 
   // Selections of the pass; lists are sized from the file and the map.
   std::int32_t nmaps = 0;               // maps in the file
+  std::int32_t first_map = 1;           // 0 where the primary header holds an image apart
   std::int32_t opened_planes = 0;       // planes of map 1 as openfits reported them
   std::vector<std::int32_t> maps;       // selected maps
   std::vector<std::int32_t> planes;     // the plane of each selected map

@@ -207,13 +207,15 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
 
   maps.fill(support::int_end_marker);
   const std::int32_t n = fits::no_of_fits_maps(lu);
+  // Map 0 is one of the maps where the primary header holds an image apart.
+  const std::int32_t first = fits::first_pixel_map(lu);
   // Why map m cannot be used; empty when it can.
   const auto refusal_of = [&](std::int32_t m, const std::string& what) -> std::string {
     if (use == MapUse::records) return {};
     if (!map_pixels_readable(lu, m)) return map_refusal(lu, m, what);
     return unscaled_map_refusal(*fits::map_info(lu, m));
   };
-  if (n <= 1) {
+  if (n <= 1 && first == 1) {
     nmaps = 1;
     maps[0] = 1;
     if (const std::string refusal = refusal_of(1, "The map"); !refusal.empty()) {
@@ -225,7 +227,7 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
   // "all" is every image map: tables and other extensions are left out of
   // the default, with a note.
   std::vector<std::int32_t> images;
-  for (std::int32_t i = 1; i <= n; ++i) {
+  for (std::int32_t i = first; i <= n; ++i) {
     const auto info = fits::map_info(lu, i);
     if (info && info->is_image())
       images.push_back(i);
@@ -237,17 +239,21 @@ void choose_input_maps(int lu, support::FixedText<80>& filename, MapList& maps,
     ierr = 1;
     return;
   }
+  if (first == 0) support::message("Map 0 is the primary header's image");
+  // As many entries as the file has maps to choose from (the list holds at
+  // most 256).
+  const auto entries = static_cast<std::size_t>(std::min(n - first + 1, fits::max_maps));
   for (;;) {
     maps.fill(support::int_end_marker);
-    std::copy(images.begin(), images.end(), maps.begin());
-    support::usrinp(std::span<std::int32_t>(maps.data(), static_cast<std::size_t>(n)), 3,
+    std::copy_n(images.begin(), std::min(images.size(), maps.size()), maps.begin());
+    support::usrinp(std::span<std::int32_t>(maps.data(), entries), 3,
                     "MAPS_IN=", "Enter the input map numbers:  (default = all)");
     nmaps = support::inel(maps, fits::max_maps);
     std::string refusal;
     for (std::int32_t i = 0; i < nmaps && refusal.empty(); ++i) {
       const std::int32_t m = maps[static_cast<std::size_t>(i)];
-      if (m < 1)
-        refusal = "Map numbers start at 1";
+      if (m < first)
+        refusal = "Map numbers start at " + std::to_string(first);
       else if (m <= n)
         refusal = refusal_of(m, "Map " + std::to_string(m));
     }
@@ -550,16 +556,17 @@ int get_output_fits_maps(int lu, support::FixedText<80>& filename, std::span<con
 namespace {
 
 // One piece of an output file: bytes of the input, or a rewritten header,
-// with the map number of the progress line written before it (0: none).
+// with the map number of the progress line written before it (none when
+// empty).
 struct Piece {
   std::int64_t from = 0;  // input byte offset
   std::int64_t bytes = 0;
   std::string text;  // used instead when not empty
-  std::int32_t progress = 0;
+  std::optional<std::int32_t> progress;
   std::int64_t size() const { return text.empty() ? bytes : static_cast<std::int64_t>(text.size()); }
 };
 
-Piece records_piece(fits::RecordRange range, std::int32_t progress = 0) {
+Piece records_piece(fits::RecordRange range, std::optional<std::int32_t> progress = {}) {
   return {record_offset(range.first), range.count() * record_bytes, {}, progress};
 }
 
@@ -573,8 +580,8 @@ void push_data(int lu, fits::RecordRange range, std::vector<Piece>& pieces) {
   if (data.bytes > 0 && !support::unit_size(lu, size) && size > data.from &&
       size < data.from + data.bytes) {
     const std::int64_t held = size - data.from;
-    pieces.push_back({data.from, held, {}, 0});
-    pieces.push_back({0, 0, std::string(static_cast<std::size_t>(data.bytes - held), '\0'), 0});
+    pieces.push_back({data.from, held, {}, {}});
+    pieces.push_back({0, 0, std::string(static_cast<std::size_t>(data.bytes - held), '\0'), {}});
     return;
   }
   pieces.push_back(data);
@@ -613,10 +620,39 @@ bool image_alone(int lu, int map) {
              info->data_bytes;
 }
 
-bool all_maps_in_order(const MapList& maps, std::int32_t nmaps, std::int32_t n) {
-  if (nmaps != n) return false;
-  for (std::int32_t i = 0; i < n; ++i)
-    if (maps[static_cast<std::size_t>(i)] != i + 1) return false;
+// Whether the chosen maps are every map from `first` (0 or 1) to n, in
+// order.
+bool all_maps_in_order(const MapList& maps, std::int32_t nmaps, std::int32_t first,
+                       std::int32_t n) {
+  if (nmaps != n - first + 1) return false;
+  for (std::int32_t i = 0; i < nmaps; ++i)
+    if (maps[static_cast<std::size_t>(i)] != first + i) return false;
+  return true;
+}
+
+// The header of the primary image of an extension-form file made the
+// header of an IMAGE extension, or (`as_primary`) the primary header left
+// when that image has become an extension: the rules of the rewrite of a
+// plain image into extension form.  Nothing after a reported failure.
+std::optional<std::string> primary_image_header(int lu, bool as_primary) {
+  std::vector<std::string> cards;
+  if (!read_header_cards(lu, 0, cards)) return std::nullopt;
+  return fits::header_block(as_primary ? fits::converted_primary_cards(cards)
+                                       : fits::converted_extension_cards(cards));
+}
+
+// The chosen map `m` (progress line `progress`) of `lu` as pieces: its
+// header and data as they stand, or for map 0, the primary image, an IMAGE
+// extension header made from the primary header before its data.
+bool push_map(int lu, std::int32_t m, std::int32_t progress, std::vector<Piece>& pieces) {
+  if (m == 0) {
+    const auto header = primary_image_header(lu, false);
+    if (!header) return false;
+    pieces.push_back({0, 0, *header, progress});
+  } else {
+    pieces.push_back(records_piece(header_range(lu, m), progress));
+  }
+  push_data(lu, data_range(lu, m), pieces);
   return true;
 }
 
@@ -626,15 +662,19 @@ bool plan_new_file(int lu, const MapList& maps, std::int32_t nmaps, std::vector<
   const std::int32_t n = ix.map_count;
   std::int64_t size = 0;
   if (auto ec = support::unit_size(lu, size)) return false;
-  if (all_maps_in_order(maps, nmaps, n)) {
+  const std::int32_t first = fits::first_pixel_map(lu);
+  if (all_maps_in_order(maps, nmaps, 1, n) || (first == 0 && all_maps_in_order(maps, nmaps, 0, n))) {
     // The whole file, byte for byte: a primary data unit and extensions
     // beyond those the index holds come along.
-    if (n <= 1) {
-      pieces.push_back({0, size, {}, 0});
+    if (n <= 1 && first == 1) {
+      pieces.push_back({0, size, {}, {}});
     } else {
-      // The primary header and its data, then each map with its progress
-      // line; the last piece runs to the end of the file.
-      pieces.push_back({0, record_offset(header_range(lu, 1).first), {}, 0});
+      // The primary header and its data (with a progress line when map 0
+      // was chosen), then each map with its progress line; the last piece
+      // runs to the end of the file.
+      std::optional<std::int32_t> primary;
+      if (maps[0] == 0) primary = 0;
+      pieces.push_back({0, record_offset(header_range(lu, 1).first), {}, primary});
       for (std::int32_t m = 1; m <= n; ++m) {
         const std::int64_t at = record_offset(header_range(lu, m).first);
         const std::int64_t end = m < n ? record_offset(header_range(lu, m + 1).first) : size;
@@ -648,24 +688,43 @@ bool plan_new_file(int lu, const MapList& maps, std::int32_t nmaps, std::vector<
       const fits::RecordRange last_data = data_range(lu, n);
       const bool in_data = last_data.count() > 0 && size > record_offset(last_data.first);
       pieces.push_back({0, 0, std::string(static_cast<std::size_t>(record_bytes - part),
-                                          in_data ? '\0' : ' '), 0});
+                                          in_data ? '\0' : ' '), {}});
     }
+    return true;
+  }
+  if (nmaps == 1 && maps[0] == 0) {
+    // The primary image alone: its header and data are a single image.
+    pieces.push_back(records_piece(header_range(lu, 0)));
+    push_data(lu, data_range(lu, 0), pieces);
     return true;
   }
   if (ix.form == fits::FileForm::extensions && nmaps == 1 && image_alone(lu, maps[0])) {
     std::vector<std::string> cards;
     if (!read_header_cards(lu, maps[0], cards)) return false;
-    pieces.push_back({0, 0, single_image_header(cards), 0});
+    pieces.push_back({0, 0, single_image_header(cards), {}});
     push_data(lu, data_range(lu, maps[0]), pieces);
     return true;
   }
-  // The primary header and its data, then each chosen map.
-  pieces.push_back(records_piece(header_range(lu, 0)));
-  if (data_range(lu, 0).count() > 0) pieces.push_back(records_piece(data_range(lu, 0)));
-  for (std::int32_t i = 0; i < nmaps; ++i) {
+  // The primary header and its data, then each chosen map.  The primary
+  // image chosen first stays the primary image; chosen after another map it
+  // becomes an IMAGE extension in its place, and the primary header it
+  // leaves holds no data.
+  std::int32_t i = 0;
+  if (maps[0] == 0) {
+    pieces.push_back(records_piece(header_range(lu, 0), 0));
+    push_data(lu, data_range(lu, 0), pieces);
+    i = 1;
+  } else if (std::find(maps.begin(), maps.begin() + nmaps, 0) != maps.begin() + nmaps) {
+    const auto header = primary_image_header(lu, true);
+    if (!header) return false;
+    pieces.push_back({0, 0, *header, {}});
+  } else {
+    pieces.push_back(records_piece(header_range(lu, 0)));
+    if (data_range(lu, 0).count() > 0) pieces.push_back(records_piece(data_range(lu, 0)));
+  }
+  for (; i < nmaps; ++i) {
     const std::int32_t m = maps[static_cast<std::size_t>(i)];
-    pieces.push_back(records_piece(header_range(lu, m), m));
-    push_data(lu, data_range(lu, m), pieces);
+    if (!push_map(lu, m, m, pieces)) return false;
   }
   return true;
 }
@@ -686,9 +745,7 @@ bool plan_appended(int lu, const MapList& maps, std::int32_t nmaps, std::int32_t
     return true;
   }
   for (std::int32_t i = 0; i < nmaps; ++i) {
-    const std::int32_t m = maps[static_cast<std::size_t>(i)];
-    pieces.push_back(records_piece(header_range(lu, m), m0 + i + 1));
-    push_data(lu, data_range(lu, m), pieces);
+    if (!push_map(lu, maps[static_cast<std::size_t>(i)], m0 + i + 1, pieces)) return false;
   }
   return true;
 }
@@ -696,7 +753,7 @@ bool plan_appended(int lu, const MapList& maps, std::int32_t nmaps, std::int32_t
 // Writes the pieces to `lu_out` from byte `at` on.
 std::error_code write_pieces(int lu_in, int lu_out, std::int64_t at, const std::vector<Piece>& pieces) {
   for (const Piece& p : pieces) {
-    if (p.progress > 0) log_and_show(" Writing map " + support::format_i(p.progress, 4));
+    if (p.progress) log_and_show(" Writing map " + support::format_i(*p.progress, 4));
     std::error_code ec;
     if (!p.text.empty())
       ec = support::write_at(lu_out, at, std::as_bytes(std::span(p.text)));
@@ -717,9 +774,10 @@ std::int64_t total_size(const std::vector<Piece>& pieces) {
 // Why the chosen maps of `lu` cannot be copied record by record, if so.
 std::optional<std::string> copy_refusal(int lu, const MapList& maps, std::int32_t nmaps) {
   const auto& fl = fits::fitsfacts_logicals[lu];
+  const std::int32_t first = fits::first_pixel_map(lu);
   for (std::int32_t i = 0; i < nmaps; ++i) {
     const std::int32_t m = maps[static_cast<std::size_t>(i)];
-    if (m < 1 || m > facts(lu).map_count) return "Map " + std::to_string(m) + " does not exist";
+    if (m < first || m > facts(lu).map_count) return "Map " + std::to_string(m) + " does not exist";
     if (fl.header_damaged[m]) return "Map " + std::to_string(m) + " has a damaged header";
     if (fl.truncated[m]) return "The file ends before the data of map " + std::to_string(m);
   }

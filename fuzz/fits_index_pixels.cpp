@@ -310,10 +310,24 @@ void check_maps(const Bytes& file) {
   }
   const std::uint64_t choice = input_hash(file);
   const int count = f4.map_count;
+  // Map 0 is a map of pixels where the primary header of a file with
+  // extensions holds an image of 1 to 3 axes whose data are its pixels.
+  const auto primary = fits::map_info(lu, 0);
+  check(primary.has_value(), "a view of the primary header", 0);
+  std::int64_t primary_bytes = primary->pixel_bytes();
+  for (const std::int64_t n : {std::int64_t{primary->columns}, std::int64_t{primary->rows},
+                               std::int64_t{primary->planes}})
+    if (n < 1 || __builtin_mul_overflow(primary_bytes, n, &primary_bytes)) primary_bytes = -1;
+  const bool primary_image = f4.form == fits::FileForm::extensions && primary->holds_pixels &&
+                             primary->naxis <= 3 && primary_bytes == primary->data_bytes;
+  const int first = primary_image ? 0 : 1;
+  check(fits::first_pixel_map(lu) == first, "the first map of pixels", first);
   // Maps out of range, and the requests outside one map chosen by the input.
-  check_refusals(choice % 2 ? 0 : count + 1, 1, 1, 1, false);
-  const int refused_map = 1 + static_cast<int>((choice >> 8) % static_cast<std::uint64_t>(count));
-  for (int map = 1; map <= count; map = (map < 2 || map + 1 >= count) ? map + 1 : count) {
+  check_refusals(choice % 2 ? first - 1 : count + 1, 1, 1, 1, false);
+  const int refused_map =
+      first + static_cast<int>((choice >> 8) % static_cast<std::uint64_t>(count - first + 1));
+  for (int map = first; map <= count;
+       map = (map < 2 || map + 1 >= count) ? map + 1 : count) {
     const auto info = fits::map_info(lu, map);
     check(info.has_value(), "a view of every map", map);
     if (map == refused_map || !info->holds_pixels)

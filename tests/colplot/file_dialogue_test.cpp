@@ -28,6 +28,16 @@ TEST_F(OpenCf, ReadModeAsksTheNameAndOpensForReading) {
   EXPECT_EQ(support::read_line(unit), "1 2");
 }
 
+// Without a name placed the question needs an answer: an empty line asks
+// again.
+TEST_F(OpenCf, TheFirstNameMustBeTyped) {
+  make("data.txt", "1 2\n");
+  type("\ndata.txt\n");
+  opencf(unit, 3, "FILE=", 0);
+  EXPECT_EQ(support::read_line(unit), "1 2");
+  EXPECT_EQ(name(), "data.txt");
+}
+
 TEST_F(OpenCf, ReadModeWithAPlacedNameAsksNothing) {
   make("run2.dat", "x\n");
   cfile = "run2.dat";

@@ -127,6 +127,9 @@ TEST_F(Cursor, OutsideEveryMapIsReportedOnlyWhenAsked) {
   reply(cursor_reply(1.5f, 2.5f, "x", 0, 0, 10.0f, 10.0f));
   display::sao_curn(c, 0);
   EXPECT_EQ(screen(), "");
+  reply(cursor_reply(1.5f, 2.5f, "x", 0, 0, 10.0f, 10.0f));
+  display::sao_curn(c, 2);  // any report but 0
+  EXPECT_EQ(screen(), " Cursor not in a map\n");
 }
 
 // DS9's reply: the position in the frame as an image (x = column + 1,
@@ -207,16 +210,27 @@ TEST_F(Cursor, AnEofReplyEndsTheCursorInputAsQ) {
   EXPECT_FALSE(c.ended);
 }
 
+// A control character or a blank in the key column is no typed key.
 TEST_F(Cursor, ABadKeyIsReportedAndGivesKey0) {
   place(1, 0, 511, 512, 512);
   saofacts_integer2.current_map = 1;
-  reply(cursor_reply(0, 0, "\x07", 0, 0, 5.0f, 5.0f));
-  display::CursorRead c;
-  c.key = 'q';
-  display::sao_curn(c, 0);
-  EXPECT_EQ(c.key, 0);
-  EXPECT_EQ(c.map, 1);
-  EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
+  for (const char* key : {"\x07", " "}) {
+    reply(cursor_reply(0, 0, key, 0, 0, 5.0f, 5.0f));
+    display::CursorRead c;
+    c.key = 'q';
+    display::sao_curn(c, 0);
+    EXPECT_EQ(c.key, 0) << int(key[0]);
+    EXPECT_EQ(c.map, 1);
+    EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
+  }
+  // An escape whose digits are not all octal is no key either.
+  for (const char* key : {"\\018", "\\091"}) {
+    reply(cursor_reply(0, 0, key, 0, 0, 5.0f, 5.0f));
+    display::CursorRead c;
+    display::sao_curn(c, 0);
+    EXPECT_EQ(c.key, 0) << key;
+    EXPECT_EQ(screen(), " ERROR:  Bad ASCII code in SAO_CURN\n");
+  }
 }
 
 TEST_F(Cursor, ADisplayThatHasGoneGivesTheEndKeyAndNoStaleBytes) {
@@ -251,8 +265,10 @@ TEST_F(Graphics, CommandTextsAndThe1280Code) {
   display::sao_draw(1, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 3.0f, 0.0f, extra, 0);
   display::sao_draw(1, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, -1);
   display::sao_draw(2, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, 3);
+  display::sao_draw(2, 1024, 5, 10.0f, 20.0f, 0, 3.0f, 4.0f, 0.0f, extra, 1);
   const std::vector<Packet> p = packets();
-  ASSERT_EQ(p.size(), 3u);
+  ASSERT_EQ(p.size(), 4u);
+  EXPECT_EQ(p[3].header, display::graphics_header(77));  // one value
   EXPECT_EQ(p[0].header, display::graphics_header(67));
   EXPECT_EQ(p[0].body, " 1 1024        5    10.000    20.000     3.000     3.000     0.000 ");
   EXPECT_EQ(p[1].body, " 1 1280        5    10.000    20.000     3.000     4.000     0.000 ");

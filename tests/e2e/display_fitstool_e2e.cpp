@@ -185,7 +185,7 @@ TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
   second.data = fixture::encode(-32, v);
   const std::string file = fixture::as_string(fixture::file_bytes({fixture::empty_primary(), first, second}));
   e2e::RunResult r = run_test4({{"two.fits", file}},
-                               "4\nmissing.fits\ntwo.fits\n3\n2\n0\n2\n0\n3\n7 7\n\nQ\n");
+                               "4\nmissing.fits\ntwo.fits\n3\n0\n2\n0\n2\n0\n3\n7 7\n\nQ\n");
   ASSERT_TRUE(r.exited_with(0)) << r.describe();
 
   Dialogue d;
@@ -194,6 +194,8 @@ TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
   d.ask("Open the FITS file (include extension)", "INPUT_FILENAME=", "two.fits");
   d.line("There are   2 maps in the file");
   d.ask("Enter the map number:  (default = 1)", "MAP=", "3");
+  d.error("The map number must be from 1 to 2");
+  d.ask("Enter the map number:  (default = 1)", "MAP=", "0");  // the primary header holds no image
   d.error("The map number must be from 1 to 2");
   d.ask("Enter the map number:  (default = 1)", "MAP=", "2");
   describe_map(d, 2, 4, "R4 ");
@@ -222,6 +224,41 @@ TEST(DisplayTest, RefusedAnswersAreAskedAgain) {
   EXPECT_EQ(frame.at(511, 512), 199);  // 7
   EXPECT_EQ(frame.at(512, 512), 0);    // -1
   EXPECT_EQ(frame.at(513, 512), level(5.0f, -1.0f, 7.0f));
+}
+
+// A primary header that holds an image, followed by a table: "MAP=" is
+// asked for the one extension too, after a line that says map 0 is that
+// image, and map 0 is shown.
+TEST(DisplayTest, MapZeroIsThePrimaryImageWhereExtensionsFollow) {
+  E2E_REQUIRE("fitstool");
+  fixture::Hdu h = fixture::image(32, {10, 8});
+  h.extend = true;
+  std::vector<double> v;
+  for (int r = 1; r <= 8; ++r) {
+    for (int c = 1; c <= 10; ++c) v.push_back(c + 10000.0 * r);
+  }
+  h.data = fixture::encode(32, v);
+  const std::string file =
+      fixture::as_string(fixture::file_bytes({h, fixture::bintable(4, {"ab", "cd"})}));
+  e2e::RunResult r = run_test4({{"p.fits", file}}, "4\np.fits\n2\n0\n\n\nQ\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  Dialogue d;
+  start(d, "p.fits");
+  d.line("There is one map in the file");
+  d.line("Map 0 is the primary header's image");
+  d.ask("Enter the map number:  (default = 1)", "MAP=", "2");
+  d.error("The map number must be from 0 to 1");
+  d.ask("Enter the map number:  (default = 1)", "MAP=", "0");
+  describe_map(d, 8, 10, "I4 ");
+  d.line("There is 1 plane in this map");
+  EXPECT_EQ(r.out.substr(0, d.screen.size()), d.screen);
+  // 10 x 8 centred in 512 x 512: pixel (c, r) at frame column 250 + c, row
+  // 260 - r.
+  const Frame frame(r.file("display.frame.pgm"));
+  ASSERT_EQ(frame.width, 512);
+  EXPECT_EQ(frame.at(251, 259), 0);
+  EXPECT_EQ(frame.at(260, 252), 199);
+  EXPECT_EQ(frame.at(255, 256), level(5.0f + 40000.0f, 10001.0f, 80010.0f));
 }
 
 // A BLANK pixel of an integer map is undefined: the default range is that

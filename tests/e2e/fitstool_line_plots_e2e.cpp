@@ -774,6 +774,42 @@ e2e::RunResult run_test2(const std::map<std::string, std::string>& files, const 
   return run_fitstool(files, "2\n" + input);
 }
 
+// A primary header that holds an image, followed by a table: map 0 is that
+// image, offered after a line that says so at "MAPS=" (whose default "all",
+// 0 and 1, holds the table and is refused) and at "MAP=".
+TEST(FitstoolLinePlots, MapZeroIsThePrimaryImageWhereExtensionsFollow) {
+  E2E_REQUIRE("fitstool");
+  Hdu primary = ramp_image(40, 30, {});
+  primary.extend = true;
+  const std::string m = file_of({primary, bintable(8, {"abc", "def"})});
+  const std::string opening = " There is one map in the file\n Reading from the file\n"
+                              " There is one plane in this map\n"
+                              " Map 0 is the primary header's image\n";
+  const std::string maps_text = " Enter the map numbers:  (default = all)\n MAPS=";
+  const auto rows = run_test2({{"m.fits", m}}, "R\nm.fits\n\n2\n0\n\n5\n\nF\n\n\n");
+  ASSERT_TRUE(rows.exited_with(0)) << rows.describe();
+  EXPECT_TRUE(fitstool_e2e::has(rows.out, opening + maps_text + "          0\n          1\n"
+                                          " ERROR:  Map 1 holds no image pixels\n" + maps_text +
+                                          " ERROR:  Map numbers must lie between 0 and 1\n" +
+                                          maps_text + " There are    1 planes in this map\n"))
+      << rows.out;
+  EXPECT_TRUE(fitstool_e2e::has(
+      rows.out, " Map number    0 contains   30 rows of   40 pixels in R4  format\n"));
+  // Row 5 of map 0, its 40 columns.
+  expect_one_curve(rows, sequence(40, 1.5, 1), sequence(40, 5001, 1));
+
+  const std::string map_text = " Enter the map number:  (default = 1)\n MAP=";
+  const auto cut = run_test2({{"m.fits", m}}, "A\nm.fits\n2\n1\n0\n20.5 5.5\n0 10\nF\n\n\n");
+  ASSERT_TRUE(cut.exited_with(0)) << cut.describe();
+  EXPECT_TRUE(fitstool_e2e::has(cut.out, opening + map_text +
+                                             " ERROR:  The map number must lie between 0 and 1\n" +
+                                             map_text + " ERROR:  Map 1 holds no image pixels\n" +
+                                             map_text + " Reading from the file\n"))
+      << cut.out;
+  // Columns 15 to 25 of row 5 of map 0.
+  expect_one_curve(cut, sequence(11, 1.5, 1), sequence(11, 5015, 1));
+}
+
 // BLANK pixels of an integer map are left out of rows, columns and cuts
 // at an angle, as NaN pixels are; the value next to BLANK is drawn.
 TEST(FitstoolLinePlots, BlankPixelsOfIntegerMapsAreNotDrawn) {

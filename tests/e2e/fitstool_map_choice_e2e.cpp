@@ -1,9 +1,10 @@
-// The map of a file test, on a file whose primary header holds an image and
+// The map of a file test, on a file whose primary header holds no image and
 // whose extensions follow (an image and a binary table): the row and area
 // tests (1, 3, 5, 6) take at "MAP=" only the maps whose pixels they move,
 // refusing map 0, the table and maps that do not exist before any other
 // question; the header tests (12 to 16) take any map, a table's too,
-// without an error about pixels they do not need.
+// without an error about pixels they do not need.  (Where the primary
+// header holds an image, map 0 is that image: fitstool_primary_image_e2e.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,12 +21,10 @@ using namespace fixture;
 
 const std::string map_text = "Enter the map number:  (default = 1)";
 
-// Primary image (I2, 4 x 3), an IMAGE extension (R4, 2 x 2) and a binary
-// table: maps 1 and 2, map 0 the primary header.
+// A primary header without data, an IMAGE extension (R4, 2 x 2) and a
+// binary table: maps 1 and 2, map 0 the primary header.
 std::vector<Hdu> three_hdus() {
-  Hdu primary = image(16, {4, 3});
-  primary.extend = true;
-  primary.data = encode(16, ramp(12, 1, 1));
+  const Hdu primary = empty_primary();
   Hdu second = image(-32, {2, 2}, false);
   const std::vector<double> values = {0.5, 1.5, 2.5, 3.5};
   second.data = encode(-32, values);

@@ -403,6 +403,15 @@ RunResult run(const RunOptions& o) {
   }
   make_pipe(err_read, err_write);
   make_pipe(exec_read, exec_write);
+  // A program run as an unprivileged user is opened here, before the child
+  // drops to that user: the user may not be allowed to reach it by its path
+  // (a checkout under root's private home folder), while running the file
+  // itself needs only its own permission bits.
+  Fd program;
+  if (o.unprivileged) {
+    program = Fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!program) fail("open " + path);
+  }
 
   const pid_t pid = ::fork();
   if (pid < 0) fail("fork");
@@ -430,7 +439,10 @@ RunResult run(const RunOptions& o) {
     if (o.umask) ::umask(static_cast<mode_t>(*o.umask));
     if (o.unprivileged && !unprivileged::drop_to(user)) ::_exit(126);
     if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    ::execve(path.c_str(), argv.data(), envp.data());
+    if (program)
+      ::fexecve(program.get(), argv.data(), envp.data());
+    else
+      ::execve(path.c_str(), argv.data(), envp.data());
     const int e = errno;
     (void)!::write(exec_write.get(), &e, sizeof e);
     ::_exit(127);

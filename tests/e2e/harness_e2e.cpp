@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +61,40 @@ TEST(Harness, UnprivilegedRunsAreDeniedWhatTheModesDeny) {
   const e2e::RunResult who = e2e::run(id);
   ASSERT_TRUE(who.exited_with(0)) << who.describe();
   EXPECT_NE(who.out, "0\n");
+}
+
+// The unprivileged user need not reach the program by its path: a checkout
+// may lie in a folder only its owner may enter (root's home folder, mode
+// 0700), and the runs as nobody must start all the same, through the
+// harness and through run_limited.
+TEST(Harness, UnprivilegedRunsStartProgramsTheUserCannotReach) {
+  E2E_REQUIRE("echo_driver");
+  E2E_REQUIRE("run_limited");
+  // A folder of the harness's own (removed with this result) holds the
+  // private one.
+  const e2e::RunResult holder = e2e::run(echo(""));
+  const std::filesystem::path hidden = holder.dir / "private";
+  std::filesystem::create_directory(hidden);
+  std::filesystem::permissions(hidden, std::filesystem::perms::owner_all);
+  std::filesystem::copy_file(e2e::program_path("echo_driver"), hidden / "echo_driver");
+  std::filesystem::copy_file("/usr/bin/id", hidden / "id");
+
+  e2e::RunOptions o = echo("read in.txt\n");
+  o.program = (hidden / "echo_driver").string();
+  o.files = {{"in.txt", "a\n"}};
+  o.unprivileged = true;
+  const e2e::RunResult r = e2e::run(o);
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_EQ(r.out, "> a\nend\n");
+
+  e2e::RunOptions limited;
+  limited.program = "run_limited";
+  limited.args = {"--unprivileged", (hidden / "id").string(), "-u"};
+  const e2e::RunResult who = e2e::run(limited);
+  ASSERT_TRUE(who.exited_with(0)) << who.describe();
+  if (::geteuid() == 0) {
+    EXPECT_NE(who.out, "0\n");
+  }
 }
 
 TEST(Harness, ExitStatusAndStandardError) {

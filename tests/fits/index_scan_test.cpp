@@ -171,6 +171,49 @@ TEST_F(IndexScan, PrimaryImageWithExtensions) {
   EXPECT_EQ(f4().naxis1[0], 2000);
 }
 
+// Map 0 is an image of its own where the primary header of a file with
+// extensions holds one whose pixels the row and area routines can move: 1
+// to 3 axes of at least one pixel, a data format, data that are exactly
+// those pixels.  Never in a plain image, whose image is map 1.
+TEST_F(IndexScan, PrimaryImageApartFromTheExtensions) {
+  const auto with_extend = [](Hdu h) {
+    h.extend = true;
+    return h;
+  };
+  Hdu groups = image(16, {0, 3});
+  groups.extend = true;
+  groups.cards = {logical_card("GROUPS", true), int_card("PCOUNT", 1), int_card("GCOUNT", 2)};
+  Hdu parameters = with_extend(image(16, {4, 3}));
+  parameters.cards = {int_card("PCOUNT", 2)};
+  const Hdu ext = image(-32, {2, 2}, false);
+  struct Case {
+    const char* what;
+    std::vector<Hdu> hdus;
+    bool apart;
+  };
+  const std::vector<Case> cases = {
+      {"a plain image", {image(16, {4, 3})}, false},
+      {"an empty primary header", {empty_primary(), ext}, false},
+      {"two axes, then an image", {with_extend(image(16, {4, 3})), ext}, true},
+      {"three axes, then a table", {with_extend(image(8, {4, 3, 2})), bintable(4, {"ab"})}, true},
+      {"one axis", {with_extend(image(-64, {7})), ext, ext}, true},
+      {"four axes, the last of one pixel", {with_extend(image(16, {2, 2, 2, 1})), ext}, false},
+      {"an axis of no pixels", {with_extend(image(16, {4, 0})), ext}, false},
+      {"BITPIX 64", {with_extend(image(64, {4, 3})), ext}, false},
+      {"random groups", {groups, ext}, false},
+      {"parameters beside the pixels", {parameters, ext}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    index(file_bytes(c.hdus), false);
+    (void)screen();
+    EXPECT_EQ(fits::primary_image_apart(lu), c.apart);
+    EXPECT_EQ(fits::first_pixel_map(lu), c.apart ? 0 : 1);
+    support::close_unit(lu);
+  }
+  EXPECT_FALSE(fits::primary_image_apart(12));  // no file on the unit
+}
+
 TEST_F(IndexScan, TablesAreMapsWithoutPixels) {
   index(file_bytes({empty_primary(), image(16, {8, 8}, false), bintable(12, {"alpha", "beta"})}));
   EXPECT_EQ(f4().map_count, 2);

@@ -378,11 +378,11 @@ TEST_F(OpenRead, TablesAndTruncatedMapsAreFailures) {
 }
 
 // A caller that moves pixels is offered at "MAP=" only the maps whose
-// pixels can be moved: map 0, tables, maps without axes or without a data
-// format are refused with a message and the question comes again.
+// pixels can be moved: map 0 (a primary header without an image), tables,
+// maps without axes or without a data format are refused with a message
+// and the question comes again.
 TEST_F(OpenRead, PixelUseRefusesMapsWithoutPixelsAtTheMapQuestion) {
-  Hdu primary = image(16, {4, 3});
-  primary.extend = true;
+  const Hdu primary = empty_primary();
   Hdu no_axes = image(16, {}, false);
   Hdu bad_format = image(16, {2, 2}, false);
   bad_format.bitpix = 24;
@@ -505,6 +505,80 @@ TEST_F(OpenRead, OneExtensionAsksForTheMapOnlyForItsHeader) {
       EXPECT_EQ(c.ncols, 0);  // the primary header has no axes
     } else {
       EXPECT_EQ(c.ncols, k.file == "x.fits" ? 3 : 100);
+    }
+    support::close_all_units();
+  }
+}
+
+// A primary header that holds an image, followed by extensions: for its
+// pixels map 0 is that image, offered at "MAP=" (asked with one extension
+// too) after a line that says so; the default stays 1.  A preset map is
+// taken without a question and, when it is no image, without a report: the
+// caller chooses among the maps itself.  For a header alone nothing
+// changes.
+TEST_F(OpenRead, MapZeroIsThePrimaryImageWhereExtensionsFollow) {
+  Hdu primary = image(16, {5, 4, 3});
+  primary.extend = true;
+  primary.bscale = 2.0;
+  const Hdu second = image(-32, {3, 2}, false);
+  put("t.fits", file_bytes({primary, bintable(8, {"a", "b"})}));
+  put("i.fits", file_bytes({primary, second}));
+  put("ii.fits", file_bytes({primary, second, image(8, {2, 2}, false)}));
+  const std::string question = " Enter the map number:  (default = 1)\n MAP=";
+  const std::string line = " Map 0 is the primary header's image\n";
+  struct Case {
+    std::string file;
+    fits::MapUse use;
+    std::int32_t preset;
+    std::string typed;
+    std::string shown;  // from the map count line on, up to " Reading"
+    std::int32_t mapn;
+    std::int32_t ierr;
+  };
+  const std::string one = " There is one map in the file\n";
+  const std::string two = " There are   2 maps in the file\n";
+  const std::vector<Case> cases = {
+      {"t.fits", fits::MapUse::pixels, 0, "\n-1\n2\n0\n",
+       one + line + question + "          1\n"
+       " ERROR:  Map 1 is not an image: its pixels cannot be read or written\n" + question +
+       " ERROR:  Requested map does not exist\n" + question +
+       " ERROR:  Requested map does not exist\n" + question,
+       0, 0},
+      {"t.fits", fits::MapUse::any, 0, "0\n", one + line + question, 0, 0},
+      {"t.fits", fits::MapUse::any, 0, "1\n",
+       one + line + question +
+           " ERROR:  The chosen map is not an image: its pixels cannot be read or written\n",
+       1, 2},
+      {"t.fits", fits::MapUse::any, 1, "", one, 1, 0},
+      {"t.fits", fits::MapUse::header, 0, "0\n", one + question, 0, 0},
+      {"i.fits", fits::MapUse::pixels, 0, "\n", one + line + question + "          1\n", 1, 0},
+      {"i.fits", fits::MapUse::pixels, 0, "0\n", one + line + question, 0, 0},
+      {"ii.fits", fits::MapUse::pixels, 0, "3\n0\n",
+       two + line + question + " ERROR:  Requested map does not exist\n" + question, 0, 0},
+      {"ii.fits", fits::MapUse::any, 0, "2\n", two + line + question, 2, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.file + " " + std::to_string(static_cast<int>(k.use)) + " " + k.typed);
+    Call c;
+    c.filename = k.file;
+    c.use = k.use;
+    c.mapn = k.preset;
+    c.planen = 1;
+    type(k.typed);
+    c.run();
+    const std::string s = screen();
+    EXPECT_EQ(s.substr(0, s.find(" Reading")), k.shown) << s;
+    EXPECT_EQ(fits::mapn, k.mapn);
+    EXPECT_EQ(c.ierr, k.ierr) << s;
+    EXPECT_EQ(c.nmaps, k.file == "ii.fits" ? 2 : 1);
+    if (k.mapn == 0) {
+      EXPECT_EQ(c.ncols, 5);
+      EXPECT_EQ(c.nrows, 4);
+      EXPECT_EQ(c.nplanes, 3);
+      EXPECT_EQ(c.format.view(), "I2 ");
+      EXPECT_NE(s.find("    4 rows of    5 pixels in I2  format for map number    0\n"),
+                std::string::npos)
+          << s;
     }
     support::close_all_units();
   }

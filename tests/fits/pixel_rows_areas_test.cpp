@@ -310,6 +310,61 @@ TEST_F(PixelFiles, WholeWidthAreaFromAWiderArray) {
   for (std::size_t k = 0; k < back.size(); ++k) EXPECT_EQ(back[k], k % 10 < 6 ? wide[k] : -5.0f) << k;
 }
 
+// A primary header that holds an image, followed by extensions (a table
+// and an image): map 0 is that image, read and written as any map, its
+// scaling applied; every byte outside the pixels written stays.
+TEST_F(PixelFiles, MapZeroIsThePrimaryImageWhereExtensionsFollow) {
+  Hdu primary = make_image(16, {5, 4, 2}, fixture::ramp(40, -20), 2.0, 100.0);
+  primary.extend = true;
+  const Hdu second = make_image(-32, {3, 2}, {0.5, 1.5, 2.5, 3.5, 4.5, 5.5}, 1.0, 0.0, false);
+  open(11, "p.fits", fixture::file_bytes({primary, fixture::bintable(8, {"ONE", "TWO"}), second}));
+  const Bytes before = file("p.fits");
+  // Row 3 of plane 2: stored -20 + 5 * (4 + 2) .. , times 2 plus 100.
+  std::vector<float> row(5, -1.0f);
+  std::vector<double> wide(5, -1.0);
+  ASSERT_EQ(fits::rdfitsrow(11, 0, 2, row, 3), 0);
+  ASSERT_EQ(fits::rddpfitsrow(11, 0, 2, wide, 3), 0);
+  for (int c = 0; c < 5; ++c) {
+    const double want = 2.0 * (-20 + 30 + c) + 100.0;
+    EXPECT_EQ(row[static_cast<std::size_t>(c)], want) << c;
+    EXPECT_EQ(wide[static_cast<std::size_t>(c)], want) << c;
+  }
+  // Columns 2-4 of rows 2-3 of plane 1, into an array of leading dimension 4.
+  std::vector<float> area(8, -1.0f);
+  ASSERT_EQ(fits::rdfitsxy(11, 0, 1, area, 4, 2, 3, 2, 2), 0);
+  EXPECT_EQ(area, (std::vector<float>{2 * -14 + 100, 2 * -13 + 100, 2 * -12 + 100, -1,
+                                      2 * -9 + 100, 2 * -8 + 100, 2 * -7 + 100, -1}));
+  // Map 2 is still the second image; map 1 the table.
+  std::vector<float> last(3);
+  ASSERT_EQ(fits::rdfitsrow(11, 2, 1, last, 2), 0);
+  EXPECT_EQ(last, (std::vector<float>{3.5f, 4.5f, 5.5f}));
+  EXPECT_EQ(output(), "");
+  EXPECT_EQ(fits::rdfitsrow(11, 1, 1, last, 1), 1);
+  EXPECT_EQ(output(), " ERROR:  Map 1 is a table, not an image in RDFITSROW\n");
+  EXPECT_EQ(fits::rdfitsrow(11, 3, 1, last, 1), 1);
+  EXPECT_EQ(fits::rdfitsrow(11, -1, 1, last, 1), 1);
+  EXPECT_EQ(output(), " ERROR:  Map 3 out of range (0 to 2) in RDFITSROW\n"
+                      " ERROR:  Map -1 out of range (0 to 2) in RDFITSROW\n");
+
+  // Writes: a row of plane 2 and an area of plane 1, stored through the
+  // scaling; only those pixels change.
+  const std::vector<float> written{100, 102, 104, 106, 108};
+  ASSERT_EQ(fits::wrfitsrow(11, 0, 2, written, 1), 0);
+  const std::vector<double> block{0, 2, 4, 6};
+  ASSERT_EQ(fits::wrdpfitsxy(11, 0, 1, block, 2, 4, 2, 3, 2), 0);
+  EXPECT_EQ(output(), "");
+  Bytes expected = before;
+  auto stored = fixture::ramp(40, -20);
+  for (int c = 0; c < 5; ++c) stored[static_cast<std::size_t>(20 + c)] = c;
+  stored[2 * 5 + 3] = -50;  // row 3, columns 4 and 5
+  stored[2 * 5 + 4] = -49;
+  stored[3 * 5 + 3] = -48;  // row 4
+  stored[3 * 5 + 4] = -47;
+  const Bytes data = fixture::encode(16, stored);
+  std::copy(data.begin(), data.end(), expected.begin() + header_bytes);
+  EXPECT_EQ(file("p.fits"), expected);
+}
+
 // --- refusals ----------------------------------------------------------------
 
 class PixelRefusals : public PixelFiles {
@@ -347,6 +402,8 @@ TEST_F(PixelRefusals, RequestsOutsideTheMapAreReportedAndChangeNothing) {
       {"not a FITS file", [](auto b) { return rdfitsrow(16, 1, 1, b, 1); },
        " ERROR:  The file on unit 16 is not an indexed FITS file in RDFITSROW\n"},
       {"map 0", [](auto b) { return rdfitsrow(11, 0, 1, b, 1); }, " ERROR:  Map 0 out of range (1 to 2) in RDFITSROW\n"},
+      {"map 0 of a plain image", [](auto b) { return rdfitsxy(14, 0, 1, b, 4, 1, 4, 1, 1); },
+       " ERROR:  Map 0 out of range (1 to 1) in RDFITSXY\n"},
       {"map beyond the count", [](auto b) { return rwfitsrow(11, 3, 1, b, 1); }, " ERROR:  Map 3 out of range (1 to 2) in RWFITSROW\n"},
       {"a table", [](auto b) { return rdfitsrow(11, 2, 1, b, 1); }, " ERROR:  Map 2 is a table, not an image in RDFITSROW\n"},
       {"no pixels", [](auto b) { return rdfitsrow(13, 1, 1, b, 1); }, " ERROR:  Map 1 has no pixels in RDFITSROW\n"},

@@ -100,6 +100,41 @@ TEST_F(AddMaps, AnExistingMapIsChosenAndNothingWritten) {
   EXPECT_EQ(file("m.fits"), before);
 }
 
+// Map 0 is one of the existing maps only where the primary header holds an
+// image of its own: a line says so before the question.  In front of an
+// empty primary header 0 is refused and asked again.
+TEST_F(AddMaps, MapZeroOnlyWhereThePrimaryHeaderHoldsAnImage) {
+  Hdu primary = fixture::image(-32, {4, 3});
+  primary.extend = true;
+  put("p.fits", fixture::file_bytes({primary, fixture::image(16, {2, 2}, false)}));
+  const std::string line = " Map 0 is the primary header's image\n";
+  const std::string question =
+      " Enter the map number:  (default = one after the last map)\n MAP=";
+  type("0\n");
+  auto r = write_open(11, "p.fits", 0, 0, 0, 0, 0, 0, "   ");
+  EXPECT_EQ(r.ierr, 0);
+  EXPECT_EQ(fits::mapn, 0);
+  EXPECT_EQ(r.ncols, 4);
+  EXPECT_EQ(r.nrows, 3);
+  std::string out = screen();
+  EXPECT_NE(out.find(" There is one map in the file\n" + line + question +
+                     " Writing to an existing map\n"),
+            std::string::npos)
+      << out;
+  support::close_unit(11);
+
+  three_maps("m.fits");
+  type("0\n2\n");
+  r = write_open(11, "m.fits", 0, 0, 0, 0, 0, 0, "   ");
+  EXPECT_EQ(fits::mapn, 2);
+  out = screen();
+  EXPECT_NE(out.find(" There are   3 maps in the file\n" + question +
+                     " ERROR:  The map number must be from 1 to 256\n" + question),
+            std::string::npos)
+      << out;
+  support::close_unit(11);
+}
+
 TEST_F(AddMaps, EverythingGivenAsksNothing) {
   three_maps("m.fits");
   const auto r = write_open(11, "m.fits", 4, 2, 0, 0, 5, 6, "R4 ");

@@ -14,6 +14,7 @@
 #include "graph/log_axis.hpp"
 #include "graph/state.hpp"
 #include "plot/record.hpp"
+#include "plot/tek_driver.hpp"
 #include "support/edit_forms.hpp"
 #include "tests/graph/graph_fixture.hpp"
 
@@ -179,6 +180,8 @@ TEST_F(CursorLoop, HelpOnAOneWindowTerminalErasesAndAsksForO) {
   const auto help = t.find(" A = Turns on the crosshairs");
   ASSERT_NE(help, std::string::npos);
   EXPECT_EQ(t.find(" Help requested"), std::string::npos);
+  // The screen is erased (and the page with it), then the text follows.
+  EXPECT_EQ(t.rfind("\x1d\x1b\x0c\x18", help), help - 4);
   EXPECT_NE(t.find(" y = Allows plotting an additional Y axis in different antilog units\n"
                    " Press \"O\" or \"o\" to continue\n"),
             std::string::npos);
@@ -254,6 +257,84 @@ TEST_F(CursorLoop, CoordinatesOnAOneWindowTerminalWrapAtTheBottom) {
   EXPECT_EQ(graph::xyplot_facts.coordinate_line, 4);
   EXPECT_EQ(graph::plot_block.x[35], graph::plot_block.x[0]);
 }
+
+// How each terminal of the two classes comes to its text: a two-window
+// terminal leaves its graphics window (US CAN on Versaterm, CAN ESC ETX on an
+// Xterm, CAN on an Xgterm); a one-window terminal writes the first
+// coordinate line of a page at 5.44 inches (5.34 on a Micro-term, code
+// 301): GS, the address of (0, 765) or (0, 751), US, a line feed.
+struct TerminalCase {
+  const char* devs;
+  std::string to_text;
+  bool two_window;
+  bool reads_a_line;  // after a crosshair report (every class but "NOI")
+  std::string back;   // back to graphics after a question
+};
+
+std::string one_window(int iy) {
+  const auto a = plot::tek_address(0, iy);
+  return "\x1d" + std::string(a.begin(), a.end()) + "\x1f\n";
+}
+
+class EachTerminal : public CursorLoop, public ::testing::WithParamInterface<TerminalCase> {
+ protected:
+  CallArgs call() {
+    CallArgs a = xterm_call();
+    a.devs = GetParam().devs;
+    return a;
+  }
+  std::string report(char key, float x, float y) {
+    return at(key, x, y) + (GetParam().reads_a_line ? "\n" : "");
+  }
+};
+
+TEST_P(EachTerminal, FirstCoordinateLine) {
+  CallArgs a = call();
+  type("C" + report(' ', 2.0f, 1.6f) + report('q', 6.0f, 4.0f) + "q");
+  run(a);
+  const std::string line = " X=" + support::format_g(graph::plot_block.x[0], 15, 7) + "Y=" +
+                           support::format_g(graph::plot_block.y[0], 15, 7);
+  EXPECT_NE(terminal().find(GetParam().to_text + line + "\n"), std::string::npos);
+}
+
+// A question: a two-window terminal announces it in its text window and
+// comes back to the graphics window (on an Xterm, switching to its Tektronix
+// window first); a one-window terminal goes to alpha mode without an
+// announcement and back to graphics at the last position after a blank line.
+TEST_P(EachTerminal, QuestionsInTextAndBackToGraphics) {
+  CallArgs a = call();
+  keys(a, "F2\nq");
+  const std::string before = GetParam().two_window
+                                 ? GetParam().to_text + " Scaling factor requested\n"
+                                 : std::string("\x1f");
+  EXPECT_NE(terminal().find(before + " Enter the factor:\n FACTOR=" + GetParam().back),
+            std::string::npos);
+}
+
+TEST_P(EachTerminal, InteractionIsAnnouncedInTheTextWindow) {
+  CallArgs a = call();
+  keys(a, "I" + std::string(40, '\n') + "q");
+  const std::string t = terminal();
+  if (GetParam().two_window) {
+    EXPECT_NE(t.find(GetParam().to_text + " Interaction requested\n"), std::string::npos);
+  } else {
+    EXPECT_EQ(t.find("Interaction requested"), std::string::npos);  // no announcement
+  }
+  EXPECT_NE(t.find("DEVICES="), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, EachTerminal,
+                         ::testing::Values(
+                             TerminalCase{"G", one_window(765), false, true, " \n\x1d"},
+                             TerminalCase{"G1", one_window(765), false, true, " \n\x1d"},
+                             TerminalCase{"G2", one_window(765), false, true, " \n\x1d"},
+                             TerminalCase{"G3", one_window(751), false, true, " \n\x1d"},
+                             TerminalCase{"G4", "\x1f\x18", true, true, "\x1d"},
+                             TerminalCase{"X", "\x18\x1b\x03", true, false, "\x1b[?38h\x1d"},
+                             TerminalCase{"XG", "\x18", true, false, "\x1d"}),
+                         [](const ::testing::TestParamInfo<TerminalCase>& i) {
+                           return std::string(i.param.devs);
+                         });
 
 TEST_F(CursorLoop, EndOfInputEndsTheLoopWithoutRescaling) {
   CallArgs reference = xterm_call();
@@ -383,6 +464,19 @@ TEST_F(CursorLoop, RangeOnAnAntilogAxisCoversTheChosenRange) {
   EXPECT_LT(s.scale[1].first + s.scale[1].step * s.scale[1].intervals, 40.0f);
 }
 
+// Wherever the range ends, the new antilog axis reaches past its upper end:
+// the top digit is rounded up, never cut.
+TEST_F(CursorLoop, RangeOnAnAntilogAxisReachesEveryUpperEnd) {
+  const auto drawn = first_page_scale(antilog_call(xterm_call()));
+  for (const float end : {3.0f, 3.5f, 4.0f, 4.5f, 5.0f, 5.5f, 6.0f, 6.5f}) {
+    CallArgs a = antilog_call(xterm_call());
+    keys(a, "R" + at(' ', 1.5f, 2.0f) + at(' ', end, 2.0f) + "q");
+    const float upper = graph::cursor_to_data(snapped(end), graph::origin_x, drawn[0], false);
+    const auto& s = graph::xyplot_facts.scale[0];
+    EXPECT_GE(graph::alogdecode(s.decades_code) + std::trunc(s.lowest_code), upper - 1e-5f) << end;
+  }
+}
+
 TEST_F(CursorLoop, RangeWhenCurveOneHoldsOnlyEndMarkers) {
   CallArgs a(10);
   a.curve({{support::end_marker, support::end_marker}, {2, support::end_marker}});
@@ -483,12 +577,14 @@ TEST_F(CursorLoop, OriginalRestoresWhatTheCallSetUp) {
   CallArgs a = xterm_call();
   a.invert = {true, false};
   a.xlabel = "Wavelength";
+  a.ylabel = "Flux";
   keys(a,
        "X2\n0.5\nMicrons\ns1 1 2 3\nL\n\nO"
        "s2 1 1 4\no"
        "q");
   EXPECT_EQ(a.invert[0], true);
   EXPECT_EQ(graph::xyplot_facts.xlabel, "Wavelength");
+  EXPECT_EQ(graph::xyplot_facts.ylabel, "Flux");
   EXPECT_FALSE(graph::xyplot_facts.extra[0].linear);
   EXPECT_EQ(graph::xyplot_facts.extra[0].factor, 0.0f);
   EXPECT_EQ(graph::xyplot_facts.override_count, 0);
@@ -513,7 +609,7 @@ TEST_F(CursorLoop, RefusedAnswersAreAskedAgain) {
   CallArgs a = xterm_call();
   keys(a,
        "X2\n0\n0.5\nMicrons\n"               // DELTA_X= 0
-       "s1 2\n3 1 1 1\n1 1 -1 1\n2 1 1 5\n"  // short, curve 3 of 2, count < 0
+       "s1 2\n3 1 1 1\n1 1 -1 1\n2 1 0 5\n"  // short, curve 3 of 2, count < 0
        "v1 2 3\n1 10 4 40\n"                 // PARAMETERS= short
        "p7\n"                                // one colour of two
        "F0\n-2\n\n"                          // factor refused, then default
@@ -529,6 +625,7 @@ TEST_F(CursorLoop, RefusedAnswersAreAskedAgain) {
   EXPECT_EQ(s.override_count, 1);
   EXPECT_EQ(s.overrides[0].curve, 2);
   EXPECT_EQ(s.overrides[0].code, 5);
+  EXPECT_EQ(s.overrides[0].count, 0);  // no point is no error
   EXPECT_EQ(a.icolor[0], 7);
   EXPECT_EQ(a.icolor[1], 0xFF0000);  // kept
   EXPECT_EQ(s.factor, 1.0f);
@@ -647,6 +744,84 @@ TEST_F(CursorLoop, AverageTakesThePointsAtBothEnds) {
   EXPECT_NE(terminal().find(line), std::string::npos) << line;
 }
 
+// Points lying exactly on either X limit of R count for the Y range; points
+// one step of the floats outside do not.
+TEST_F(CursorLoop, RangeTakesThePointsOnBothLimits) {
+  const auto sc = first_page_scale(xterm_call())[0];
+  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
+  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  ASSERT_GT(lo, 1.0f);
+  ASSERT_LT(hi, 4.0f);
+  CallArgs a(10);
+  a.curve({{1, 10}, {2, 20}, {3, 30}, {4, 40}});
+  a.curve({{lo, -50}, {hi, 500}, {std::nextafter(lo, 0.0f), -1000}, {std::nextafter(hi, 9.0f), 1000}});
+  a.inter = 1;
+  a.devs = "X";
+  type("R" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");
+  run(a);
+  const std::string lg = log();
+  EXPECT_NE(lg.find(" X=" + support::format_g(lo, 15, 7) + "Y=" + support::format_g(-50.0f, 15, 7) +
+                    "\n X=" + support::format_g(hi, 15, 7) + "Y=" +
+                    support::format_g(500.0f, 15, 7) + "\n"),
+            std::string::npos)
+      << lg;
+}
+
+// A point whose Y is the end marker does not count for the average.
+TEST_F(CursorLoop, AverageLeavesOutEndMarkers) {
+  const auto sc = first_page_scale(xterm_call())[0];
+  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
+  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  CallArgs a = xterm_call();
+  a.x[2] = 2.5f;  // curve 1: x = 2 and 2.5 in the range, the latter marked
+  a.y[2] = support::end_marker;
+  type("A" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");
+  run(a);
+  float sum = 0.0f;
+  int n = 0;
+  for (int i = 1; i <= 4; ++i) {
+    if (a.xat(i, 1) >= lo && a.xat(i, 1) <= hi && a.yat(i, 1) != support::end_marker) {
+      sum += a.yat(i, 1);
+      ++n;
+    }
+  }
+  ASSERT_GT(n, 0);
+  const std::string line = support::format_g(lo, 13, 6) + support::format_g(hi, 13, 6) +
+                           support::format_g(sum / static_cast<float>(n), 13, 6) + "\n";
+  EXPECT_NE(terminal().find(line), std::string::npos) << line;
+}
+
+// a: the text where the crosshair was, horizontal, from the plot origin.
+TEST_F(CursorLoop, AnnotationStandsAtTheCrosshair) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "a" + at(' ', 3.0f, 2.5f) + "Hello\nq");
+  const auto units = [](float inches) { return static_cast<int>(std::lround(600.0f * inches)); };
+  const auto text = std::find_if(r.begin(), r.end(), [](const plot_test::Captured& c) {
+    return c.record.base_opcode() == op::text && c.text == "Hello";
+  });
+  ASSERT_NE(text, r.end());
+  EXPECT_EQ(text->header.x, units(snapped(3.0f) - graph::origin_x));
+  EXPECT_EQ(text->header.y, units(snapped(2.5f) - graph::origin_y));
+  EXPECT_EQ(text->header.angle, 0);
+}
+
+// V on a terminal: the line, then graphics again at the last position
+// (a blank line more than an unbound key gives).
+TEST_F(CursorLoop, VectorFromTheCursorThenGraphicsAgain) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "V" + at(' ', 2.0f, 2.0f) + at(' ', 4.0f, 3.0f) + "q");
+  EXPECT_EQ(pens(r, op::pen18), 2 + 1 + 1);
+}
+
+// A first device of the image display's class that delivers no key (TR):
+// the loop asks it, not the keyboard, and ends at once.
+TEST_F(CursorLoop, DisplayClassDeviceIsAskedForItsKey) {
+  CallArgs a = xterm_call();
+  a.devs = "TR";
+  keys(a, "Hq");
+  EXPECT_EQ(terminal().find("A = Turns on the crosshairs"), std::string::npos);
+}
+
 TEST_F(CursorLoop, ThousandsOfRedrawsInOneFlatLoop) {
   CallArgs a = xterm_call();
   const auto r = keys(a, std::string(3000, 'O') + "q");
@@ -659,6 +834,170 @@ TEST_F(CursorLoop, InteractionAsksTheDialogueAgain) {
   const std::string t = terminal();
   EXPECT_NE(t.find(" Interaction requested\n"), std::string::npos);
   EXPECT_NE(t.find("DEVICES="), std::string::npos);
+}
+
+// Each question of the commands that leave the page as it is: its
+// announcement in the Xterm's text window, and the label question of the
+// additional axes naming its own axis.
+TEST_F(CursorLoop, EachCommandAnnouncesItself) {
+  struct Case {
+    const char* typed;
+    const char* announced;
+    const char* question;
+  };
+  const Case cases[] = {
+      {"X2\n0.5\nB\n", "Additional X axis requested", "Enter the X label:"},
+      {"x0.1\n1.1\nA\n", "Additional antilog labeled axis requested", "Enter the X label:"},
+      {"Y2\n0.5\nD\n", "Additional Y axis requested", "Enter the Y label:"},
+      {"y0.1\n1.1\nC\n", "Additional Y antilog axis requested", "Enter the Y label:"},
+      {"\x01\n", "Annotation height requested",
+       "Enter the annotation height in inches:  (default = 0.14)"},
+      {"F2\n", "Scaling factor requested", "Enter the factor:"},
+      {"s1 1 1 1\n", "Symbols of set of points requested",
+       "Enter the plot, starting point, number of points, and symbol:"},
+      {"v1 10 4 40\n", "Vectors from physical values requested",
+       "Enter start x, y and end x, y in physical units:"},
+      {"L\n\n", "Logs requested", "Do you want to take log(y)?  (default = Y)"},
+      {"l\n\n", "Natural logs requested", "Do you want to take ln(x)?  (default = Y)"},
+      {"P\n2\n\n2\n", "Powers requested", "Do you want to take a power of y)?  (default = Y)"},
+      {"M0 0\n1 1\n", "Modification of values requested",
+       "Enter the factors for the X and Y values:"},
+      {"m2\n0 0\n1 1\n", "Modification of values requested", "Enter the plot number:"},
+  };
+  for (const Case& c : cases) {
+    CallArgs a = xterm_call();
+    keys(a, std::string(c.typed) + "q");
+    const std::string t = terminal();
+    EXPECT_NE(t.find(std::string("\x18\x1b\x03 ") + c.announced + "\n"), std::string::npos)
+        << c.announced;
+    EXPECT_NE(t.find(std::string(" ") + c.question + "\n"), std::string::npos) << c.question;
+  }
+}
+
+// m on the last curve: it is taken, and it alone changes.
+TEST_F(CursorLoop, ModifyTheLastCurve) {
+  CallArgs a = xterm_call();
+  keys(a, "m2\n1 0\n1 1\nq");
+  EXPECT_EQ(terminal().find("The plot number must lie"), std::string::npos);
+  EXPECT_EQ(a.xat(1, 2), 2.0f);
+  EXPECT_EQ(a.xat(1, 1), 1.0f);
+}
+
+// A transformation on an antilog axis leaves it antilog, automatic again.
+TEST_F(CursorLoop, TransformedAntilogAxisStaysAntilog) {
+  CallArgs a = antilog_call(xterm_call());
+  keys(a, "M0 0\n1 1\nq");
+  EXPECT_EQ(graph::xyplot_facts.scale_mode[0], ScaleMode::antilog_automatic);
+  EXPECT_EQ(graph::xyplot_facts.scale_mode[1], ScaleMode::linear_automatic);
+}
+
+// o takes the antilog axis asked for with x away: the mirror side is the
+// call's again.
+TEST_F(CursorLoop, OriginalWithoutExtrasGivesTheMirrorBack) {
+  CallArgs a = xterm_call();
+  keys(a, "x0.1\n1.1\nA\noq");
+  EXPECT_EQ(graph::xyplot_facts.mirror_mode[0], ScaleMode::linear_automatic);
+  EXPECT_FALSE(graph::xyplot_facts.extra[0].antilog);
+}
+
+// O on an antilog manual axis gives it its decades code again.
+TEST_F(CursorLoop, OriginalGivesAnAntilogManualAxisItsCodes) {
+  CallArgs a = antilog_call(xterm_call());
+  a.xcontrol(0) = 6.0f;
+  a.xcontrol(1) = 1.5f;   // decades
+  a.xcontrol(2) = -0.9f;  // lowest: 0.9
+  a.xcontrol(3) = 0.0f;   // antilog manual
+  keys(a, "B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "Oq");
+  const auto& s = graph::xyplot_facts;
+  EXPECT_EQ(s.scale_mode[0], ScaleMode::antilog_manual);
+  EXPECT_EQ(s.scale[0].decades_code, 1.5f);
+  EXPECT_EQ(s.scale[0].lowest_code, -0.9f);
+  EXPECT_EQ(a.xcontrol(1), 1.5f);
+}
+
+// B on a manual axis whose length and interval count differ: the new step
+// spreads the box over the length.
+TEST_F(CursorLoop, BoxOnAManualAxisSpreadsOverItsLength) {
+  const auto manual = [this] {
+    CallArgs a = xterm_call();
+    a.xcontrol(0) = 6.0f;
+    a.xcontrol(1) = 3.0f;
+    a.xcontrol(2) = 0.0f;
+    a.xcontrol(3) = 2.0f;
+    return a;
+  };
+  const auto drawn = first_page_scale(manual());
+  CallArgs a = manual();
+  keys(a, "B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "q");
+  const float x1 = graph::cursor_to_data(snapped(2.0f), graph::origin_x, drawn[0], false);
+  const float x2 = graph::cursor_to_data(snapped(5.0f), graph::origin_x, drawn[0], false);
+  EXPECT_EQ(a.xat(9, 1), x1);
+  EXPECT_EQ(a.xat(10, 1), (x2 - x1) / 6.0f);
+}
+
+// The additional X axis on top writes its values along it, as the X axis
+// below does; the Y axes write theirs across.
+TEST_F(CursorLoop, AdditionalXAxisWritesItsValuesAlongIt) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "X2\n0.5\nMicrons\nOq");
+  int along = 0;
+  for (const plot_test::Captured& c : r) {
+    if (c.record.base_opcode() != op::text) continue;
+    EXPECT_TRUE(c.header.angle == 0 || c.header.angle == 90) << c.text << " " << c.header.angle;
+    if (c.text == "Microns") along += c.header.angle == 0;
+  }
+  EXPECT_EQ(along, 1);
+}
+
+// A Y axis inverted alone: the curves run down from its top, X as ever.
+TEST_F(CursorLoop, CurvesFollowAnInvertedYAxis) {
+  CallArgs a = xterm_call();
+  a.invert = {false, true};
+  const auto r = keys(a, "q");
+  const auto& sc = graph::xyplot_facts.scale;
+  const auto units = [](float inches) { return static_cast<int>(std::lround(600.0f * inches)); };
+  const int x = units(graph::data_to_page(1.0f, sc[0], false));
+  const int y = units(graph::data_to_page(10.0f, sc[1], true));
+  EXPECT_NE(std::find_if(r.begin(), r.end(),
+                         [&](const plot_test::Captured& c) {
+                           return c.record.opcode() == op::move && c.record.word1() == x &&
+                                  c.record.word2() == y;
+                         }),
+            r.end());
+}
+
+// v: the start and end of the line at the data values, each axis by its
+// own scale.
+TEST_F(CursorLoop, VectorFromValuesAtItsDataValues) {
+  CallArgs a = xterm_call();
+  const auto r = keys(a, "v1.5 12 3.5 33\nq");
+  const auto& sc = graph::xyplot_facts.scale;
+  const auto units = [](float inches) { return static_cast<int>(std::lround(600.0f * inches)); };
+  const int x1 = units(graph::data_to_page(1.5f, sc[0], false));
+  const int y1 = units(graph::data_to_page(12.0f, sc[1], false));
+  const int x2 = units(graph::data_to_page(3.5f, sc[0], false));
+  const int y2 = units(graph::data_to_page(33.0f, sc[1], false));
+  bool found = false;
+  for (std::size_t i = 0; i + 1 < r.size() && !found; ++i) {
+    const auto& m = r[i].record;
+    const auto& d = r[i + 1].record;
+    found = m.opcode() == op::move && m.word1() == x1 && m.word2() == y1 &&
+            d.opcode() == op::draw && d.word1() == x2 && d.word2() == y2;
+  }
+  EXPECT_TRUE(found);
+}
+
+// The image display among the devices, not first: its vectors are still
+// of kind 3 during the loop.
+TEST_F(CursorLoop, DisplayAmongTheDevicesGetsItsVectorKind) {
+  CallArgs a = xterm_call();
+  a.devs = "X S";
+  ::testing::internal::CaptureStderr();
+  const auto r = keys(a, "q");
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(pens(r, op::pen13), 1);
+  EXPECT_EQ(pens(r, op::pen14), 1);  // at the start of the page
+  EXPECT_EQ(pens(r, op::pen15), 2);  // after the axes, after the curves
 }
 
 TEST_F(CursorLoop, ColoursStylesAndFillStyles) {

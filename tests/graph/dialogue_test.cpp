@@ -153,6 +153,8 @@ class DialogueAgain : public GraphPage {
   void SetUp() override {
     GraphPage::SetUp();
     args.curve(three);
+    args.xlabel = "Time";
+    args.ylabel = "Flux";
     args.title = "Call title";
     args.call();  // the state of a call, devices "F"
     terminal();
@@ -182,13 +184,17 @@ class DialogueAgain : public GraphPage {
 
 TEST_F(DialogueAgain, EmptyAnswersGiveTheCallersLabelsBack) {
   graph::xyplot_facts.title = "A";  // typed at an earlier command I
+  graph::xyplot_facts.ylabel = "B";
   type("\n\n\n\n\n\n\n");
   graph::axis_dialogue(call());
   const std::string out = terminal();
   EXPECT_NE(out.find("Enter the label for the X axis:  (default = old label)"), std::string::npos);
+  EXPECT_NE(out.find("Enter the label for the Y axis:  (default = old label)"), std::string::npos);
   EXPECT_NE(out.find("Enter the title:  (default = old title)"), std::string::npos);
+  // Each axis is offered its own label of the call.
   EXPECT_EQ(graph::xyplot_facts.title, "Call title");
-  EXPECT_EQ(graph::xyplot_facts.xlabel, "X");
+  EXPECT_EQ(graph::xyplot_facts.xlabel, "Time");
+  EXPECT_EQ(graph::xyplot_facts.ylabel, "Flux");
 }
 
 // An extra axis asked for keeps the mirror side's mode (so it stays drawn);
@@ -223,6 +229,13 @@ TEST_F(DialogueAgain, TwoWindowTerminalLeavesGraphicsFirst) {
   type("\n\n\n\n\n\n\n");
   graph::axis_dialogue(call());
   EXPECT_FALSE(bytes.empty());
+  EXPECT_EQ(terminal().rfind("\n Do you wish to invert the X axis?", 0), 0u);
+}
+
+TEST_F(DialogueAgain, ImageDisplayFirstGivesAnEmptyLine) {
+  plot::plot_char_devices[0] = plot::make_letter("S");
+  type("\n\n\n\n\n\n\n");
+  graph::axis_dialogue(call());
   EXPECT_EQ(terminal().rfind("\n Do you wish to invert the X axis?", 0), 0u);
 }
 

@@ -110,6 +110,18 @@ TEST_F(ErrorBars, ACapAboveTheFrameIsNotDrawn) {
   EXPECT_EQ(lines, (Lines{"M 588 3000", "M 600 3000", "D 600 2400", "M 588 2400", "D 612 2400"}));
 }
 
+// An end on the frame's edge is inside: its cap is drawn.
+TEST_F(ErrorBars, CapsOnTheFrameEdgeAreDrawn) {
+  // from x 4 to 6: the right end on the 6-inch edge
+  EXPECT_EQ(draw(Pair({5}, {5}, {1}, {0}, 100, 100)),
+            (Lines{"M 3600 1488", "D 3600 1512", "M 3600 1500", "D 2400 1500", "M 2400 1488",
+                   "D 2400 1512"}));
+  // from y 8 to 10 units: the upper end on the 5-inch edge
+  EXPECT_EQ(draw(Pair({1}, {9}, {0}, {1}, 100, 100)),
+            (Lines{"M 588 3000", "D 612 3000", "M 600 3000", "D 600 2400", "M 588 2400",
+                   "D 612 2400"}));
+}
+
 // Mended faults.
 
 TEST_F(ErrorBars, LastCurveWithoutExtentsColumnDrawsNothingAndSaysSo) {
@@ -154,6 +166,10 @@ TEST_F(ErrorBars, StepBelowOneIsTakenAsOneAndOnlyRowsBothHoldAreUsed) {
   EXPECT_EQ(draw(p, 0).size(), 2u * 4u);   // rows 1 and 2: the third has no extent
   EXPECT_EQ(draw(p, -4).size(), 2u * 4u);
   EXPECT_EQ(draw(p, 2).size(), 4u);
+  // Extents beyond the extents column's own count are not used either.
+  Pair q({1, 2, 3}, {1, 1, 1}, {0, 0, 0}, {1, 1, 1}, 101, 1);
+  q.npts[1] = 2;
+  EXPECT_EQ(draw(q).size(), 2u * 4u);
 }
 
 TEST_F(ErrorBars, ArrowHeadStrokes) {

@@ -89,6 +89,24 @@ TEST_F(Histograms, OneStackedCurveFilledThenOutlinedAsASkyline) {
   EXPECT_EQ(graph::plot_scratch_block.list[1], support::int_end_marker);
 }
 
+// Bars below the value 0 (the Y axis from -2) are filled downwards from it.
+TEST_F(Histograms, NegativeBarsAreFilledToo) {
+  Page p(2);
+  p.curve({1, 2}, {-1, -2});
+  p.y[static_cast<std::size_t>(p.nn) - 2] = -2.0f;
+  EXPECT_EQ(fills(draw(p)), (Lines{"300 1200 - 900 600", "900 1200 - 1500 0"}));
+}
+
+// The fill style is the whole word ISH: one with more than the low byte is
+// refused by fillmode, and the bars keep the style in force.
+TEST_F(Histograms, FillStyleIsTheWholeWord) {
+  Page p(2);
+  p.curve({1, 2}, {2, 4}, 998, 0xFF0000, 0x10005);
+  const Lines lines = draw(p);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "F 5"), 0);
+  EXPECT_NE(terminal().find("Illegal value in call to FILLMODE"), std::string::npos);
+}
+
 TEST_F(Histograms, StackedCurvesStandOnTheCurvesBefore) {
   Page p(2);
   p.curve({1, 2}, {1, 1}).curve({1, 2}, {2, 2});

@@ -96,6 +96,25 @@ TEST_F(LinearAxis, FactorFollowsTheLabelRaisedAndSmall) {
   EXPECT_EQ(label[3], "C 0000ff");
 }
 
+// On a Y axis the factor's exponent is raised across the axis, to the left
+// of the text running up: 0.8 of a label cell beside it, past the label and
+// " / 10" along it.
+TEST_F(LinearAxis, FactorOnAYAxisTurnsWithIt) {
+  graph::axis(0, 0, "Y", 5, 90, 0, 20000, 5, 0, y_axis);
+  const Lines lines = drawn();
+  const auto label = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.rfind("T ", 0) == 0 && l.find("'Y'") != std::string::npos;
+  });
+  ASSERT_TRUE(label != lines.end() && lines.end() - label > 2);
+  int xl = 0, yl = 0, h = 0, angle = 0, xe = 0, ye = 0;
+  ASSERT_EQ(std::sscanf(label->c_str(), "T %d %d %d %d", &xl, &yl, &h, &angle), 4);
+  ASSERT_EQ(std::sscanf(label[2].c_str(), "T %d %d", &xe, &ye), 2);
+  EXPECT_EQ(angle, 90);
+  const double cell = 0.845 * h;  // a label cell in record units
+  EXPECT_NEAR(xe - xl, -0.8 * cell, 1.5);
+  EXPECT_NEAR(ye - yl, 6.0 * cell, 1.5);
+}
+
 TEST_F(LinearAxis, DecimalsFollowStepAndFirstValue) {
   const struct {
     float first, step;
@@ -487,7 +506,9 @@ TEST(Issubsup, RaisedAndLoweredText) {
     std::string text;
     std::int32_t lowered, raised;
   } cases[] = {{"E\n\n2\n", 0, 1}, {"E\v\v2\v", 1, 1}, {"x\ni", 1, 0}, {"T2", 0, 0},
-               {"T\v\v2", 1, 1},   {"T\v2", 1, 0}};
+               {"T\v\v2", 1, 1},   {"T\v2", 1, 0},
+               // a font switch or a backspace after a shift prints nothing there
+               {"T\n\t\n2", 0, 1}, {"T\n\b\n2", 0, 1}};
   for (const auto& c : cases) {
     std::int32_t lowered = 7, raised = 7;
     graph::issubsup(c.text, static_cast<int>(c.text.size()), lowered, raised);

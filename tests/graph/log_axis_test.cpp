@@ -173,6 +173,17 @@ TEST_F(LogAxis, PlainNumbersOnASixInchXAxisOverTwoDecades) {
 // Plain numbers below 1 get the decimals of their decade (one for 0.1-0.9)
 // and, written across an axis whose numbers are outward, stand as far out
 // as their characters reach: p = dN + number cell x (characters - 0.2).
+// The last axis written in plain numbers along it: from 8 (code 0.8) over
+// two decades, the lowest code and the decades summing to 2.8.
+TEST_F(LogAxis, PlainNumbersUpToTheirLimit) {
+  graph::alogaxis(0, 0, "X", 6, 0, 0.8f, 2.0f, AxisOptions{1, -1, 0, 1, 0});
+  Lines expected{"'8'", "'9'"};
+  for (int digit = 1; digit <= 9; ++digit) expected.push_back("'" + std::to_string(10 * digit) + "'");
+  expected.push_back("'100'");
+  expected.push_back("'X'");
+  EXPECT_EQ(texts(drawn()), expected);
+}
+
 TEST_F(LogAxis, PlainNumbersBelowOneAcrossAnOutwardAxis) {
   graph::alogaxis(0, 0, "Y", 5, 90, -1.1f, 2.1f, AxisOptions{-1, 1, 1, 1, 0});
   const Lines lines = drawn();

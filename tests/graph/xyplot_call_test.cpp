@@ -304,6 +304,23 @@ TEST_F(GraphPage, TitleIsLoweredOnlyForRaisedText) {
   }
 }
 
+// The title is red; one too long to end near the top axis's right end and
+// start inside the frame starts 0.05 inch in, made smaller to end there.
+TEST_F(GraphPage, TitleColourAndALongTitle) {
+  CallArgs a(10);
+  a.curve(three);
+  a.title = std::string(40, 'W');
+  const auto r = run(a);
+  const auto t = title_record(r);
+  ASSERT_TRUE(t.has_header);
+  EXPECT_EQ(t.header.x, *plot::to_record_units(0.05f));
+  const float height = 0.3f * (6.0f - 0.05f - 0.05f) / (0.2475f * 40.0f);
+  EXPECT_EQ(t.record.word1(), *plot::to_record_units(height));
+  const auto colours = only(r, op::colour);
+  ASSERT_FALSE(colours.empty());
+  EXPECT_EQ(colours.back().record.int_value(), 0xFF0000);
+}
+
 TEST_F(GraphPage, AutomaticAxesWriteTheirScaleBack) {
   CallArgs a(10);
   a.curve(three).curve(three);

@@ -18,35 +18,43 @@ struct TableSums {
   int glyphs;
   int strokes;
   long byte_sum;
+  long weighted_sum;  // each byte times its place in its glyph: the order counts
 };
 
 template <std::size_t N>
 TableSums sums(const std::array<font_tables::Glyph, N>& table) {
-  TableSums s{static_cast<int>(N), 0, 0};
+  TableSums s{static_cast<int>(N), 0, 0, 0};
   for (const auto& g : table) {
     s.strokes += g.count;
-    for (int i = 0; i < g.count; ++i) s.byte_sum += g.strokes[static_cast<std::size_t>(i)];
+    for (int i = 0; i < g.count; ++i) {
+      s.byte_sum += g.strokes[static_cast<std::size_t>(i)];
+      s.weighted_sum += (i + 1) * g.strokes[static_cast<std::size_t>(i)];
+    }
     // Bytes past the count are zero: nothing stale can be read.
     for (std::size_t i = g.count; i < g.strokes.size(); ++i) EXPECT_EQ(g.strokes[i], 0);
   }
   return s;
 }
 
-// Counted from the font data by hand (counts and the sum of all stroke
-// bytes); a glyph lost, added or mistyped in generation changes them.
+// Counted from the font data (counts, the sum of all stroke bytes and the
+// sum of each byte times its place in its glyph); a glyph lost, added,
+// mistyped or with two strokes swapped in generation changes them.
 TEST(FontTables, SizesAndSumsMatchTheFontData) {
   const TableSums latin = sums(font_tables::latin);
   EXPECT_EQ(latin.glyphs, 95);
   EXPECT_EQ(latin.strokes, 647);
   EXPECT_EQ(latin.byte_sum, 79212);
+  EXPECT_EQ(latin.weighted_sum, 424460);
   const TableSums greek = sums(font_tables::greek);
   EXPECT_EQ(greek.glyphs, 95);
   EXPECT_EQ(greek.strokes, 638);
   EXPECT_EQ(greek.byte_sum, 76017);
+  EXPECT_EQ(greek.weighted_sum, 395291);
   const TableSums markers = sums(font_tables::markers);
   EXPECT_EQ(markers.glyphs, 14);
   EXPECT_EQ(markers.strokes, 84);
   EXPECT_EQ(markers.byte_sum, 9661);
+  EXPECT_EQ(markers.weighted_sum, 44012);
 }
 
 std::vector<std::uint8_t> bytes(std::span<const std::uint8_t> s) { return {s.begin(), s.end()}; }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <utility>
@@ -81,6 +82,7 @@ TEST_F(InterpreterTest, SaoimageAndPostScriptPoints) {
   run(sao, rec(opcode::move, 600, 600));
   run(sao, rec(opcode::move, 5046, 5047));  // 798.95 and 799.11 -> 798, 799
   run(sao, rec(opcode::draw, 5060, 0));     // 801: dropped
+  run(sao, rec(opcode::draw, 600, 5053));   // y 800: dropped
   EXPECT_EQ(dev.calls, (std::vector<Call>{{94, 94, 3}, {798, 799, 3}}));
 
   dev.calls.clear();
@@ -176,6 +178,17 @@ TEST_F(InterpreterTest, TextTwoCharactersCellAdvance) {
   run(ps, cont, TextHeader{0, 0, 0}, "-");
   EXPECT_EQ(dev.calls.front(), (Call{740, 600, 3}));
   EXPECT_EQ(dev.calls[1], (Call{740, 647, 3}));
+  // A continued text that starts lowered starts 2 units (23) below that.
+  dev.calls.clear();
+  PlotRecord lowered = rec(opcode::text | opcode::continue_flag, 84, 2);
+  run(ps, lowered, TextHeader{0, 0, 0}, "\x0a-");
+  EXPECT_EQ(dev.calls.front(), (Call{810, 577, 3}));
+  // Turned by 90 degrees, lowered is to the right: 23 along x.
+  dev.calls.clear();
+  Interpreter turned(postscript_config, dev);
+  run(turned, rec(opcode::move, 1000, 1000));
+  run(turned, lowered, TextHeader{90, 0, 0}, "\x0a-");
+  EXPECT_EQ(dev.calls[1], (Call{1023, 1000, 3}));
 }
 
 TEST_F(InterpreterTest, TextStrokesOfALetterOnTheTerminal) {
@@ -190,15 +203,59 @@ TEST_F(InterpreterTest, TextStrokesOfALetterOnTheTerminal) {
                                           {246, 227, 3}}));
 }
 
-TEST_F(InterpreterTest, TurnedTextRunsUpTheY) {
+// Texts and markers turned by a quarter, a half and three quarters: at 90
+// degrees a text runs up the page, at 180 leftwards, at 270 (and -90)
+// downwards, and a marker turns with it.  'L' (20 80 87) and marker 6, the
+// arrow pointing up (18 9E 83 B3 9E), at (1000, 1000), height 100 (a grid
+// unit of 14, a cell of 84), on the page.
+struct Turn {
+  std::int16_t angle;
+  std::vector<Call> letter;  // start, three strokes, the next cell
+  std::vector<Call> arrow;   // the centre, five strokes, back to the centre
+};
+
+class TurnedTexts : public InterpreterTest, public ::testing::WithParamInterface<Turn> {};
+
+TEST_P(TurnedTexts, RunAndPointTheirWay) {
+  const Turn& t = GetParam();
   Interpreter ps(postscript_config, dev);
-  run(ps, rec(opcode::text, 100, 1), TextHeader{90, 1000, 1000}, "L");
-  EXPECT_EQ(dev.calls, (std::vector<Call>{{1000, 1000, 3},
-                                          {1000, 1056, 3},
-                                          {1000, 1000, 2},
-                                          {902, 1000, 2},
-                                          {1000, 1084, 3}}));
+  run(ps, rec(opcode::text, 100, 1), TextHeader{t.angle, 1000, 1000}, "L");
+  EXPECT_EQ(dev.calls, t.letter);
+  dev.calls.clear();
+  run(ps, rec(opcode::marker, 100, 6), TextHeader{t.angle, 1000, 1000});
+  EXPECT_EQ(dev.calls, t.arrow);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Angles, TurnedTexts,
+    ::testing::Values(
+        Turn{0,
+             {{1000, 1000, 3}, {1056, 1000, 3}, {1000, 1000, 2}, {1000, 1098, 2}, {1084, 1000, 3}},
+             {{1000, 1000, 3}, {1000, 958, 3}, {1000, 1042, 2}, {958, 1000, 2}, {1042, 1000, 2},
+              {1000, 1042, 2}, {1000, 1000, 3}}},
+        Turn{90,
+             {{1000, 1000, 3}, {1000, 1056, 3}, {1000, 1000, 2}, {902, 1000, 2}, {1000, 1084, 3}},
+             {{1000, 1000, 3}, {1042, 1000, 3}, {958, 1000, 2}, {1000, 958, 2}, {1000, 1042, 2},
+              {958, 1000, 2}, {1000, 1000, 3}}},
+        Turn{180,
+             {{1000, 1000, 3}, {944, 1000, 3}, {1000, 1000, 2}, {1000, 902, 2}, {916, 1000, 3}},
+             {{1000, 1000, 3}, {1000, 1042, 3}, {1000, 958, 2}, {1042, 1000, 2}, {958, 1000, 2},
+              {1000, 958, 2}, {1000, 1000, 3}}},
+        Turn{270,
+             {{1000, 1000, 3}, {1000, 944, 3}, {1000, 1000, 2}, {1098, 1000, 2}, {1000, 916, 3}},
+             {{1000, 1000, 3}, {958, 1000, 3}, {1042, 1000, 2}, {1000, 1042, 2}, {1000, 958, 2},
+              {1042, 1000, 2}, {1000, 1000, 3}}},
+        Turn{-90,
+             {{1000, 1000, 3}, {1000, 944, 3}, {1000, 1000, 2}, {1098, 1000, 2}, {1000, 916, 3}},
+             {{1000, 1000, 3}, {958, 1000, 3}, {1042, 1000, 2}, {1000, 1042, 2}, {1000, 958, 2},
+              {1042, 1000, 2}, {1000, 1000, 3}}},
+        Turn{-180,
+             {{1000, 1000, 3}, {944, 1000, 3}, {1000, 1000, 2}, {1000, 902, 2}, {916, 1000, 3}},
+             {{1000, 1000, 3}, {1000, 1042, 3}, {1000, 958, 2}, {1042, 1000, 2}, {958, 1000, 2},
+              {1000, 958, 2}, {1000, 1000, 3}}}),
+    [](const ::testing::TestParamInfo<Turn>& i) {
+      return (i.param.angle < 0 ? "minus" : "") + std::to_string(std::abs(i.param.angle));
+    });
 
 TEST_F(InterpreterTest, CountZeroOnlyMovesAndControlCodesAreNotDrawn) {
   Interpreter ps(postscript_config, dev);
@@ -213,6 +270,14 @@ TEST_F(InterpreterTest, CountZeroOnlyMovesAndControlCodesAreNotDrawn) {
   // a draw from the cell origin (1000) to (1056, 1000).
   EXPECT_NE(std::find(dev.calls.begin(), dev.calls.end(), Call{1056, 1000, 2}), dev.calls.end());
   EXPECT_EQ(ps.state().pen_x, 1000 + 2 * 84);
+}
+
+// A count beyond the characters the record carries draws those there are.
+TEST_F(InterpreterTest, CountBeyondTheCharactersDrawsThoseThere) {
+  Interpreter ps(postscript_config, dev);
+  run(ps, rec(opcode::text, 100, 5), TextHeader{0, 0, 0}, "--");
+  EXPECT_EQ(ps.state().pen_x, 2 * 84);
+  EXPECT_EQ(dev.calls.size(), 1u + 2u * 3u);
 }
 
 TEST_F(InterpreterTest, OutOfRangeCharactersStillAdvance) {

@@ -158,6 +158,44 @@ TEST_F(KeyInputTest, EndingSignalsGiveTheTerminalBackFirst) {
   }
 }
 
+// The handler's first bytes: a terminal that was started in graphics is
+// taken out of them (an Xterm to its text window), straight to standard
+// output; a terminal never started gets nothing.
+TEST_F(KeyInputTest, EndingSignalsLeaveTheTerminalsGraphicsFirst) {
+  struct Case {
+    std::int32_t code;
+    std::int32_t tekused;
+    std::string leave;
+  };
+  const Case cases[] = {
+      {10001, 1, "\x18\x1b\x03"}, {401, 1, "\x1f\x18"}, {20001, 1, "\x18"}, {10001, 0, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    support_testing::FakeTty tty;
+    ending::tty = &tty;
+    struct sigaction mine {}, before {};
+    mine.sa_handler = ending::record;
+    sigemptyset(&mine.sa_mask);
+    ASSERT_EQ(::sigaction(SIGTERM, &mine, &before), 0);
+    plot_chan.code = c.code;
+    plot_tekused = c.tekused;
+    bool raised = false;
+    support::terminal::use_byte_source([&](char* buffer, std::size_t) -> ssize_t {
+      if (raised) return 0;
+      raised = true;
+      std::raise(SIGTERM);
+      buffer[0] = 'k';
+      return 1;
+    });
+    ::testing::internal::CaptureStdout();
+    std::int32_t key = 0;
+    keyboard(key);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.leave);
+    ::sigaction(SIGTERM, &before, nullptr);
+    ending::tty = nullptr;
+  }
+}
+
 TEST_F(KeyInputTest, CrosshairReportInItsOrder) {
   select_first("X", 10001);
   input(std::string("A\x21\x34\x2E\x31", 5));

@@ -408,6 +408,20 @@ TEST_F(BackendTest, EndRecordsClearOneDeviceFlagEach) {
   take(rec(opcode::end_of_stream));  // nothing left: no harm
   for (int v : lib_) EXPECT_EQ(v, 0);
   EXPECT_TRUE(lines.empty());
+  // The flags are elements 2 to 10: LPS's (8) and the last one are
+  // cleared in turn; elements 1 and 11 are none of them.
+  lib_[0] = 1;
+  lib_[7] = 1;
+  lib_[9] = 1;
+  lib_[10] = 1;
+  take(rec(opcode::end_of_stream));
+  EXPECT_EQ(lib_[7], 0);
+  EXPECT_EQ(lib_[9], 1);
+  take(rec(opcode::end_of_stream));
+  EXPECT_EQ(lib_[9], 0);
+  take(rec(opcode::end_of_stream));
+  EXPECT_EQ(lib_[0], 1);
+  EXPECT_EQ(lib_[10], 1);
 }
 
 TEST(PrintFlags, IndexOfEachPostScriptCode) {

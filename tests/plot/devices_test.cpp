@@ -2,6 +2,8 @@
 // opening and the end of a plot.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -133,6 +135,43 @@ TEST_F(Devices, MenuFromTheAvailabilityFile) {
   EXPECT_EQ(plot::plot_devices.count, 0);
 }
 
+// Ten letters, the most an answer holds, are ten devices.
+TEST_F(Devices, TenLettersAreTenDevices) {
+  plot::plotting_availability.found = 0;
+  type("R I P T H L TR -TR GR -GR\n");
+  DeviceLetters d = letters({});
+  plot::plotdevices(d);
+  EXPECT_EQ(plot::plot_devices.count, 10);
+  EXPECT_EQ(letter_text(plot::plot_char_devices[9]), "-GR");
+  EXPECT_TRUE(plot::plotdevques("GR*", 0));
+}
+
+// Every name the menu knows gives its own line, in the file's order; the
+// names of devices without a line give none.
+TEST_F(Devices, EveryListedNameGivesItsLine) {
+  write_file("display-plotting_availability.dat",
+             "Xgterm\nMicro-term\nImagen\nCodonics\nTektronix 4662\nXterm\nGraphon\n"
+             "Digital LPS40\nVT100/Retrographics, Visual 550\nVersaterm\nFile\nSAOimage\n");
+  plot::get_dp_availability();
+  terminal();
+  type("\n");
+  DeviceLetters d = letters({});
+  plot::plotdevices(d);
+  EXPECT_EQ(terminal().rfind(" Enter the plot devices:\n"
+                             "      XG  = Xgterm\n"
+                             "      G3  = Graphics terminal (Micro-term)\n"
+                             "      G2  = Graphics terminal (Codonics)\n"
+                             "      X   = Xterm (default)\n"
+                             "      G1  = Graphics terminal (GraphOn)\n"
+                             "      G   = Graphics terminal (VT100/Retrographics and Visual 550)\n"
+                             "      G4  = Graphics terminal emulator (Versaterm)\n"
+                             "      F   = File\n"
+                             "      S   = SAOimage (Enhanced version)\n"
+                             "     -S   = SAOimage, no erasure of screen\n  \n",
+                             0),
+            0u);
+}
+
 TEST_F(Devices, XtermListedIsTheDefaultItsLinePromises) {
   write_file("display-plotting_availability.dat", "Xterm\n");
   plot::get_dp_availability();
@@ -212,6 +251,42 @@ TEST_F(Devices, ClassQueriesOnLettersAndCodes) {
   for (const auto& c : cases) {
     plot::plot_chan.code = c.code;
     EXPECT_EQ(plot::plotdevques(c.query, 2), c.want) << c.query << " " << c.code;
+  }
+}
+
+// Every letter and every code against every class: the members answer
+// true, every other letter and code false, whichever way the class is asked
+// (the first device, any device, the device served).
+TEST_F(Devices, EveryLetterAndCodeOfEachClass) {
+  const std::pair<const char*, std::int32_t> devices[] = {
+      {"G", 1},       {"G1", 101},  {"G2", 201}, {"G3", 301}, {"G4", 401},   {"X", 10001},
+      {"XG", 20001},  {"F", 2},     {"A", 11},   {"A2", 211}, {"A3", 311},   {"A4", 411},
+      {"A5", 511},    {"A6", 611},  {"LPS", 9011}, {"S", 13}, {"-S", -13},   {"R", 3},
+      {"I", 5},       {"P", 6},     {"T", 7},    {"GR", 8},   {"-GR", -8},   {"H", 9},
+      {"L", 10},      {"TR", 12},   {"-TR", -12}};
+  const std::pair<const char*, std::vector<std::string>> classes[] = {
+      {"G*", {"G", "G1", "G2", "G3", "G4", "GR", "-GR", "TR", "-TR", "X", "XG", "S", "-S"}},
+      {"GD*", {"GR", "-GR", "TR", "-TR", "S", "-S"}},
+      {"GT", {"G", "G1", "G2", "G3", "G4", "X", "XG"}},
+      {"1WT", {"G", "G1", "G2", "G3"}},
+      {"2WT", {"G4", "X", "XG"}},
+      {"D*", {"S", "-S"}},
+      {"S*", {"S", "-S"}},
+      {"GR*", {"GR", "-GR"}},
+      {"XG", {"XG"}},
+      {"NOI", {"GR", "-GR", "TR", "-TR", "X", "XG", "S", "-S"}}};
+  for (const auto& [name, members] : classes) {
+    for (const auto& [letter, code] : devices) {
+      const bool member =
+          std::find(members.begin(), members.end(), std::string(letter)) != members.end();
+      plot::plot_char_devices = letters({letter, "F"});
+      plot::plot_devices.count = 2;
+      EXPECT_EQ(plot::plotdevques(name, 1), member) << name << " first " << letter;
+      plot::plot_char_devices = letters({"F", letter});
+      EXPECT_EQ(plot::plotdevques(name, 0), member) << name << " any " << letter;
+      plot::plot_chan.code = code;
+      EXPECT_EQ(plot::plotdevques(name, 2), member) << name << " served " << code;
+    }
   }
 }
 
@@ -356,6 +431,17 @@ TEST_F(Opening, FactorsOfTheSetUpAndDevicesWithoutReceivers) {
   EXPECT_EQ(plot::plot_devices.count, 1);
   EXPECT_EQ(plot::plot_devices.code(1), 3);
   EXPECT_TRUE(terminal().empty());
+  // Every code without a receiver: its factor record comes first.
+  const std::pair<std::int32_t, float> factors[] = {{3, 1.0f},  {5, 1.0f},   {6, 1.0f},
+                                                    {7, 1.0f},  {8, 1.45f},  {-8, 1.0f},
+                                                    {9, 1.0f},  {10, 1.4f},  {12, 1.45f},
+                                                    {-12, 1.0f}};
+  for (const auto& [code, f] : factors) {
+    tap.records.clear();
+    plot::pltdev(code);
+    ASSERT_EQ(tap.records.size(), 3u) << code;
+    EXPECT_EQ(tap.records[0].record.float_value(), f) << code;
+  }
 }
 
 TEST_F(Opening, InteractiveOpeningSendsSetUpOnlyWhenAsked) {
@@ -402,6 +488,17 @@ TEST_F(Opening, ResettekReturnsTerminalsAndRemovesThem) {
   plot::resettek();
   EXPECT_EQ(terminal(), "\x1F\x1F\x18");  // alpha mode, then US CAN
   EXPECT_EQ(plot::plot_devices.count, 0);
+
+  // A terminal started and since replaced in the registry by a device
+  // opened alone: still in graphics, it is initialised and then left.
+  plot::plot_devices.count = 1;
+  plot::plot_devices.code(1) = 2;
+  plot::plot_chan.code = 1;
+  plot::plot_tekused = 1;
+  plot::resettek();
+  EXPECT_EQ(terminal(), "\x1D\x1B\x0C\x18");
+  EXPECT_EQ(plot::plot_tekused, 0);
+  EXPECT_EQ(plot::plot_devices.count, 1);
 }
 
 TEST_F(Opening, CloseAnsweredYesEndsTheFile) {

@@ -102,6 +102,17 @@ TEST_F(DisplayGraphicsTest, OpeningSResetsTheFrameAndLoadsTheColourTable) {
   EXPECT_EQ(display::saofacts_integer4.xorg[0][0], 1);
 }
 
+// S opened again in the same run: the pipes stay as they are and the frame
+// is reset once, by the back-end's own start.
+TEST_F(DisplayGraphicsTest, OpeningSAgainResetsTheFrameOnce) {
+  open(13);
+  backend().open(13);
+  const std::vector<Packet> p = packets();
+  ASSERT_EQ(p.size(), 10u + 6u);  // the first opening's, then the reset alone
+  EXPECT_EQ(p[10].header, display::frame_select_header());
+  EXPECT_EQ(p[15].header, display::lookup_table_header());
+}
+
 TEST_F(DisplayGraphicsTest, OpeningMinusSSendsOnlyTheCaption) {
   open(-13);
   const std::vector<Packet> p = packets();
@@ -123,14 +134,43 @@ TEST_F(DisplayGraphicsTest, ColourRequests) {
   EXPECT_EQ(request(0xFF0000), 58);
   EXPECT_EQ(request(0x1E90FF), 73);  // found, no load
   EXPECT_EQ(request(0x000000), 0);
+  EXPECT_EQ(request(0xFFFFFF), 35);   // white is the table's white, not the background
+  EXPECT_EQ(request(0xFFFFF0), 72);   // the last fixed colour
   EXPECT_EQ(request(0x100000B), 12);  // an entry named directly
   EXPECT_EQ(request(0x1000000), 1);
+  EXPECT_EQ(request(0x12FF34), 74);  // each component of the new entry's level
+  EXPECT_EQ(b.red()[74], 0x12);
+  EXPECT_EQ(b.green()[74], 0xFF);
+  EXPECT_EQ(b.blue()[74], 0x34);
   const std::vector<Packet> p = packets();
-  ASSERT_EQ(p.size(), 2u);  // the caption, one load
+  ASSERT_EQ(p.size(), 3u);  // the caption, a load for each new colour
   EXPECT_EQ(p[1].header, display::lookup_table_header());
   EXPECT_EQ(intensity(p[1], 0, 74), "0.118");  // 1E / 255
   EXPECT_EQ(intensity(p[1], 1, 74), "0.565");
   EXPECT_EQ(intensity(p[1], 2, 74), "1.000");
+}
+
+// Each fixed colour is found at its own entry, without a load.
+TEST_F(DisplayGraphicsTest, EveryFixedColourIsItsEntry) {
+  constexpr std::int32_t fixed[73] = {
+      0x000000, 0x7FFFD4, 0xF0FFFF, 0x0000FF, 0x8A2BE2, 0xA52A2A, 0x773300, 0xD2691E, 0x6495ED,
+      0x00FFFF, 0x8877DD, 0xBDB76B, 0x556B2F, 0x442200, 0xFF8C00, 0x9400D3, 0x00BFFF, 0x440033,
+      0xFF1493, 0x228B22, 0xFFD700, 0x111111, 0x222222, 0x333333, 0x444444, 0x555555, 0x666666,
+      0x777777, 0x888888, 0x999999, 0xAAAAAA, 0xBBBBBB, 0xCCCCCC, 0xDDDDDD, 0xEEEEEE, 0xFFFFFF,
+      0x00FF00, 0xADFF2F, 0x998888, 0x87CEFA, 0x8470FF, 0xFF00FF, 0xB03060, 0xFFBD38, 0x00FA9A,
+      0xC71585, 0xFFE4B5, 0x775511, 0xFFA500, 0xFF4500, 0xFF7700, 0xA020F0, 0x550000, 0x661111,
+      0x770033, 0x771111, 0x880033, 0x991111, 0xFF0000, 0xAA2200, 0x8B4513, 0xFA8072, 0xF4A460,
+      0x2E8B57, 0x00FF7F, 0x994411, 0x40E0D0, 0x79CDCD, 0xEE82EE, 0xD02090, 0xFFFF00, 0xF5DEB3,
+      0xFFFFF0};
+  open(-13);
+  plot::DisplayGraphics& b = backend();
+  for (std::int32_t i = 0; i < 73; ++i) {
+    plot::plot_color.foreground = fixed[i];
+    b.sao(0, 0, 6);
+    EXPECT_EQ(b.colour_index(), i);
+  }
+  EXPECT_EQ(b.table_count(), 73);
+  EXPECT_EQ(packets().size(), 1u);  // the caption only
 }
 
 TEST_F(DisplayGraphicsTest, AFullTableKeepsThePreviousColour) {

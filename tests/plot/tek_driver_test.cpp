@@ -153,7 +153,9 @@ TEST_F(TekDriver, VersatermColoursNearestPaletteEntry) {
   terminal();
   const std::pair<int, int> cases[] = {{0xFE0000, '2'}, {0x7F7F80, '?'}, {0xFFFFFF, '0'},
                                        {0x000001, '1'}, {0xFF00FF, '6'},  // tie: lowest index
-                                       {0x8B4513, '>'}, {0x00CED0, ';'}};
+                                       {0x8B4513, '>'}, {0x00CED0, ';'},
+                                       // one nearer to 00CED1 than to 00FFFF
+                                       {0x00FDC8, ';'}};
   for (const auto& [colour, ch] : cases) {
     plot::plot_color.foreground = colour;
     EXPECT_EQ(run(G4, 0, 0, 6), B({0x1B, 'M', 'L', ch})) << std::hex << colour;
@@ -164,7 +166,8 @@ TEST_F(TekDriver, XgtermColoursExactOrNearest) {
   run(XG, 0, 0, 0);
   terminal();
   const std::pair<int, int> cases[] = {
-      {0xFFD700, '8'}, {0x79CDCD, '9'}, {0xFFFFF0, '1'}, {0xFFFFFF, '1'}, {0x000000, '0'}, {0x0000FE, '4'}};
+      {0xFFD700, '8'}, {0x79CDCD, '9'}, {0xFFFFF0, '1'}, {0xFFFFFF, '1'}, {0x000000, '0'}, {0x0000FE, '4'},
+      {0x3CFECD, '9'}};  // one nearer to 79CDCD than to 00FFFF
   for (const auto& [colour, ch] : cases) {
     plot::plot_color.foreground = colour;
     EXPECT_EQ(run(XG, 0, 0, 6), B({0x1B, '/', ch, 'c'})) << std::hex << colour;
@@ -180,6 +183,9 @@ TEST_F(TekDriver, DataLevels) {
   }
   plot::plot_datalevel = 3;
   EXPECT_EQ(run(G2, 0, 0, 8), B({0x1B, '1', 'L', 'T', '3', ' ', 0x1D}));
+  plot::plot_datalevel = 9;  // Codonics takes one digit, up to 9
+  EXPECT_EQ(run(G2, 0, 0, 8), B({0x1B, '1', 'L', 'T', '9', ' ', 0x1D}));
+  plot::plot_datalevel = 3;
   EXPECT_EQ(run(X, 0, 0, 8), "");
   for (const int code : {G, G3, G4, XG}) EXPECT_EQ(run(code, 0, 0, 8), "\x1B/3d") << code;
   plot::plot_datalevel = 7;  // no GraphOn byte defined
@@ -191,6 +197,9 @@ TEST_F(TekDriver, FillStyles) {
   EXPECT_EQ(run(G, 0, 0, 11), "\x1B\x45");
   EXPECT_EQ(run(4, 0, 0, 11), "\x1B\x45");
   EXPECT_EQ(run(G1, 0, 0, 11), B({0x1B, 0x02, 0x1B, 0x65, 0x1B, 0x03}));
+  plot::plot_fillstyle = 7;  // the last style of the pattern
+  EXPECT_EQ(run(G, 0, 0, 11), "\x1B\x47");
+  EXPECT_EQ(run(G1, 0, 0, 11), B({0x1B, 0x02, 0x1B, 0x67, 0x1B, 0x03}));
   plot::plot_fillstyle = 9;
   EXPECT_EQ(run(G, 0, 0, 11), "\x1B\x40");
   EXPECT_EQ(run(G1, 0, 0, 11), B({0x1B, 0x02, 0x1B, 0x60, 0x1B, 0x03}));
@@ -209,7 +218,8 @@ TEST_F(TekDriver, FillStyles) {
       {20, B({0x1B, 'M', 'P', 0x41, 0x34})}, {-3, B({0x1B, 'M', 'P', 0x23})},
       {5, B({0x1B, 'M', 'P', 0x35})},       {0, B({0x1B, 'M', 'P', 0x20})},
       {-7, B({0x1B, 'M', 'P', 0x27})},      {174, B({0x1B, 'M', 'P', 0x4A, 0x3E})},
-      {16, B({0x1B, 'M', 'P', 0x41, 0x30})}};
+      {16, B({0x1B, 'M', 'P', 0x41, 0x30})}, {15, B({0x1B, 'M', 'P', 0x3F})},
+      {-15, B({0x1B, 'M', 'P', 0x2F})}};
   for (const auto& [f, bytes] : versaterm) {
     plot::plot_fillstyle = f;
     EXPECT_EQ(run(G4, 0, 0, 11), bytes) << f;
@@ -268,6 +278,11 @@ TEST_F(TekDriver, FilledRectangles) {
   EXPECT_EQ(delays, (std::vector<float>{0.0002f, 0.0002f}));
   run(G2, 0, 0, 9);
   EXPECT_EQ(run(G2, 30, 40, 2), "\x1D" + addr(10, 20) + "\x1B" "1AR0030 040 \x1D");
+  // The far corner left of the beam only, then below it only.
+  run(G2, 0, 0, 9);
+  EXPECT_EQ(run(G2, 20, 50, 2), "\x1D" + addr(30, 40) + addr(20, 40) + "\x1B" "1AR0030 050 \x1D");
+  run(G2, 0, 0, 9);
+  EXPECT_EQ(run(G2, 40, 30, 2), "\x1D" + addr(20, 50) + addr(20, 30) + "\x1B" "1AR0040 050 \x1D");
 
   run(G4, 10, 20, 3);
   run(G4, 0, 0, 9);

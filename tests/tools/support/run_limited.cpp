@@ -13,6 +13,7 @@
 //   --file-size=BYTES   no file may grow beyond BYTES (as `ulimit -f`)
 //
 // PROGRAM is a full path.  Exit status 126 when a limit cannot be set.
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -55,13 +56,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: run_limited [options] PROGRAM [ARGS...]\n");
     return 2;
   }
+  std::vector<char*> args(argv + i, argv + argc);
+  args.push_back(nullptr);
+  // The program is opened before the drop: nobody may not be allowed to
+  // reach it by its path (a checkout in root's private home folder), while
+  // running the file itself needs only its own permission bits.
+  const int program = ::open(args[0], O_RDONLY | O_CLOEXEC);
+  if (program < 0) return refuse(args[0]);
   if (unprivileged && ::geteuid() == 0) {
     if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)
       return refuse("dropping to nobody");
     if (::geteuid() == 0) return refuse("still root");
   }
-  std::vector<char*> args(argv + i, argv + argc);
-  args.push_back(nullptr);
-  ::execv(args[0], args.data());
+  ::fexecve(program, args.data(), environ);
   return refuse(args[0]);
 }
