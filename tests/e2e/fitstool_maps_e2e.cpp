@@ -141,6 +141,12 @@ TEST(FitstoolRotations, ComplexThreePlaneAndWideIntegerMapsKeepEveryBit) {
     SCOPED_TRACE(command);
     const auto r = run_fitstool({{"in.fits", in}}, "7\n" + std::to_string(command) + "\nin.fits\n\nout.fits\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    // Maps 2 and 3 are added to the new file as to an existing one.
+    EXPECT_TRUE(fitstool_e2e::has(r.out, " Creating new file\n  \n Writing to an existing file\n"
+                                         " There is one map in the file\n Creating   1 new map\n"
+                                         "  \n Writing to an existing file\n"
+                                         " There are   2 maps in the file\n Creating   1 new map\n"))
+        << r.out;
     for (const int m : {1, 2, 3}) EXPECT_NE(r.out.find(table_line(m, m)), std::string::npos) << r.out;
     EXPECT_EQ(r.file("in.fits"), in);
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
