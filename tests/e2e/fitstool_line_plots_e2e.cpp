@@ -298,25 +298,28 @@ TEST(FitstoolLinePlots, RowOnPostScriptRendersWithGhostscript) {
   EXPECT_GT(y1 - y0, 100);
 }
 
-// A column of a map whose rows are wavelengths: the x label is the plain
-// CTYPE2 value, the x values the world coordinates of the rows.
+// A column of a map whose rows are wavelengths (or their logarithms): the
+// x label is the plain CTYPE2 value, the x values the world coordinates of
+// the rows.
 TEST(FitstoolLinePlots, ColumnAgainstWorldCoordinatesOfTheRows) {
   E2E_REQUIRE("fitstool");
-  Session s;
-  s.begin_one_map("C", 50, 300);
-  s.columns("7");
-  s.row_range("11 40", 50);
-  s.plot("F", axes("   0   4.00000    ", "   0   8000.00    "));
-  s.more("");
-  const std::vector<std::string> cards = {string_card("CTYPE2", "WAVELENGTH"),
-                                          real_card("CRPIX2", 1.5), real_card("CRVAL2", 10.0),
-                                          real_card("CDELT2", 0.5)};
-  const auto r = s.run({{"a.fits", file_of({ramp_image(300, 50, cards)})}});
-  expect_one_curve(r, sequence(30, 10.0 + 0.5 * 10, 0.5), sequence(30, 11007, 1000));
-  const std::string plt = r.file("plot.plt");
-  EXPECT_TRUE(holds(plt, "WAVELENGTH"));
-  EXPECT_FALSE(holds(plt, "Angstroms"));
-  EXPECT_TRUE(holds(plt, "ADU"));
+  for (const std::string type : {"WAVELENGTH", "LOG(WAVEL(A))"}) {
+    SCOPED_TRACE(type);
+    Session s;
+    s.begin_one_map("C", 50, 300);
+    s.columns("7");
+    s.row_range("11 40", 50);
+    s.plot("F", axes("   0   4.00000    ", "   0   8000.00    "));
+    s.more("");
+    const std::vector<std::string> cards = {string_card("CTYPE2", type), real_card("CRPIX2", 1.5),
+                                            real_card("CRVAL2", 10.0), real_card("CDELT2", 0.5)};
+    const auto r = s.run({{"a.fits", file_of({ramp_image(300, 50, cards)})}});
+    expect_one_curve(r, sequence(30, 10.0 + 0.5 * 10, 0.5), sequence(30, 11007, 1000));
+    const std::string plt = r.file("plot.plt");
+    EXPECT_TRUE(holds(plt, type));
+    EXPECT_FALSE(holds(plt, "Angstroms"));
+    EXPECT_TRUE(holds(plt, "ADU"));
+  }
 }
 
 // A cut at an angle through a typed centre: 11 samples along row 50 from
@@ -432,9 +435,10 @@ TEST(FitstoolLinePlots, CommandsAskedAgainAndAMapOfOneAxisRefused) {
   EXPECT_EQ(r.file("n.fits"), n);
 }
 
-// The labels from the header: spatial frequencies with the comment of the
-// step card (or "?") and POWER; "?", "ADU" and a blank title without
-// cards; the title from RUN when OBJECT and COMMENT give none.
+// The labels from the header: each wavelength name of CTYPE1 gives the
+// Angstrom label, its logarithm the log label; spatial frequencies with the
+// comment of the step card (or "?") and POWER; "?", "ADU" and a blank title
+// without cards; the title from RUN when OBJECT and COMMENT give none.
 TEST(FitstoolLinePlots, LabelsFromTheHeader) {
   E2E_REQUIRE("fitstool");
   struct Case {
@@ -443,6 +447,11 @@ TEST(FitstoolLinePlots, LabelsFromTheHeader) {
     std::vector<std::string> absent;
   };
   const Case cases[] = {
+      {{string_card("CTYPE1", "WAVELENGTH(A)")}, {"WAVELENGTH (Angstroms)"}, {"WAVELENGTH(A)"}},
+      {{string_card("CTYPE1", "WAVEL(A)")}, {"WAVELENGTH (Angstroms)"}, {"WAVEL(A)"}},
+      {{string_card("CTYPE1", "LOG(WAVEL(A))")},
+       {"log(Wavelength (Angstroms))"},
+       {"LOG(WAVEL(A))", "WAVELENGTH"}},
       {{string_card("CTYPE1", "SPATIAL FREQUENCY"), real_card("CDELT1", 1.0, "cycles/pixel"),
         real_card("CRVAL1", 1.5), string_card("BUNIT", "JY")},
        {"SPATIAL FREQUENCY (cycles/pixel)", "POWER"},

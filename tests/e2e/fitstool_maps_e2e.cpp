@@ -141,6 +141,12 @@ TEST(FitstoolRotations, ComplexThreePlaneAndWideIntegerMapsKeepEveryBit) {
     SCOPED_TRACE(command);
     const auto r = run_fitstool({{"in.fits", in}}, "7\n" + std::to_string(command) + "\nin.fits\n\nout.fits\n");
     ASSERT_TRUE(r.exited_with(0)) << r.describe();
+    // Maps 2 and 3 are added to the new file as to an existing one.
+    EXPECT_TRUE(fitstool_e2e::has(r.out, " Creating new file\n  \n Writing to an existing file\n"
+                                         " There is one map in the file\n Creating   1 new map\n"
+                                         "  \n Writing to an existing file\n"
+                                         " There are   2 maps in the file\n Creating   1 new map\n"))
+        << r.out;
     for (const int m : {1, 2, 3}) EXPECT_NE(r.out.find(table_line(m, m)), std::string::npos) << r.out;
     EXPECT_EQ(r.file("in.fits"), in);
     EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
@@ -825,6 +831,59 @@ TEST(FitstoolMapsToPlanes, RefusedAnswersAreAskedAgain) {
                 "assert b.dtype.kind == 'f' and b.dtype.itemsize == 8 and head('out.fits', 2)['CTYPE3'].strip() == 'COMPLEX'\n"
                 "same(b[0], data('in.fits', 1)[1], 'plane 2')\n"
                 "same(b[1], data('in.fits', 2) * 2.0, 'scaled map')\n");
+}
+
+// Maps whose rows or columns differ cannot be planes of one map: the test
+// ends before any output exists.
+TEST(FitstoolMapsToPlanes, InputMapsOfAnotherSizeAreRefused) {
+  E2E_REQUIRE("fitstool");
+  const struct {
+    const char* what;
+    std::vector<std::int64_t> second;
+  } cases[] = {{"rows differ", {3, 4}}, {"columns differ", {4, 2}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto pixels = static_cast<std::size_t>(c.second[0] * c.second[1]);
+    const std::string in = file_of({empty_primary(), with_data(image(16, {3, 2}, false), ramp(6)),
+                                    with_data(image(16, c.second, false), ramp(pixels))});
+    const auto r = run_fitstool({{"in.fits", in}}, "11\nin.fits\n\nout.fits\n");
+    EXPECT_TRUE(r.exited_with(1)) << r.describe();
+    EXPECT_TRUE(fitstool_e2e::has(r.out, " ERROR:  THE INPUT MAPS DIFFER IN SIZE\n")) << r.out;
+    EXPECT_EQ(r.file("in.fits"), in);
+    EXPECT_EQ(names(r), (std::set<std::string>{"fort.49", "fort.7", "in.fits"}));
+  }
+}
+
+// Into an existing map of a file of 5 maps (the count shown in 4 columns):
+// only a map of the output's columns, rows, plane count and data format is
+// taken; each other is refused and the map number asked again.
+TEST(FitstoolMapsToPlanes, AnExistingMapIsTakenOnlyWhenItsShapeAndFormatMatch) {
+  E2E_REQUIRE("fitstool");
+  const std::string in = file_of({with_data(image(16, {3, 2}), ramp(6, 7))});
+  const std::string old =
+      file_of({empty_primary(), with_data(image(16, {3, 2, 2}, false), ramp(12)),
+               with_data(image(16, {3, 3}, false), ramp(9)),
+               with_data(image(16, {2, 2}, false), ramp(4)),
+               with_data(image(-32, {3, 2}, false), ramp(6)),
+               with_data(image(16, {3, 2}, false), ramp(6, 100))});
+  const auto r = run_fitstool({{"in.fits", in}, {"out.fits", old}},
+                              "11\nin.fits\nout.fits\n1\n2\n3\n4\n5\n");
+  ASSERT_TRUE(r.exited_with(0)) << r.describe();
+  EXPECT_TRUE(
+      fitstool_e2e::has(r.out, " Writing to an existing file\n There are   5 maps in the file\n"))
+      << r.out;
+  for (const int refused : {1, 2, 3, 4}) {
+    EXPECT_TRUE(fitstool_e2e::has(r.out, " ERROR:  Map " + std::to_string(refused) +
+                                             " has another size, plane count or data format than "
+                                             "the output\n"))
+        << refused << "\n" << r.out;
+  }
+  EXPECT_FALSE(fitstool_e2e::has(r.out, " ERROR:  Map 5 ")) << r.out;
+  EXPECT_TRUE(fitstool_e2e::verified_in(r, "out.fits"));
+  expect_python({{"in.fits", in}, {"out.fits", r.file("out.fits")}, {"old.fits", old}},
+                "for m in (1, 2, 3, 4):\n"
+                "    same(data('out.fits', m), data('old.fits', m), 'map %d' % m)\n"
+                "same(data('out.fits', 5), data('in.fits', 0), 'map 5')\n");
 }
 
 // ---------------------------------------------------------------------------

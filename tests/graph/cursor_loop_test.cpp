@@ -591,6 +591,37 @@ TEST_F(CursorLoop, OriginalRestoresWhatTheCallSetUp) {
   EXPECT_FLOAT_EQ(a.xat(2, 1), std::log10(2.0f));  // data stay logarithms
 }
 
+// After I has changed the inversion, the labels and the title, O and o
+// draw the page with those of the call again, and give the caller's
+// inversion flags back.
+TEST_F(CursorLoop, OriginalUndoesTheLabelsAndInversionTypedAtI) {
+  for (const std::string key : {"O", "o"}) {
+    SCOPED_TRACE(key);
+    CallArgs a = xterm_call();
+    a.invert = {true, false};
+    a.xlabel = "Wavelength";
+    a.ylabel = "Flux";
+    a.title = "NGC 1068";
+    // INVERT= twice, both scale modes automatic, the labels and title, DEVICES=.
+    const auto r = keys(a, "I\ny\n\n\nTyped X\nTyped Y\nTyped title\nX\n" + key + "q");
+    const auto drawn = [&](const std::string& text) {
+      return std::count_if(r.begin(), r.end(), [&](const plot_test::Captured& c) {
+        return c.record.base_opcode() == op::text && c.text.find(text) == 0;
+      });
+    };
+    // Three pages: the call's, the one after I, the original again.
+    EXPECT_EQ(pens(r, op::end_of_page), 3);
+    for (const char* typed : {"Typed X", "Typed Y", "Typed title"})
+      EXPECT_EQ(drawn(typed), 1) << typed;
+    for (const char* call : {"Wavelength", "Flux", "NGC 1068"}) EXPECT_EQ(drawn(call), 2) << call;
+    const auto& s = graph::xyplot_facts;
+    EXPECT_EQ(s.xlabel, "Wavelength");
+    EXPECT_EQ(s.ylabel, "Flux");
+    EXPECT_EQ(s.title, "NGC 1068");
+    EXPECT_EQ(a.invert, (std::array<bool, 2>{true, false}));
+  }
+}
+
 TEST_F(CursorLoop, OKeepsExtraAxesAndOverrides) {
   CallArgs a = xterm_call();
   keys(a, "x1.1\n2.1\nAngstrom\nX2\n0.5\nMicrons\ns1 1 2 3\nOq");

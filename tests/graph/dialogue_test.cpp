@@ -185,6 +185,7 @@ class DialogueAgain : public GraphPage {
 TEST_F(DialogueAgain, EmptyAnswersGiveTheCallersLabelsBack) {
   graph::xyplot_facts.title = "A";  // typed at an earlier command I
   graph::xyplot_facts.ylabel = "B";
+  graph::xyplot_facts.xlabel = "C";
   type("\n\n\n\n\n\n\n");
   graph::axis_dialogue(call());
   const std::string out = terminal();

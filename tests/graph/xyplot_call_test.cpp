@@ -359,6 +359,56 @@ TEST_F(GraphPage, ManualLinearAxisKeepsItsControlWords) {
   EXPECT_EQ(a.xcontrol(1), 6.25f);
 }
 
+// The positions along an axis of its tick marks' inner ends: the move and
+// draw points a tick length (0.07 inch) inside the frame from the line of
+// the axis, in record units: y = `inside` for an X axis, x for a Y axis.
+std::vector<int> tick_ends(const std::vector<plot_test::Captured>& r, graph::Axis a, int inside) {
+  std::vector<int> along;
+  for (const auto& c : r) {
+    const auto code = c.record.base_opcode();
+    if (code != op::move && code != op::draw) continue;
+    const bool x = a == graph::x_axis;
+    if (std::abs((x ? c.record.word2() : c.record.word1()) - inside) > 1) continue;
+    along.push_back(x ? c.record.word1() : c.record.word2());
+  }
+  std::sort(along.begin(), along.end());
+  return along;
+}
+
+// With one axis inverted, each axis and the mirror axis opposite runs the
+// way its own flag says: manual axes with a lead-in of a quarter interval
+// have their first tick that far from the start, or from the far end when
+// inverted, and the top and right axes have their ticks where the bottom
+// and left axes have theirs.
+TEST_F(GraphPage, EachAxisAndItsMirrorFollowTheirOwnInvertFlag) {
+  for (const std::array<bool, 2> invert : {std::array{true, false}, std::array{false, true}}) {
+    SCOPED_TRACE(testing::Message() << "X inverted " << invert[0] << ", Y " << invert[1]);
+    CallArgs a(10);
+    a.curve(three);
+    a.xcontrol(0) = 6.0f;  // 6 inches, 6 intervals after a lead-in of 0.25
+    a.xcontrol(1) = 6.25f;
+    a.xcontrol(2) = 0.0f;
+    a.xcontrol(3) = 1.0f;
+    a.ycontrol(0) = 5.0f;  // 5 inches, 5 intervals after a lead-in of 0.25
+    a.ycontrol(1) = 5.25f;
+    a.ycontrol(2) = 0.0f;
+    a.ycontrol(3) = 10.0f;
+    a.invert = invert;
+    const auto r = run(a);
+    const auto bottom = tick_ends(r, graph::x_axis, 42);
+    const auto top = tick_ends(r, graph::x_axis, 3000 - 42);
+    const auto left = tick_ends(r, graph::y_axis, 42);
+    const auto right = tick_ends(r, graph::y_axis, 3600 - 42);
+    ASSERT_EQ(bottom.size(), 7u);
+    ASSERT_EQ(left.size(), 6u);
+    // An inverted axis ends its last interval at the origin.
+    EXPECT_NEAR(bottom.front(), invert[0] ? 0 : 144, 1);
+    EXPECT_NEAR(left.front(), invert[1] ? 0 : 143, 1);
+    EXPECT_EQ(top, bottom);
+    EXPECT_EQ(right, left);
+  }
+}
+
 }  // namespace
 
 namespace {
