@@ -75,17 +75,25 @@ TEST_F(Pipes, TheEnvironmentPairIsTakenOnlyWhenBothNameFifos) {
   EXPECT_EQ(target_of(display::pipe_descriptors().command), path(".imt1o"));
 }
 
+// HOME unset, or set to nothing, is no HOME.
 TEST_F(Pipes, NoHomeFailsEvenWithTheEnvironmentPair) {
   make_fifo("in.fifo");
   make_fifo("out.fifo");
   indev_.set(path("in.fifo"));
   outdev_.set(path("out.fifo"));
-  home_.unset();
-  std::string err;
-  EXPECT_EQ(open_capturing(err), -1);
-  EXPECT_EQ(err.substr(0, err.find('\n') + 1), "(si_open_namedpipe_) can't find HOME\n");
-  EXPECT_EQ(display::pipe_descriptors().reply, -1);
-  EXPECT_EQ(display::pipe_descriptors().command, -1);
+  for (const bool empty : {false, true}) {
+    SCOPED_TRACE(empty ? "HOME empty" : "HOME unset");
+    if (empty) {
+      home_.set("");
+    } else {
+      home_.unset();
+    }
+    std::string err;
+    EXPECT_EQ(open_capturing(err), -1);
+    EXPECT_EQ(err.substr(0, err.find('\n') + 1), "(si_open_namedpipe_) can't find HOME\n");
+    EXPECT_EQ(display::pipe_descriptors().reply, -1);
+    EXPECT_EQ(display::pipe_descriptors().command, -1);
+  }
 }
 
 TEST_F(Pipes, HalfAPairIsNoPair) {
@@ -160,6 +168,26 @@ TEST_F(Pipes, AWriteTheDisplayNeverReadsGivesUpAfterTheWaitLimit) {
   ASSERT_EQ(display::si_open_namedpipe(), 0);
   if (took < std::chrono::seconds(5)) start_reading();  // else the watchdog did
   EXPECT_EQ(display::si_write(std::span(bytes_of(big), 16)), 0);
+}
+
+// A display busy for seconds (loading a large image) is waited for: with
+// the default limit, a write it leaves unread for 7 s still goes through.
+TEST_F(Pipes, ADisplayBusyForSecondsIsWaitedFor) {
+  listen();
+  ASSERT_EQ(display::si_open_namedpipe(), 0);
+  const std::string big(1 << 20, 'x');
+  std::thread late([&] {
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    start_reading();
+  });
+  ::testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  const std::int32_t status = display::si_write(std::span(bytes_of(big), big.size()));
+  const auto took = std::chrono::steady_clock::now() - start;
+  late.join();
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(status, 0);
+  EXPECT_GE(took, std::chrono::seconds(7));
 }
 
 TEST_F(Pipes, ARepeatedOpeningClosesThePreviousPair) {

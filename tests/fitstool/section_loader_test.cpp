@@ -215,6 +215,33 @@ TEST_F(SectionLoader, BoundsClippedEmptySetsAndOversizeSectionsAskAgain) {
   ASSERT_EQ(p.size(), 1u);  // mode 2: the WCS text only
 }
 
+// Bounds beyond the map are clipped to it, rows as columns, and said so;
+// bounds within it go unremarked.
+TEST_F(SectionLoader, BoundsBeyondTheMapAreClippedAndSaid) {
+  open_ramp(30, 40);
+  const struct {
+    const char* bounds;
+    bool changed;
+    int nx, ny;
+  } cases[] = {{"1 10 1 9999", true, 10, 40},
+               {"1 10 -3 40", true, 10, 40},
+               {"1 99 1 40", true, 30, 40},
+               {"0 10 1 40", true, 10, 40},
+               {"5 10 2 39", false, 6, 38}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bounds);
+    type(std::string(c.bounds) + "\n\n\n");
+    fitstool::saodels(11, 1, 2);
+    const std::string shown = screen();
+    EXPECT_EQ(shown.find(boundaries_prompt + " Boundary parameter was changed\n" + corner_prompt) !=
+                  std::string::npos,
+              c.changed)
+        << shown;
+    EXPECT_NE(shown.find(corner_prompt), std::string::npos) << shown;
+    EXPECT_EQ(saofacts_integer2.nx[0], c.nx);
+    EXPECT_EQ(saofacts_integer2.ny[0], c.ny);
+  }
+}
 TEST_F(SectionLoader, EqualLimitsAreAskedAgainAndRowsGoOneAPacket) {
   open_ramp(30, 40);
   type("\n\n5 5\n0 199\n");

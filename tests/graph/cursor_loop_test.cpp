@@ -220,6 +220,19 @@ TEST_F(CursorLoop, CoordinatesStoredPrintedAndLogged) {
   EXPECT_EQ(printed, 3u);
 }
 
+// A pair taken back with "-" and not replaced is gone from the block.
+TEST_F(CursorLoop, CoordinatesTakenBackLeaveTheBlock) {
+  CallArgs a = xterm_call();
+  type("C" + at(' ', 2.0f, 1.6f) + at(' ', 4.0f, 3.1f) + at('-', 0, 0) + at('Q', 6.0f, 4.0f) +
+       "q");
+  run(a);
+  EXPECT_EQ(graph::plot_block.x[0],
+            graph::cursor_to_data(snapped(2.0f), graph::origin_x, graph::xyplot_facts.scale[0],
+                                  false));
+  EXPECT_EQ(graph::plot_block.x[1], support::end_marker);
+  EXPECT_EQ(graph::plot_block.y[1], support::end_marker);
+}
+
 TEST_F(CursorLoop, CoordinatesStopStoringAtTheLimit) {
   CallArgs a = xterm_call();
   std::string typed = "C";
@@ -757,22 +770,29 @@ TEST_F(CursorLoop, AverageLinesInG13) {
   EXPECT_NE(log().find(l1 + "\n"), std::string::npos);
 }
 
-// Points on either end of the chosen range count for the average.
+// Points on either end of the chosen range count for the average; a curve
+// with no point in the range gets no line.
 TEST_F(CursorLoop, AverageTakesThePointsAtBothEnds) {
   const auto sc = first_page_scale(xterm_call())[0];
   const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
   const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  ASSERT_GT(lo, 1.0f);
+  ASSERT_LT(hi, 4.0f);
   CallArgs a(10);
   a.curve({{1, 10}, {2, 20}, {3, 30}, {4, 40}});
   a.curve({{lo, 5}, {hi, 7}, {4, 100}});
+  a.curve({{1, 50}, {4, 60}});
   a.inter = 1;
   a.devs = "X";
   type("A" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");
   run(a);
   EXPECT_EQ(graph::xyplot_facts.scale[0].first, sc.first);  // the same page
-  const std::string line = support::format_g(lo, 13, 6) + support::format_g(hi, 13, 6) +
-                           support::format_g(6.0f, 13, 6) + "\n";
-  EXPECT_NE(terminal().find(line), std::string::npos) << line;
+  const std::string limits = support::format_g(lo, 13, 6) + support::format_g(hi, 13, 6);
+  const std::string t = terminal();
+  EXPECT_NE(t.find(limits + support::format_g(6.0f, 13, 6) + "\n"), std::string::npos) << t;
+  std::size_t lines = 0;
+  for (auto at = t.find(limits); at != std::string::npos; at = t.find(limits, at + 1)) ++lines;
+  EXPECT_EQ(lines, 2u) << t;
 }
 
 // Points lying exactly on either X limit of R count for the Y range; points
