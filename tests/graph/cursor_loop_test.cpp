@@ -541,6 +541,8 @@ TEST_F(CursorLoop, LogsAnsweredNoThenYes) {
   EXPECT_EQ(a.xat(1, 1), 1.0f);
   EXPECT_FLOAT_EQ(a.yat(2, 1), std::log10(20.0f));
   EXPECT_EQ(graph::xyplot_facts.scale_mode[1], ScaleMode::linear_automatic);
+  // Every value had a logarithm: nothing to say about dropped values.
+  EXPECT_EQ(terminal().find("no finite result"), std::string::npos);
 }
 
 TEST_F(CursorLoop, NonFiniteResultsBecomeEndMarkers) {
@@ -647,6 +649,43 @@ TEST_F(CursorLoop, OKeepsExtraAxesAndOverrides) {
   EXPECT_EQ(s.extra[0].label, "Microns");
   EXPECT_EQ(s.override_count, 1);
   EXPECT_EQ(s.overrides[0].code, 3);
+}
+
+// s gives its own curve's points the symbol asked for, and no other
+// curve's: the page drawn again by O has the same markers in the same
+// places, the second and third of curve 1 now symbol 3.
+TEST_F(CursorLoop, SymbolOverridesMarkTheirOwnCurve) {
+  const auto markers_of_last_page = [](const std::vector<plot_test::Captured>& r) {
+    std::vector<plot_test::Captured> page;
+    for (const auto& c : r) {
+      const auto code = c.record.base_opcode();
+      if (code == op::end_of_page && &c != &r.back()) page.clear();
+      if (code == op::marker || code == op::marker_joined) page.push_back(c);
+    }
+    return page;
+  };
+  const auto call = [] {
+    CallArgs a(10);
+    a.curve({{1, 10}, {2, 20}, {3, 30}, {4, 40}}, -1, 0xFF0000, 1);
+    a.curve({{1, 5}, {2, 5}, {3, 5}}, -1, 0xFF0000, 1);
+    a.inter = 1;
+    a.devs = "X";
+    return a;
+  };
+  CallArgs plain = call();
+  const auto before = markers_of_last_page(keys(plain, "q"));
+  CallArgs a = call();
+  const auto after = markers_of_last_page(keys(a, "s1 2 2 3\nOq"));
+  ASSERT_EQ(before.size(), 7u);
+  ASSERT_EQ(after.size(), 7u);
+  const std::array<int, 7> codes{1, 3, 3, 1, 1, 1, 1};
+  for (std::size_t m = 0; m < 7; ++m) {
+    SCOPED_TRACE(m);
+    EXPECT_EQ(after[m].header.x, before[m].header.x);
+    EXPECT_EQ(after[m].header.y, before[m].header.y);
+    EXPECT_EQ(before[m].record.word2(), 1);
+    EXPECT_EQ(after[m].record.word2(), codes[m]);
+  }
 }
 
 TEST_F(CursorLoop, RefusedAnswersAreAskedAgain) {
