@@ -95,6 +95,20 @@ TEST_F(OpenCf, NumberedExtensionsForAPlacedName) {
   EXPECT_EQ(contents("out.01"), "o1\n");
 }
 
+// Return at WRITE_OVER_FILE= takes its default, yes: the file named is
+// written over.
+TEST_F(OpenCf, ReturnAtWriteOverWritesOverTheFile) {
+  make("out", "o\n");
+  cfile = "out";
+  type("\n\n");  // the last entry, then the default answer
+  opencf(unit, 2, "FILE=", -1);
+  const std::string shown = screen();
+  EXPECT_NE(shown.find(" WRITE_OVER_FILE="), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Please think of another file name"), std::string::npos) << shown;
+  EXPECT_EQ(name(), "out");
+  EXPECT_EQ(support::unit_name(unit), "out");
+}
+
 TEST_F(OpenCf, PlacedNameNeverCreatesTheBareName) {
   cfile = "fresh";
   opencf(unit, 2, "FILE=", 1);
