@@ -142,7 +142,7 @@ TEST_F(Pipes, OpeningNeverWaitsForADisplay) {
 TEST_F(Pipes, AWriteTheDisplayNeverReadsGivesUpAfterTheWaitLimit) {
   listen();
   ASSERT_EQ(display::si_open_namedpipe(), 0);
-  display::testing::set_wait_limit(std::chrono::milliseconds(300));
+  display::testing::set_wait_limit(std::chrono::milliseconds(1000));
   const std::string big(1 << 20, 'x');  // far more than a pipe holds
   ::testing::internal::CaptureStderr();
   const auto start = std::chrono::steady_clock::now();
@@ -160,9 +160,9 @@ TEST_F(Pipes, AWriteTheDisplayNeverReadsGivesUpAfterTheWaitLimit) {
   display::testing::set_wait_limit(std::chrono::milliseconds(0));
   EXPECT_EQ(status, -1);
   EXPECT_EQ(again, -1);
-  EXPECT_GE(took, std::chrono::milliseconds(300));
+  EXPECT_GE(took, std::chrono::milliseconds(1000));
   EXPECT_LT(took, std::chrono::seconds(3));
-  EXPECT_EQ(err, "(si_write_) can't write\nThe display read nothing for 300 ms\n");
+  EXPECT_EQ(err, "(si_write_) can't write\nThe display read nothing for 1 s\n");
 
   // Opened again, the link writes afresh.
   ASSERT_EQ(display::si_open_namedpipe(), 0);
