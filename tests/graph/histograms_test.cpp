@@ -209,12 +209,18 @@ TEST_F(Histograms, NothingNonFiniteReachesThePen) {
   EXPECT_EQ(fills(draw(zero)), Lines{});
 }
 
+// The last two rows of a column are its scale, never a point: a count of
+// points beyond the column draws what a count of its data rows draws.
 TEST_F(Histograms, PointCountsBeyondTheColumnReadNoFurther) {
   Page p(2);
   p.curve({1, 2}, {1, 1});
+  p.npts[0] = 4;  // every data row of the column
+  const Lines exact = draw(p);
+  graph::histogram_carry = {};
   p.npts[0] = 1000000;
   const Lines lines = draw(p);
   EXPECT_EQ(fills(lines).size(), 2u);  // rows 3 and 4 are zero: no height
+  EXPECT_EQ(lines, exact);
 }
 
 }  // namespace
