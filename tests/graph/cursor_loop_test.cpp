@@ -401,6 +401,29 @@ TEST_F(CursorLoop, BoxBecomesTheManualScale) {
   EXPECT_EQ(terminal().find(" X="), std::string::npos);
 }
 
+// On an inverted X axis the second position of the box is its lower X
+// value: the manual scale still runs upwards from it.
+TEST_F(CursorLoop, BoxOnAnInvertedAxisStartsAtItsLowerValue) {
+  CallArgs a = xterm_call();
+  a.invert = {true, false};
+  type("B" + at(' ', 2.0f, 1.6f) + at(' ', 5.0f, 4.1f) + "q");
+  run(a);
+  EXPECT_EQ(graph::xyplot_facts.scale_mode[0], ScaleMode::linear_manual);
+  EXPECT_GT(a.xat(10, 1), 0.0f);
+  EXPECT_GT(a.yat(10, 1), 0.0f);
+  EXPECT_LT(a.xat(9, 1), 4.0f);  // the data run from 1 to 4
+}
+
+// One value without a finite result is said in the singular.
+TEST_F(CursorLoop, OneDroppedValueIsSaidInTheSingular) {
+  CallArgs a = xterm_call();
+  a.y[0] = 0.0f;
+  keys(a, "LN\nY\nq");
+  EXPECT_EQ(a.yat(1, 1), support::end_marker);
+  EXPECT_NE(terminal().find(" 1 value has no finite result and will not be drawn\n"),
+            std::string::npos);
+}
+
 TEST_F(CursorLoop, BoxWithoutWidthKeepsTheScale) {
   CallArgs reference = xterm_call();
   const auto one_page = only(keys(reference, "q"), op::origin).size();
