@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graph/conversions.hpp"
@@ -60,6 +61,11 @@ class CursorLoop : public graph_test::GraphPage {
   std::array<graph::AxisScale, 2> first_page_scale(CallArgs a) {
     keys(a, "q");
     return graph::xyplot_facts.scale;
+  }
+  // The X data values under two crosshair positions (inches) of a page.
+  static std::pair<float, float> span_between(const graph::AxisScale& sc, float left, float right) {
+    return {graph::cursor_to_data(snapped(left), graph::origin_x, sc, false),
+            graph::cursor_to_data(snapped(right), graph::origin_x, sc, false)};
   }
   std::string log() {
     support::close_all_units();
@@ -810,9 +816,7 @@ TEST_F(CursorLoop, AverageLinesInG13) {
   CallArgs a = xterm_call();
   type("A" + at(' ', 1.5f, 2.0f) + at(' ', 4.5f, 2.0f) + "q");
   run(a);
-  const auto& sc = graph::xyplot_facts.scale[0];
-  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
-  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  const auto [lo, hi] = span_between(graph::xyplot_facts.scale[0], 1.5f, 4.5f);
   float sum1 = 0, sum2 = 0;
   int n1 = 0, n2 = 0;
   for (int i = 1; i <= 4; ++i) {
@@ -836,8 +840,7 @@ TEST_F(CursorLoop, AverageLinesInG13) {
 // with no point in the range gets no line.
 TEST_F(CursorLoop, AverageTakesThePointsAtBothEnds) {
   const auto sc = first_page_scale(xterm_call())[0];
-  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
-  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  const auto [lo, hi] = span_between(sc, 1.5f, 4.5f);
   ASSERT_GT(lo, 1.0f);
   ASSERT_LT(hi, 4.0f);
   CallArgs a(10);
@@ -861,8 +864,7 @@ TEST_F(CursorLoop, AverageTakesThePointsAtBothEnds) {
 // one step of the floats outside do not.
 TEST_F(CursorLoop, RangeTakesThePointsOnBothLimits) {
   const auto sc = first_page_scale(xterm_call())[0];
-  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
-  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  const auto [lo, hi] = span_between(sc, 1.5f, 4.5f);
   ASSERT_GT(lo, 1.0f);
   ASSERT_LT(hi, 4.0f);
   CallArgs a(10);
@@ -883,8 +885,7 @@ TEST_F(CursorLoop, RangeTakesThePointsOnBothLimits) {
 // A point whose Y is the end marker does not count for the average.
 TEST_F(CursorLoop, AverageLeavesOutEndMarkers) {
   const auto sc = first_page_scale(xterm_call())[0];
-  const float lo = graph::cursor_to_data(snapped(1.5f), graph::origin_x, sc, false);
-  const float hi = graph::cursor_to_data(snapped(4.5f), graph::origin_x, sc, false);
+  const auto [lo, hi] = span_between(sc, 1.5f, 4.5f);
   CallArgs a = xterm_call();
   a.x[2] = 2.5f;  // curve 1: x = 2 and 2.5 in the range, the latter marked
   a.y[2] = support::end_marker;
