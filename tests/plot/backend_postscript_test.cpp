@@ -157,8 +157,10 @@ TEST_F(WriterTest, PageEndAndFreshStateAndSilentCodes) {
   call(0, 0, ps_code::fresh_state);
   device = -11;
   call(0, 0, ps_code::page_end);
+  device = 0;  // no device served: no page eject either
+  call(0, 0, ps_code::page_end);
   for (int code : {8, 10, 6, 11, 13, 99, -1}) call(0, 0, code);
-  EXPECT_EQ(take(), (Lines{"stroke showpage", "grestore", "gsave", "stroke"}));
+  EXPECT_EQ(take(), (Lines{"stroke showpage", "grestore", "gsave", "stroke", "stroke"}));
 }
 
 TEST_F(WriterTest, AWriteFailureIsReportedOnceAndTheFileAbandoned) {
