@@ -261,9 +261,10 @@ TEST(CursorLoopE2E, AnnotationStartsAtTheCrosshair) {
   EXPECT_EQ(text->hy, 522);  // (200.5 / 136.4 - 0.6) * 600
 }
 
-// Ctrl-A: the largest annotation height the plot records carry (32767
-// record units, 54.61167 inches) is taken; one beyond it is asked again.
-TEST(CursorLoopE2E, AnnotationHeightUpToTheRecordsLimit) {
+// Ctrl-A: the heights the plot records carry are taken, from 0.001 inch
+// (0.6 record units, written as 1) to 32767 record units (54.61167 inches);
+// one beyond either end is asked again.
+TEST(CursorLoopE2E, AnnotationHeightWithinTheRecordsLimits) {
   E2E_REQUIRE("xyplot_page");
   const std::string refusal =
       " ERROR:  The annotation height must lie between 0.001 and 54.6 inches;  try again\n";
@@ -272,7 +273,10 @@ TEST(CursorLoopE2E, AnnotationHeightUpToTheRecordsLimit) {
     int refusals;
     int record_height;
   };
-  const Case cases[] = {{"54.6116667\n", 0, 32767}, {"54.62\n0.2\n", 1, 120}};
+  const Case cases[] = {{"54.6116667\n", 0, 32767},
+                        {"54.62\n0.2\n", 1, 120},
+                        {"0.001\n", 0, 1},
+                        {"0.0008\n0.2\n", 1, 120}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.height_answers);
     const e2e::RunResult r = draw(two_curves, "X F\n\x01" + c.height_answers + "a" +
