@@ -242,6 +242,7 @@ TEST_F(SectionLoader, BoundsBeyondTheMapAreClippedAndSaid) {
     EXPECT_EQ(saofacts_integer2.ny[0], c.ny);
   }
 }
+
 TEST_F(SectionLoader, EqualLimitsAreAskedAgainAndRowsGoOneAPacket) {
   open_ramp(30, 40);
   type("\n\n5 5\n0 199\n");

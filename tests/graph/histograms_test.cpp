@@ -216,7 +216,7 @@ TEST_F(Histograms, PointCountsBeyondTheColumnReadNoFurther) {
   p.curve({1, 2}, {1, 1});
   p.npts[0] = 4;  // every data row of the column
   const Lines exact = draw(p);
-  graph::histogram_carry = {};
+  graph::histogram_carry = {};  // both drawings start from the same carry
   p.npts[0] = 1000000;
   const Lines lines = draw(p);
   EXPECT_EQ(fills(lines).size(), 2u);  // rows 3 and 4 are zero: no height
